@@ -1,0 +1,53 @@
+# Shared pieces of the build: toolkit and mbed TLS targets, and the test helper.
+
+find_package(PkgConfig QUIET)
+find_package(Threads REQUIRED)
+
+# wxBase for engines (wxString, wxThread, wxFileName); no display needed.
+execute_process(COMMAND wx-config --cxxflags base OUTPUT_VARIABLE WX_BASE_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE wx_rc)
+if(NOT wx_rc EQUAL 0)
+  message(FATAL_ERROR "wx-config not found: install libwxgtk3.2-dev")
+endif()
+execute_process(COMMAND wx-config --libs base OUTPUT_VARIABLE WX_BASE_LIBS OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(WX_BASE_CXXFLAGS UNIX_COMMAND "${WX_BASE_CXXFLAGS}")
+separate_arguments(WX_BASE_LIBS UNIX_COMMAND "${WX_BASE_LIBS}")
+add_library(ward_wxbase INTERFACE)
+target_compile_options(ward_wxbase INTERFACE ${WX_BASE_CXXFLAGS})
+target_link_libraries(ward_wxbase INTERFACE ${WX_BASE_LIBS} Threads::Threads)
+
+if(WARD_GUI)
+  execute_process(COMMAND wx-config --cxxflags core,base,adv OUTPUT_VARIABLE WX_GUI_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND wx-config --libs core,base,adv OUTPUT_VARIABLE WX_GUI_LIBS OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(WX_GUI_CXXFLAGS UNIX_COMMAND "${WX_GUI_CXXFLAGS}")
+  separate_arguments(WX_GUI_LIBS UNIX_COMMAND "${WX_GUI_LIBS}")
+  add_library(ward_wxgui INTERFACE)
+  target_compile_options(ward_wxgui INTERFACE ${WX_GUI_CXXFLAGS})
+  target_link_libraries(ward_wxgui INTERFACE ${WX_GUI_LIBS} Threads::Threads)
+endif()
+
+find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
+find_path(MBEDTLS_INCLUDE mbedtls/aes.h REQUIRED)
+add_library(ward_mbedcrypto INTERFACE)
+target_include_directories(ward_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
+target_link_libraries(ward_mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
+
+# ward_test(NAME SOURCES ... LIBS ... [GUI])
+# Engine tests carry the label "engine" (also run under the sanitizers);
+# GUI tests carry "gui" and run under Xvfb.
+function(ward_test name)
+  cmake_parse_arguments(WT "GUI" "" "SOURCES;LIBS" ${ARGN})
+  if(WT_GUI AND NOT WARD_GUI)
+    return()
+  endif()
+  add_executable(${name} ${WT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${WT_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE WARD_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+                             WARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(WT_GUI)
+    set_tests_properties(${name} PROPERTIES LABELS gui ENVIRONMENT "LC_ALL=C.UTF-8")
+  else()
+    set_tests_properties(${name} PROPERTIES LABELS engine ENVIRONMENT "LC_ALL=C.UTF-8")
+  endif()
+endfunction()

@@ -1,0 +1,137 @@
+#include "common/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/strconv.h>
+
+namespace ward {
+
+namespace {
+std::atomic<long long> write_budget{-1};
+std::atomic<bool> rename_fault{false};
+}  // namespace
+
+void set_write_fault(long long bytes) { write_budget = bytes; }
+void set_rename_fault(bool on) { rename_fault = on; }
+
+std::string path_bytes(const wxString& path) {
+  wxCharBuffer b = path.fn_str();
+  return b.data() ? std::string(b.data()) : std::string();
+}
+
+bool file_exists(const wxString& path) {
+  struct stat st;
+  return stat(path_bytes(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool dir_exists(const wxString& path) {
+  struct stat st;
+  return stat(path_bytes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool remove_file(const wxString& path) {
+  std::string p = path_bytes(path);
+  if (::unlink(p.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
+long long file_size(const wxString& path) {
+  struct stat st;
+  if (stat(path_bytes(path).c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+std::FILE* open_file(const wxString& path, const char* mode) {
+  return std::fopen(path_bytes(path).c_str(), mode);
+}
+
+bool write_all(std::FILE* f, const void* p, std::size_t n) {
+  if (!f) return false;
+  if (n == 0) return true;
+  long long budget = write_budget.load();
+  if (budget >= 0) {
+    if (static_cast<long long>(n) > budget) {
+      if (budget > 0) std::fwrite(p, 1, static_cast<std::size_t>(budget), f);
+      write_budget = 0;
+      return false;
+    }
+    write_budget = budget - static_cast<long long>(n);
+  }
+  return std::fwrite(p, 1, n, f) == n;
+}
+
+bool rename_file(const wxString& from, const wxString& to) {
+  if (rename_fault) return false;
+  return std::rename(path_bytes(from).c_str(), path_bytes(to).c_str()) == 0;
+}
+
+static wxString folder_of(const wxString& path) {
+  int cut = path.Find(wxT('/'), true);
+  if (cut == wxNOT_FOUND) return wxT(".");
+  if (cut == 0) return wxT("/");
+  return path.Left(cut);
+}
+
+wxString make_temp_file(const wxString& dir, const wxString& prefix) {
+  std::string tmpl = path_bytes(dir + wxT("/") + prefix + wxT("XXXXXX"));
+  int fd = mkstemp(&tmpl[0]);
+  if (fd < 0) return wxString();
+  fchmod(fd, 0600);
+  ::close(fd);
+  return wxString(tmpl.c_str(), wxConvFile);
+}
+
+atomic_file::atomic_file(const wxString& target) : target_(target) {
+  wxString name = target.AfterLast(wxT('/'));
+  std::string tmpl = path_bytes(folder_of(target) + wxT("/.") + name + wxT(".tmpXXXXXX"));
+  int fd = mkstemp(&tmpl[0]);
+  if (fd < 0) return;
+  fchmod(fd, 0600);
+  f_ = fdopen(fd, "wb");
+  if (!f_) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return;
+  }
+  temp_ = wxString(tmpl.c_str(), wxConvFile);
+}
+
+atomic_file::~atomic_file() { discard(); }
+
+bool atomic_file::write(const void* p, std::size_t n) {
+  if (!f_ || failed_) return false;
+  if (!write_all(f_, p, n)) failed_ = true;
+  return !failed_;
+}
+
+bool atomic_file::commit() {
+  if (!f_) return false;
+  bool good = !failed_ && std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
+  good = (std::fclose(f_) == 0) && good;
+  f_ = nullptr;
+  if (good && rename_file(temp_, target_)) {
+    temp_.clear();
+    return true;
+  }
+  remove_file(temp_);
+  temp_.clear();
+  return false;
+}
+
+void atomic_file::discard() {
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    remove_file(temp_);
+    temp_.clear();
+  }
+}
+
+}  // namespace ward

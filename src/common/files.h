@@ -1,0 +1,61 @@
+// File services shared by every engine: paths in the file system's encoding,
+// checked writes with a seam for injected faults, and atomic replacement.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include <wx/string.h>
+
+namespace ward {
+
+// Bytes of a path as the file system takes them (the locale's encoding).
+std::string path_bytes(const wxString& path);
+bool file_exists(const wxString& path);   // a regular file
+bool dir_exists(const wxString& path);
+bool remove_file(const wxString& path);   // true when gone afterwards
+long long file_size(const wxString& path);  // -1 when absent
+std::FILE* open_file(const wxString& path, const char* mode);
+
+// Writes all n bytes or fails; goes through the fault seam below.
+bool write_all(std::FILE* f, const void* p, std::size_t n);
+// Renames through the fault seam; replaces an existing target.
+bool rename_file(const wxString& from, const wxString& to);
+
+// Fault seam for tests: after `bytes` more bytes have been written, every
+// write fails (-1 switches it off); a set rename fault makes renames fail.
+void set_write_fault(long long bytes);
+void set_rename_fault(bool on);
+
+// A file written beside its target and put in place only when complete:
+// created exclusively with mode 0600 in the target's folder, flushed and
+// synced, then renamed over the target.  Removed if not committed.
+class atomic_file {
+ public:
+  explicit atomic_file(const wxString& target);
+  ~atomic_file();
+  atomic_file(const atomic_file&) = delete;
+  atomic_file& operator=(const atomic_file&) = delete;
+  bool ok() const { return f_ != nullptr; }
+  std::FILE* stream() { return f_; }
+  const wxString& temp_path() const { return temp_; }
+  bool write(const void* p, std::size_t n);
+  bool write(const std::string& s) { return write(s.data(), s.size()); }
+  // Flushes, syncs, closes and renames; false (and the temporary removed) on
+  // any failure, the target then untouched.
+  bool commit();
+  // Closes and removes the temporary.
+  void discard();
+
+ private:
+  wxString target_, temp_;
+  std::FILE* f_ = nullptr;
+  bool failed_ = false;
+};
+
+// A private temporary file (mode 0600, created exclusively) in `dir`, named
+// with `prefix`; the name is returned, the file closed.  Empty on failure.
+wxString make_temp_file(const wxString& dir, const wxString& prefix);
+
+}  // namespace ward

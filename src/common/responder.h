@@ -1,0 +1,87 @@
+// The one seam under every message, question, chooser, progress display and
+// busy notice.  The GUI installs a responder that shows windows; tests install
+// a scripted one.  Without an installed responder the console form is used.
+#pragma once
+
+#include <memory>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+namespace ward {
+
+// A running progress display.  update() returns false when the user aborted.
+class progress_notice {
+ public:
+  virtual ~progress_notice();
+  virtual bool update(int value, const wxString& message = wxString()) = 0;
+};
+
+// A busy notice ("wait please"); it goes away when destroyed.
+class busy_notice {
+ public:
+  virtual ~busy_notice();
+};
+
+class responder {
+ public:
+  virtual ~responder();
+  // Timed message window (show_message); the seconds are passed as given.
+  virtual int message(const wxString& text, int seconds) = 0;
+  // "News:" box (info_box).
+  virtual int info(const wxString& text) = 0;
+  // The toolkit's message box with caption and style bits (wxYES_NO, wxOK,
+  // wxCANCEL, icons); returns wxYES, wxNO, wxOK or wxCANCEL.
+  virtual int message_box(const wxString& text, const wxString& caption, long style) = 0;
+  // Yes/no question; 1 or 0.
+  virtual int ask(const wxString& question) = 0;
+  // Text input; 1 with answer filled, or 0 with answer emptied.
+  virtual int input(const wxString& prompt, wxString& answer, bool masked) = 0;
+  // File chooser (style: wxFD_OPEN, wxFD_SAVE, ...); empty when cancelled.
+  virtual wxString choose_file(const wxString& message, const wxString& default_dir,
+                               const wxString& default_file, const wxString& wildcard,
+                               long style) = 0;
+  // Several files; false when cancelled.
+  virtual bool choose_files(const wxString& message, const wxString& default_dir,
+                            const wxString& wildcard, wxArrayString& paths) = 0;
+  // Directory chooser; empty when cancelled.
+  virtual wxString choose_dir(const wxString& message, const wxString& default_path,
+                              long style) = 0;
+  // Progress display from 0 to maximum.
+  virtual std::unique_ptr<progress_notice> progress(const wxString& title,
+                                                    const wxString& message, int maximum,
+                                                    long style) = 0;
+  virtual std::unique_ptr<busy_notice> busy(const wxString& text) = 0;
+};
+
+// The responder in force (the console one when none is installed).
+responder& current_responder();
+// Installs r (not owned); nullptr restores the console responder.
+void set_responder(responder* r);
+
+// Console form: texts go to standard output in the locale's encoding with no
+// line break added; questions are answered "no", choosers are cancelled.
+class console_responder : public responder {
+ public:
+  int message(const wxString& text, int seconds) override;
+  int info(const wxString& text) override;
+  int message_box(const wxString& text, const wxString& caption, long style) override;
+  int ask(const wxString& question) override;
+  int input(const wxString& prompt, wxString& answer, bool masked) override;
+  wxString choose_file(const wxString& message, const wxString& default_dir,
+                       const wxString& default_file, const wxString& wildcard,
+                       long style) override;
+  bool choose_files(const wxString& message, const wxString& default_dir,
+                    const wxString& wildcard, wxArrayString& paths) override;
+  wxString choose_dir(const wxString& message, const wxString& default_path,
+                      long style) override;
+  std::unique_ptr<progress_notice> progress(const wxString& title, const wxString& message,
+                                            int maximum, long style) override;
+  std::unique_ptr<busy_notice> busy(const wxString& text) override;
+};
+
+// Writes text to standard output in the locale's multibyte encoding, no line
+// break; an unencodable text is written as the empty string.
+void console_write(const wxString& text);
+
+}  // namespace ward

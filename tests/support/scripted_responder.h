@@ -1,0 +1,74 @@
+// A responder for tests: records every text it is shown and answers every
+// question, prompt and choice from a script.  A question with no scripted
+// answer fails the test.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/responder.h"
+
+namespace ward::test {
+
+struct shown {
+  std::string kind;  // "message", "info", "box", "ask", "input", "file", "files", "dir", "progress", "busy"
+  wxString text;     // the text, prompt or title
+  int seconds = 0;   // show_message seconds; progress value; box style
+  bool masked = false;
+};
+
+class scripted_responder : public responder {
+ public:
+  scripted_responder();   // installs itself
+  ~scripted_responder() override;  // restores the console responder
+
+  // Scripted answers, consumed in order per kind.
+  void answer_ask(int result) { asks_.push_back(result); }
+  void answer_box(int result) { boxes_.push_back(result); }
+  void answer_input(const wxString& text, int result = 1) { inputs_.push_back({text, result}); }
+  void answer_file(const wxString& path) { files_.push_back(path); }
+  void answer_files(const wxArrayString& paths) { multi_.push_back(paths); }
+  void answer_dir(const wxString& path) { dirs_.push_back(path); }
+  // Result of show_message (default 0: the timer closed it).
+  void message_result(int r) { message_result_ = r; }
+
+  std::vector<shown> log() const;
+  // Texts of one kind, in order.
+  std::vector<wxString> texts(const std::string& kind) const;
+  // True when some message or info text contains needle.
+  bool saw(const wxString& needle) const;
+  void clear();
+  // Answers still unused.
+  size_t pending() const;
+
+  int message(const wxString& text, int seconds) override;
+  int info(const wxString& text) override;
+  int message_box(const wxString& text, const wxString& caption, long style) override;
+  int ask(const wxString& question) override;
+  int input(const wxString& prompt, wxString& answer, bool masked) override;
+  wxString choose_file(const wxString& message, const wxString& default_dir,
+                       const wxString& default_file, const wxString& wildcard,
+                       long style) override;
+  bool choose_files(const wxString& message, const wxString& default_dir,
+                    const wxString& wildcard, wxArrayString& paths) override;
+  wxString choose_dir(const wxString& message, const wxString& default_path,
+                      long style) override;
+  std::unique_ptr<progress_notice> progress(const wxString& title, const wxString& message,
+                                            int maximum, long style) override;
+  std::unique_ptr<busy_notice> busy(const wxString& text) override;
+
+  void record(const shown& s);
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<shown> log_;
+  std::deque<int> asks_, boxes_;
+  std::deque<std::pair<wxString, int>> inputs_;
+  std::deque<wxString> files_, dirs_;
+  std::deque<wxArrayString> multi_;
+  int message_result_ = 0;
+};
+
+}  // namespace ward::test

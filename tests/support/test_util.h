@@ -1,0 +1,32 @@
+// Small helpers for tests: a temporary folder removed afterwards, file bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+namespace ward::test {
+
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  const std::string& path() const { return path_; }
+  wxString wx() const { return wxString::FromUTF8(path_.c_str()); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  wxString wxfile(const std::string& name) const { return wxString::FromUTF8(file(name).c_str()); }
+
+ private:
+  std::string path_;
+};
+
+std::vector<unsigned char> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
+void write_text(const std::string& path, const std::string& text);
+std::string read_text(const std::string& path);
+bool exists(const std::string& path);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> list_dir(const std::string& path);
+
+}  // namespace ward::test

@@ -1,0 +1,1 @@
+#include "longnumber/longnumber.h"

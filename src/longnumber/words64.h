@@ -1,0 +1,99 @@
+// Private: 64-bit word kernels under longnumber.  Numbers are arrays of
+// little-endian 64-bit words (least significant first), like the byte buffer
+// read eight bytes at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace words64 {
+
+using u64 = uint64_t;
+using u128 = unsigned __int128;
+
+// Word buffer with room on the stack for small numbers; wiped on release.
+class wbuf {
+ public:
+  explicit wbuf(size_t n = 0) { reset(n); }
+  ~wbuf() { release(); }
+  wbuf(const wbuf&) = delete;
+  wbuf& operator=(const wbuf&) = delete;
+  // n zero words (old contents wiped).
+  void reset(size_t n);
+  u64* p() { return ptr_; }
+  const u64* p() const { return ptr_; }
+  size_t size() const { return n_; }
+  u64& operator[](size_t i) { return ptr_[i]; }
+  u64 operator[](size_t i) const { return ptr_[i]; }
+
+ private:
+  void release();
+  static constexpr size_t kStack = 72;
+  u64 stack_[kStack];
+  u64* ptr_ = stack_;
+  size_t n_ = 0;
+  size_t cap_ = kStack;
+};
+
+// Words needed for nbytes bytes.
+inline size_t words_for(size_t nbytes) { return (nbytes + 7) / 8; }
+// Loads nbytes little-endian bytes into w (nw words, zero padded).
+void load(u64* w, size_t nw, const unsigned char* b, size_t nbytes);
+// Stores the low nbytes bytes of w (nw words; beyond them zero).
+void store(unsigned char* b, size_t nbytes, const u64* w, size_t nw);
+// Significant words (0 for zero).
+inline size_t normalized(const u64* a, size_t n) {
+  while (n > 0 && a[n - 1] == 0) --n;
+  return n;
+}
+int cmp(const u64* a, const u64* b, size_t n);
+// a (an words) against b (bn words), both normalized or not.
+int cmp_any(const u64* a, size_t an, const u64* b, size_t bn);
+
+u64 add_n(u64* r, const u64* a, const u64* b, size_t n);
+u64 sub_n(u64* r, const u64* a, const u64* b, size_t n);
+// r[0..an) = a + b (bn <= an); carry out.
+u64 add(u64* r, const u64* a, size_t an, const u64* b, size_t bn);
+u64 sub(u64* r, const u64* a, size_t an, const u64* b, size_t bn);
+u64 add_1(u64* r, const u64* a, size_t n, u64 b);
+u64 sub_1(u64* r, const u64* a, size_t n, u64 b);
+u64 mul_1(u64* r, const u64* a, size_t n, u64 b);
+u64 addmul_1(u64* r, const u64* a, size_t n, u64 b);
+u64 submul_1(u64* r, const u64* a, size_t n, u64 b);
+u64 lshift(u64* r, const u64* a, size_t n, unsigned s);  // 0 < s < 64
+u64 rshift(u64* r, const u64* a, size_t n, unsigned s);  // 0 < s < 64
+// r[0..an+bn) = a*b; r must not overlap a or b.
+void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn);
+// r[0..2n) = a^2.
+void sqr(u64* r, const u64* a, size_t n);
+
+// Divides u (un words) by d (dn words, d[dn-1] != 0, un >= dn): remainder
+// into r (dn words), quotient into q (un-dn+1 words) when q is not null.
+void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn);
+
+// a mod m for a of an words, m of mn words (normalized), into r (mn words);
+// takes the fast path for moduli 2^k - c with c below 2^64.
+void mod(u64* r, const u64* a, size_t an, const u64* m, size_t mn);
+
+// Montgomery arithmetic modulo odd m (n words): R = 2^(64n).
+struct mont {
+  const u64* m;
+  size_t n;
+  u64 minv;  // -m^-1 mod 2^64
+  void init(const u64* mod, size_t nwords);
+  // r := a*b/R mod m, inputs below m; r may alias a or b; t: 2n+2 words.
+  void mul(u64* r, const u64* a, const u64* b, u64* t) const;
+  void sqr(u64* r, const u64* a, u64* t) const;
+};
+
+// r := x^e mod m (m of mn words, non-zero; x below m); e of en words.
+void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn);
+
+// 1 and r := a^-1 mod m when gcd(a, m) = 1 for odd m (a < m, mn words);
+// 0 otherwise.
+int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn);
+
+inline unsigned bitlen(u64 x) { return x ? 64u - static_cast<unsigned>(__builtin_clzll(x)) : 0u; }
+
+}  // namespace words64

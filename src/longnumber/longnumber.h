@@ -263,6 +263,39 @@ class longnumber {
   // (Number mixers, the number Feistel cipher and residue forms are
   //  further members built beside these.)
 
+  // ---- number mixing and the number Feistel cipher (lonu_mix.cpp) --------
+  // develop_a / develop_b mix bytes 0 .. alloc-2 (the last allocated byte is
+  // never changed, the result depends on the allocation); both refuse fewer
+  // than 2 used bytes (0).  warn = 1 shows the weak-length warning for
+  // numbers of at most 24 bytes.  other may be null.
+  int develop_a();
+  int develop_b();
+  int develop_a_rounds(int count);
+  bool premix(int a, int b, int mode);
+  bool develop_b_rounds(int count, int ignored);
+  int develop_o(int rounds, uint32_t paths, int mode);
+  // count rounds of pre-mixing, develop_b, develop_a; used length kept.
+  int develop_rounds(int count, int warn);
+  // develop_rounds on the number and, reordered, on a copy; XOR of both.
+  bool develop_twice(int count, int warn);
+  // out_len bytes from the middle of the mixed extension of this and other.
+  int develop_mix(int rounds, const longnumber* other, uint32_t out_len, uint32_t min_len,
+                  int warn);
+  int develop_mix_twice(int count, const longnumber* other, uint32_t out_len, uint32_t min_len,
+                        int warn);
+  // Used bytes developed by the threaded 3-lane develop_ln2_thr; top byte
+  // forced non-zero.
+  int develop_ln2(int ignored, int warn);
+  // Feistel cipher over the used bytes (made even, at least 14): rounds > 0
+  // encipher, < 0 decipher; the result keeps exactly S used bytes.
+  int lonu_feistel(const longnumber& key, int param, int signed_rounds,
+                   const wxString& algorithm);
+  // Three rounds with param 5.  lonu_encipher picks the length so that the
+  // ciphertext read back from hex text or a raw number file (top zero bytes
+  // lost) deciphers to the same value.
+  int lonu_encipher(const longnumber& key, const wxString& algorithm);
+  int lonu_decipher(const longnumber& key, const wxString& algorithm);
+
  private:
   void release_buffer();
   bool set_alloc(uint32_t n);

@@ -2,6 +2,7 @@
 // ("sha2" and "sha4"), and the keyed form HMAC(key, SHA-2(file)).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class longnumber;
@@ -14,7 +15,11 @@ class wxString;
 int sha2_file_skip(const char* path, uint8_t* out, int is224, int32_t skip);
 int sha4_file_skip(const char* path, uint8_t* out, int is384, int32_t skip);
 
-// bits 256 or 512: the digest as a number of 33 or 65 bytes, digest byte 0
+// One-shot HMAC-SHA-256 (bits 256) or HMAC-SHA-512 (512); 0 on success.
+int hmac_sha_bytes(int bits, const uint8_t* key, size_t key_length, const uint8_t* msg,
+                   size_t length, uint8_t* out);
+
+// bits 256 or 512 (others are refused): the digest as a number of 33 or 65 bytes, digest byte 0
 // least significant.  True when the number holds
 // the digest; otherwise it keeps its earlier value (resized).
 bool get_lonu_hash_sha(longnumber& result, const wxString& file_name, int bits, bool verbose,

@@ -638,8 +638,20 @@ def lonu_feistel(value_bytes, key_bytes, param, rounds, algo):
     return bytes(b1)
 
 
+def feistel_length(n):
+    return 14 if n < 14 else (n + 1 if n % 2 else n)
+
+
 def lonu_encipher(value_bytes, key_bytes, algo):
-    return lonu_feistel(value_bytes, key_bytes, 5, 3, algo)
+    """Enciphers at the smallest length whose ciphertext, with its top zero
+    bytes dropped (hex text, raw number file), gives that length back."""
+    width = len(value_bytes)
+    while True:
+        c = lonu_feistel(bytes(value_bytes) + bytes(width - len(value_bytes)),
+                         key_bytes, 5, 3, algo)
+        if feistel_length(len(c.rstrip(b"\0"))) == len(c):
+            return c
+        width = len(c) + 2
 
 
 def lonu_decipher(value_bytes, key_bytes, algo):

@@ -320,6 +320,6 @@ int32_t trueroot_test(longnumber& x);
 // a := a^e mod m computed by two independent product chains; a disagreement
 // is reported and, at most max_dumps times, the operands are written as raw
 // number files into dump_folder (nothing is written when dump_folder is
-// empty).  A bit is retried at most 3 times; after that the result is 0.
+// empty).  A bit is retried at most 3 times; after that the result is -1.
 int32_t squeeze_check_dump(longnumber& a, const longnumber& e, const longnumber& m,
                            const wxString& dump_folder, int max_dumps = 1);

@@ -1,1 +1,712 @@
-#include "longnumber/longnumber.h"
+#include "longnumber/words64.h"
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "common/secure.h"
+
+namespace words64 {
+
+void wbuf::release() {
+  if (n_ > 0) ward::wipe(ptr_, n_ * sizeof(u64));
+  if (ptr_ != stack_) std::free(ptr_);
+  ptr_ = stack_;
+  cap_ = kStack;
+  n_ = 0;
+}
+
+void wbuf::reset(size_t n) {
+  if (n > cap_) {
+    release();
+    ptr_ = static_cast<u64*>(std::malloc(n * sizeof(u64)));
+    if (!ptr_) throw std::bad_alloc();
+    cap_ = n;
+  } else if (n_ > 0) {
+    ward::wipe(ptr_, n_ * sizeof(u64));
+  }
+  n_ = n;
+  std::memset(ptr_, 0, n * sizeof(u64));
+}
+
+void load(u64* w, size_t nw, const unsigned char* b, size_t nbytes) {
+  size_t full = nbytes / 8;
+  if (full > nw) full = nw;
+  if (full) std::memcpy(w, b, full * 8);
+  size_t i = full;
+  if (i < nw) {
+    u64 last = 0;
+    size_t rest = nbytes - full * 8;
+    if (rest > 8) rest = 8;
+    for (size_t k = 0; k < rest; ++k) last |= static_cast<u64>(b[full * 8 + k]) << (8 * k);
+    w[i++] = last;
+  }
+  for (; i < nw; ++i) w[i] = 0;
+}
+
+void store(unsigned char* b, size_t nbytes, const u64* w, size_t nw) {
+  size_t full = nbytes / 8;
+  size_t take = full < nw ? full : nw;
+  if (take) std::memcpy(b, w, take * 8);
+  size_t pos = take * 8;
+  if (take < nw && pos < nbytes) {
+    u64 last = w[take];
+    for (; pos < nbytes && pos < take * 8 + 8; ++pos) {
+      b[pos] = static_cast<unsigned char>(last);
+      last >>= 8;
+    }
+  }
+  if (pos < nbytes) std::memset(b + pos, 0, nbytes - pos);
+}
+
+int cmp(const u64* a, const u64* b, size_t n) {
+  while (n > 0) {
+    --n;
+    if (a[n] != b[n]) return a[n] > b[n] ? 1 : -1;
+  }
+  return 0;
+}
+
+int cmp_any(const u64* a, size_t an, const u64* b, size_t bn) {
+  an = normalized(a, an);
+  bn = normalized(b, bn);
+  if (an != bn) return an > bn ? 1 : -1;
+  return cmp(a, b, an);
+}
+
+u64 add_n(u64* r, const u64* a, const u64* b, size_t n) {
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u128 s = static_cast<u128>(a[i]) + b[i] + c;
+    r[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+  return c;
+}
+
+u64 sub_n(u64* r, const u64* a, const u64* b, size_t n) {
+  u64 bw = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u64 ai = a[i], bi = b[i];
+    u64 d = ai - bi - bw;
+    bw = (ai < bi) | ((ai == bi) & bw);
+    r[i] = d;
+  }
+  return bw;
+}
+
+u64 add_1(u64* r, const u64* a, size_t n, u64 b) {
+  for (size_t i = 0; i < n; ++i) {
+    u64 s = a[i] + b;
+    b = s < b;
+    r[i] = s;
+  }
+  return b;
+}
+
+u64 sub_1(u64* r, const u64* a, size_t n, u64 b) {
+  for (size_t i = 0; i < n; ++i) {
+    u64 ai = a[i];
+    r[i] = ai - b;
+    b = ai < b;
+  }
+  return b;
+}
+
+u64 add(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
+  u64 c = add_n(r, a, b, bn);
+  return add_1(r + bn, a + bn, an - bn, c);
+}
+
+u64 sub(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
+  u64 c = sub_n(r, a, b, bn);
+  return sub_1(r + bn, a + bn, an - bn, c);
+}
+
+u64 mul_1(u64* r, const u64* a, size_t n, u64 b) {
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * b + c;
+    r[i] = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+  }
+  return c;
+}
+
+u64 addmul_1(u64* r, const u64* a, size_t n, u64 b) {
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * b + r[i] + c;
+    r[i] = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+  }
+  return c;
+}
+
+u64 submul_1(u64* r, const u64* a, size_t n, u64 b) {
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * b + c;
+    u64 lo = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64);
+    u64 ri = r[i];
+    r[i] = ri - lo;
+    c += ri < lo;
+  }
+  return c;
+}
+
+u64 lshift(u64* r, const u64* a, size_t n, unsigned s) {
+  u64 out = a[n - 1] >> (64 - s);
+  for (size_t i = n - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
+  r[0] = a[0] << s;
+  return out;
+}
+
+u64 rshift(u64* r, const u64* a, size_t n, unsigned s) {
+  u64 out = a[0] << (64 - s);
+  for (size_t i = 0; i + 1 < n; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (64 - s));
+  r[n - 1] = a[n - 1] >> s;
+  return out;
+}
+
+// Schoolbook product; fully unrolled column loops are left to the compiler.
+void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
+  if (an == 0 || bn == 0) {
+    for (size_t i = 0; i < an + bn; ++i) r[i] = 0;
+    return;
+  }
+  r[an] = mul_1(r, a, an, b[0]);
+  for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
+}
+
+// Square: cross products once, doubled, plus the diagonal.
+void sqr(u64* r, const u64* a, size_t n) {
+  if (n == 0) return;
+  if (n == 1) {
+    u128 p = static_cast<u128>(a[0]) * a[0];
+    r[0] = static_cast<u64>(p);
+    r[1] = static_cast<u64>(p >> 64);
+    return;
+  }
+  r[0] = 0;
+  r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
+  for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+  r[2 * n - 1] = 0;
+  r[2 * n - 1] = lshift(r + 1, r + 1, 2 * n - 2, 1);
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * a[i];
+    u128 s = static_cast<u128>(r[2 * i]) + static_cast<u64>(p) + c;
+    r[2 * i] = static_cast<u64>(s);
+    s = static_cast<u128>(r[2 * i + 1]) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
+    r[2 * i + 1] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+namespace {
+
+// floor((B^2-1)/d) - B for normalized d.
+inline u64 invert_limb(u64 d) {
+  u128 num = (static_cast<u128>(~d) << 64) | ~static_cast<u64>(0);
+  return static_cast<u64>(num / d);
+}
+
+// Reciprocal for dividing three words by the normalized two-word d1:d0.
+u64 invert_pi1(u64 d1, u64 d0) {
+  u64 v = invert_limb(d1);
+  u64 p = d1 * v;
+  p += d0;
+  if (p < d0) {
+    --v;
+    u64 mask = -static_cast<u64>(p >= d1);
+    p -= d1;
+    v += mask;
+    p -= mask & d1;
+  }
+  u128 t = static_cast<u128>(d0) * v;
+  u64 t1 = static_cast<u64>(t >> 64), t0 = static_cast<u64>(t);
+  p += t1;
+  if (p < t1) {
+    --v;
+    if (p >= d1) {
+      if (p > d1 || t0 >= d0) --v;
+    }
+  }
+  return v;
+}
+
+// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.
+inline void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d1, u64 d0,
+                         u64 dinv) {
+  u128 qq = static_cast<u128>(n2) * dinv + ((static_cast<u128>(n2) << 64) | n1);
+  q = static_cast<u64>(qq >> 64);
+  u64 q0 = static_cast<u64>(qq);
+  r1 = n1 - d1 * q;
+  u128 r = ((static_cast<u128>(r1) << 64) | n0) - ((static_cast<u128>(d1) << 64) | d0);
+  r -= static_cast<u128>(d0) * q;
+  ++q;
+  r1 = static_cast<u64>(r >> 64);
+  u64 mask = -static_cast<u64>(r1 >= q0);
+  q += mask;
+  r += (static_cast<u128>(mask & d1) << 64) | (mask & d0);
+  r1 = static_cast<u64>(r >> 64);
+  r0 = static_cast<u64>(r);
+  if (r1 >= d1) {
+    if (r1 > d1 || r0 >= d0) {
+      ++q;
+      r -= (static_cast<u128>(d1) << 64) | d0;
+      r1 = static_cast<u64>(r >> 64);
+      r0 = static_cast<u64>(r);
+    }
+  }
+}
+
+}  // namespace
+
+void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
+  if (dn == 1) {
+    u64 dv = d[0];
+    u64 rem = 0;
+    for (size_t i = un; i-- > 0;) {
+      u128 num = (static_cast<u128>(rem) << 64) | u[i];
+      u64 qi = static_cast<u64>(num / dv);
+      rem = static_cast<u64>(num - static_cast<u128>(qi) * dv);
+      if (q) q[i] = qi;
+    }
+    if (q) q[un] = 0;
+    r[0] = rem;
+    return;
+  }
+  unsigned s = static_cast<unsigned>(__builtin_clzll(d[dn - 1]));
+  wbuf dd(dn), nn(un + 1);
+  if (s) {
+    lshift(dd.p(), d, dn, s);
+    nn[un] = lshift(nn.p(), u, un, s);
+  } else {
+    std::memcpy(dd.p(), d, dn * 8);
+    std::memcpy(nn.p(), u, un * 8);
+    nn[un] = 0;
+  }
+  const u64* dp = dd.p();
+  u64* np = nn.p();
+  u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
+  u64 dinv = invert_pi1(d1, d0);
+  size_t qn = un + 1 - dn;
+  for (size_t i = qn; i-- > 0;) {
+    u64 n2 = np[i + dn], n1 = np[i + dn - 1], n0 = np[i + dn - 2];
+    u64 qd;
+    if (n2 == d1 && n1 == d0) {
+      qd = ~static_cast<u64>(0);
+      u64 cy = submul_1(np + i, dp, dn, qd);
+      // the top word is 0 or a small negative value; add back until 0
+      u64 top = n2 - cy;
+      while (top != 0) {
+        top += add_n(np + i, np + i, dp, dn);
+        --qd;
+      }
+      np[i + dn] = 0;
+    } else {
+      u64 r1, r0;
+      udiv_qr_3by2(qd, r1, r0, n2, n1, n0, d1, d0, dinv);
+      u64 cy = dn > 2 ? submul_1(np + i, dp, dn - 2, qd) : 0;
+      u64 cy1 = r0 < cy;
+      r0 -= cy;
+      cy = r1 < cy1;
+      r1 -= cy1;
+      np[i + dn - 2] = r0;
+      np[i + dn - 1] = r1;
+      np[i + dn] = 0;
+      if (cy) {
+        u64 c = add_n(np + i, np + i, dp, dn - 1);
+        np[i + dn - 1] = r1 + d1 + c;
+        --qd;
+      }
+    }
+    if (q) q[i] = qd;
+  }
+  if (q) q[qn] = 0;
+  if (s)
+    rshift(r, np, dn, s);
+  else
+    std::memcpy(r, np, dn * 8);
+}
+
+namespace {
+
+// m = 2^k - c with c < 2^64 and k >= 128: fills k and c.
+bool lean_form(const u64* m, size_t mn, unsigned& k, u64& c) {
+  if (mn < 2 || m[0] == 0) return false;
+  unsigned topbits = bitlen(m[mn - 1]);
+  k = static_cast<unsigned>((mn - 1) * 64) + topbits;
+  if (k < 128) return false;
+  u64 topmask = topbits == 64 ? ~static_cast<u64>(0) : ((static_cast<u64>(1) << topbits) - 1);
+  if (m[mn - 1] != topmask) return false;
+  for (size_t i = 1; i + 1 < mn; ++i)
+    if (m[i] != ~static_cast<u64>(0)) return false;
+  c = ~m[0] + 1;
+  return true;
+}
+
+// x (xn words, xn >= mn + 1) reduced modulo 2^k - c by folding x = H*2^k + L
+// into L + H*c; each fold removes k-64 bits.  Result in r (mn words).
+void mod_lean(u64* r, u64* x, size_t xn, const u64* m, size_t mn, unsigned k, u64 c) {
+  size_t kw = k / 64;
+  unsigned kb = k % 64;
+  wbuf h(xn + 1);
+  for (;;) {
+    size_t n = normalized(x, xn);
+    if (n == 0) break;
+    unsigned bits = static_cast<unsigned>((n - 1) * 64) + bitlen(x[n - 1]);
+    if (bits <= k) break;
+    // H = x >> k
+    size_t hn = n - kw;
+    if (kb)
+      rshift(h.p(), x + kw, hn, kb);
+    else
+      std::memcpy(h.p(), x + kw, hn * 8);
+    // L = x mod 2^k
+    if (kb) {
+      x[kw] &= (static_cast<u64>(1) << kb) - 1;
+      for (size_t i = kw + 1; i < n; ++i) x[i] = 0;
+    } else {
+      for (size_t i = kw; i < n; ++i) x[i] = 0;
+    }
+    u64 top = mul_1(h.p(), h.p(), hn, c);
+    h[hn] = top;
+    // x := L + H*c  (fits: H*c < 2^(bits-k+64) <= x's room)
+    add(x, x, xn, h.p(), hn + 1 <= xn ? hn + 1 : xn);
+  }
+  // now x < 2^k <= 2m roughly: at most a couple of subtractions
+  while (cmp_any(x, xn, m, mn) >= 0) sub(x, x, xn, m, mn);
+  std::memcpy(r, x, mn * 8);
+}
+
+}  // namespace
+
+void mod(u64* r, const u64* a, size_t an, const u64* m, size_t mn) {
+  size_t n = normalized(a, an);
+  if (cmp_any(a, n, m, mn) < 0) {
+    for (size_t i = 0; i < mn; ++i) r[i] = i < n ? a[i] : 0;
+    return;
+  }
+  unsigned k;
+  u64 c;
+  if (lean_form(m, mn, k, c)) {
+    wbuf x(n + 2);
+    std::memcpy(x.p(), a, n * 8);
+    mod_lean(r, x.p(), n + 2, m, mn, k, c);
+    return;
+  }
+  divrem(nullptr, r, a, n, m, mn);
+}
+
+void mont::init(const u64* mod, size_t nwords) {
+  m = mod;
+  n = nwords;
+  // Newton iteration for m^-1 mod 2^64.
+  u64 inv = m[0];
+  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+  minv = ~inv + 1;
+}
+
+namespace {
+// r := t/R mod m for t of 2n words (t below m*R); t is destroyed.
+inline void redc(const mont& M, u64* r, u64* t) {
+  const size_t n = M.n;
+  for (size_t i = 0; i < n; ++i) {
+    u64 q = t[i] * M.minv;
+    t[i] = addmul_1(t + i, M.m, n, q);
+  }
+  u64 c = add_n(r, t + n, t, n);
+  if (c || cmp(r, M.m, n) >= 0) sub_n(r, r, M.m, n);
+}
+}  // namespace
+
+void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
+  words64::mul(t, a, n, b, n);
+  redc(*this, r, t);
+}
+
+void mont::sqr(u64* r, const u64* a, u64* t) const {
+  words64::sqr(t, a, n);
+  redc(*this, r, t);
+}
+
+void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn) {
+  en = normalized(e, en);
+  if (mn == 1 && m[0] == 1) {
+    r[0] = 0;
+    return;
+  }
+  if (en == 0) {
+    r[0] = 1;
+    for (size_t i = 1; i < mn; ++i) r[i] = 0;
+    return;
+  }
+  unsigned ebits = static_cast<unsigned>((en - 1) * 64) + bitlen(e[en - 1]);
+  unsigned w = ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
+  size_t tsize = static_cast<size_t>(1) << w;
+  wbuf table(tsize * mn), acc(mn), t(2 * mn + 2), tmp(2 * mn + 2);
+  auto entry = [&](size_t i) { return table.p() + i * mn; };
+  const bool odd = (m[0] & 1) != 0;
+  mont M;
+  if (odd) {
+    M.init(m, mn);
+    // x*R mod m and R mod m
+    wbuf xr(2 * mn);
+    std::memcpy(xr.p() + mn, x, mn * 8);
+    mod(entry(1), xr.p(), 2 * mn, m, mn);
+    wbuf one(mn + 1);
+    one[mn] = 1;
+    mod(entry(0), one.p(), mn + 1, m, mn);
+  } else {
+    std::memcpy(entry(1), x, mn * 8);
+    entry(0)[0] = mn == 1 && m[0] == 1 ? 0 : 1;
+  }
+  auto mulm = [&](u64* out, const u64* a, const u64* b) {
+    if (odd) {
+      M.mul(out, a, b, t.p());
+    } else {
+      words64::mul(t.p(), a, mn, b, mn);
+      mod(out, t.p(), 2 * mn, m, mn);
+    }
+  };
+  auto sqrm = [&](u64* out, const u64* a) {
+    if (odd) {
+      M.sqr(out, a, t.p());
+    } else {
+      words64::sqr(t.p(), a, mn);
+      mod(out, t.p(), 2 * mn, m, mn);
+    }
+  };
+  for (size_t i = 2; i < tsize; ++i) mulm(entry(i), entry(i - 1), entry(1));
+  // fixed windows from the top
+  auto bit = [&](unsigned i) { return (e[i / 64] >> (i % 64)) & 1; };
+  int pos = static_cast<int>(ebits) - 1;
+  unsigned first = (ebits - 1) % w + 1;
+  unsigned win = 0;
+  for (unsigned j = 0; j < first; ++j) win = (win << 1) | static_cast<unsigned>(bit(pos--));
+  std::memcpy(acc.p(), entry(win), mn * 8);
+  while (pos >= 0) {
+    win = 0;
+    for (unsigned j = 0; j < w; ++j) {
+      sqrm(acc.p(), acc.p());
+      win = (win << 1) | static_cast<unsigned>(bit(pos--));
+    }
+    if (win) mulm(acc.p(), acc.p(), entry(win));
+  }
+  if (odd) {
+    // out of Montgomery form: acc/R
+    tmp.reset(2 * mn + 2);
+    std::memcpy(tmp.p(), acc.p(), mn * 8);
+    redc(M, r, tmp.p());
+  } else {
+    std::memcpy(r, acc.p(), mn * 8);
+  }
+}
+
+}  // namespace words64
+
+// ---- modular inverse by batched division steps ---------------------------------
+//
+// Bernstein-Yang divsteps in 62-step batches on signed 62-bit limbs
+// (variable time): f := m, g := a; each batch yields a 2x2 matrix applied to
+// (f, g) and, modulo m, to the cofactors (d, e).  Ends with g = 0, f = +-gcd.
+// Cost: about 0.6 * bits / 62 batches of O(words) work.
+namespace words64 {
+namespace {
+
+using i64 = int64_t;
+using i128 = __int128;
+constexpr u64 kM62 = ~static_cast<u64>(0) >> 2;
+
+struct trans {
+  i64 u, v, q, r;
+};
+
+i64 divsteps_62_var(i64 eta, u64 f0, u64 g0, trans& t) {
+  u64 u = 1, v = 0, q = 0, r = 1;
+  u64 f = f0, g = g0, m;
+  u64 w;
+  int i = 62, limit, zeros;
+  for (;;) {
+    zeros = __builtin_ctzll(g | (~static_cast<u64>(0) << i));
+    g >>= zeros;
+    u <<= zeros;
+    v <<= zeros;
+    eta -= zeros;
+    i -= zeros;
+    if (i == 0) break;
+    if (eta < 0) {
+      u64 tmp;
+      eta = -eta;
+      tmp = f;
+      f = g;
+      g = ~tmp + 1;
+      tmp = u;
+      u = q;
+      q = ~tmp + 1;
+      tmp = v;
+      v = r;
+      r = ~tmp + 1;
+      limit = (static_cast<int>(eta) + 1) > i ? i : (static_cast<int>(eta) + 1);
+      m = (~static_cast<u64>(0) >> (64 - limit)) & 63u;
+      w = (f * g * (f * f - 2)) & m;
+    } else {
+      limit = (static_cast<int>(eta) + 1) > i ? i : (static_cast<int>(eta) + 1);
+      m = (~static_cast<u64>(0) >> (64 - limit)) & 15u;
+      w = f + (((f + 1) & 4) << 1);
+      w = ((~w + 1) * g) & m;
+    }
+    g += f * w;
+    q += u * w;
+    r += v * w;
+  }
+  t.u = static_cast<i64>(u);
+  t.v = static_cast<i64>(v);
+  t.q = static_cast<i64>(q);
+  t.r = static_cast<i64>(r);
+  return eta;
+}
+
+void update_fg(size_t len, i64* f, i64* g, const trans& t) {
+  i128 cf = static_cast<i128>(t.u) * f[0] + static_cast<i128>(t.v) * g[0];
+  i128 cg = static_cast<i128>(t.q) * f[0] + static_cast<i128>(t.r) * g[0];
+  cf >>= 62;
+  cg >>= 62;
+  for (size_t i = 1; i < len; ++i) {
+    i64 fi = f[i], gi = g[i];
+    cf += static_cast<i128>(t.u) * fi + static_cast<i128>(t.v) * gi;
+    cg += static_cast<i128>(t.q) * fi + static_cast<i128>(t.r) * gi;
+    f[i - 1] = static_cast<i64>(static_cast<u64>(cf) & kM62);
+    cf >>= 62;
+    g[i - 1] = static_cast<i64>(static_cast<u64>(cg) & kM62);
+    cg >>= 62;
+  }
+  f[len - 1] = static_cast<i64>(cf);
+  g[len - 1] = static_cast<i64>(cg);
+}
+
+// (d, e) := t*(d, e)/2^62 mod m, kept in (-2m, m).
+void update_de(size_t len, i64* d, i64* e, const trans& t, const i64* ms, u64 minv62) {
+  const i64 u = t.u, v = t.v, q = t.q, r = t.r;
+  i64 sd = d[len - 1] >> 63, se = e[len - 1] >> 63;
+  i64 md = (u & sd) + (v & se);
+  i64 me = (q & sd) + (r & se);
+  i128 cd = static_cast<i128>(u) * d[0] + static_cast<i128>(v) * e[0];
+  i128 ce = static_cast<i128>(q) * d[0] + static_cast<i128>(r) * e[0];
+  md -= static_cast<i64>((minv62 * static_cast<u64>(cd) + static_cast<u64>(md)) & kM62);
+  me -= static_cast<i64>((minv62 * static_cast<u64>(ce) + static_cast<u64>(me)) & kM62);
+  cd += static_cast<i128>(ms[0]) * md;
+  ce += static_cast<i128>(ms[0]) * me;
+  cd >>= 62;
+  ce >>= 62;
+  for (size_t i = 1; i < len; ++i) {
+    i64 di = d[i], ei = e[i];
+    cd += static_cast<i128>(u) * di + static_cast<i128>(v) * ei + static_cast<i128>(ms[i]) * md;
+    ce += static_cast<i128>(q) * di + static_cast<i128>(r) * ei + static_cast<i128>(ms[i]) * me;
+    d[i - 1] = static_cast<i64>(static_cast<u64>(cd) & kM62);
+    cd >>= 62;
+    e[i - 1] = static_cast<i64>(static_cast<u64>(ce) & kM62);
+    ce >>= 62;
+  }
+  d[len - 1] = static_cast<i64>(cd);
+  e[len - 1] = static_cast<i64>(ce);
+}
+
+void to_s62(i64* out, size_t len, const u64* x, size_t n) {
+  for (size_t i = 0; i < len; ++i) {
+    size_t bit = 62 * i, w = bit / 64;
+    unsigned sh = bit % 64;
+    u64 lo = w < n ? x[w] >> sh : 0;
+    if (sh > 2 && w + 1 < n) lo |= x[w + 1] << (64 - sh);
+    out[i] = static_cast<i64>(lo & kM62);
+  }
+}
+
+// Two's complement value of a signed-62 number into W (nw words).
+void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
+  for (size_t i = 0; i < nw; ++i) W[i] = 0;
+  for (size_t i = 0; i < len; ++i) {
+    size_t bit = 62 * i, w = bit / 64;
+    unsigned sh = bit % 64;
+    i128 t = static_cast<i128>(v[i]) * (static_cast<i128>(1) << sh);
+    u64 lo = static_cast<u64>(t), hi = static_cast<u64>(static_cast<unsigned __int128>(t) >> 64);
+    u64 ext = t < 0 ? ~static_cast<u64>(0) : 0;
+    u64 c = 0;
+    for (size_t k = w; k < nw; ++k) {
+      u64 add = k == w ? lo : (k == w + 1 ? hi : ext);
+      u128 s = static_cast<u128>(W[k]) + add + c;
+      W[k] = static_cast<u64>(s);
+      c = static_cast<u64>(s >> 64);
+    }
+  }
+}
+
+inline bool is_negative(const u64* W, size_t nw) { return (W[nw - 1] >> 63) != 0; }
+
+}  // namespace
+
+int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
+  mn = normalized(m, mn);
+  if (mn == 0 || (m[0] & 1) == 0) return 0;
+  size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
+  size_t L = bits / 62 + 2;
+  std::vector<i64> f(L), g(L), d(L), e(L), ms(L);
+  to_s62(f.data(), L, m, mn);
+  to_s62(ms.data(), L, m, mn);
+  to_s62(g.data(), L, a, mn);
+  e[0] = 1;
+  u64 inv = m[0];
+  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+  u64 minv62 = inv & kM62;
+  i64 eta = -1;
+  size_t len = L;
+  for (;;) {
+    trans t;
+    eta = divsteps_62_var(eta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
+    update_de(L, d.data(), e.data(), t, ms.data(), minv62);
+    update_fg(len, f.data(), g.data(), t);
+    if (g[0] == 0) {
+      i64 cond = 0;
+      for (size_t j = 1; j < len; ++j) cond |= g[j];
+      if (cond == 0) break;
+    }
+    i64 fn = f[len - 1], gn = g[len - 1];
+    i64 cond = (static_cast<i64>(len) - 2) >> 63;
+    cond |= fn ^ (fn >> 63);
+    cond |= gn ^ (gn >> 63);
+    if (cond == 0) {
+      f[len - 2] = static_cast<i64>(static_cast<u64>(f[len - 2]) | (static_cast<u64>(fn) << 62));
+      g[len - 2] = static_cast<i64>(static_cast<u64>(g[len - 2]) | (static_cast<u64>(gn) << 62));
+      --len;
+    }
+  }
+  size_t nw = mn + 2;
+  wbuf F(nw), D(nw), M(nw);
+  from_s62(F.p(), nw, f.data(), len);
+  bool fneg = is_negative(F.p(), nw);
+  if (fneg) sub_n(F.p(), M.p(), F.p(), nw);  // F := -F (M is zero here)
+  if (F[0] != 1 || normalized(F.p(), nw) != 1) {
+    for (size_t i = 0; i < mn; ++i) r[i] = 0;
+    return 0;
+  }
+  std::memcpy(M.p(), m, mn * 8);
+  from_s62(D.p(), nw, d.data(), L);
+  if (fneg) {
+    wbuf z(nw);
+    sub_n(D.p(), z.p(), D.p(), nw);
+  }
+  while (is_negative(D.p(), nw)) add_n(D.p(), D.p(), M.p(), nw);
+  while (cmp(D.p(), M.p(), nw) >= 0) sub_n(D.p(), D.p(), M.p(), nw);
+  std::memcpy(r, D.p(), mn * 8);
+  ward::wipe(d.data(), L * 8);
+  ward::wipe(e.data(), L * 8);
+  ward::wipe(f.data(), L * 8);
+  ward::wipe(g.data(), L * 8);
+  return 1;
+}
+
+}  // namespace words64

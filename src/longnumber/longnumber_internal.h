@@ -1,0 +1,42 @@
+// Private helpers shared by the longnumber sources.
+#pragma once
+
+#include <wx/intl.h>
+
+#include "common/messages.h"
+#include "longnumber/longnumber.h"
+#include "longnumber/words64.h"
+
+namespace lonu_detail {
+
+// Reports a text through the translation lookup and the News box.
+inline void report(const char* text) { info_box(wxGetTranslation(wxString::FromUTF8(text))); }
+inline void report_timed(const char* text, int seconds) {
+  show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+}
+
+// Significant value of n as words (counts n first); w gets max(words, min_words).
+inline size_t to_words(const longnumber& n, words64::wbuf& w, size_t min_words = 0) {
+  n.count();
+  size_t nw = words64::words_for(n.used);
+  w.reset(nw > min_words ? nw : min_words);
+  if (n.used) words64::load(w.p(), w.size(), n.data, n.used);
+  return nw;
+}
+
+// Writes a value of nw words into a's own buffer, which must hold it (high
+// bytes zeroed); a is recounted.
+void store_words(longnumber& a, const words64::u64* w, size_t nw);
+
+// Allocation a product copied with copy_plain leaves behind: the target keeps
+// its allocation when it lies between src and src + 8 bytes.
+inline uint32_t copy_alloc(uint32_t target, uint32_t src) {
+  return (target < src || target > src + 8) ? src : target;
+}
+
+// Sets a to the value w (nw words) with the allocation copy_plain from a
+// product number of `product_alloc` bytes would leave; a's bytes beyond the
+// value are zero.  When the allocation does not change, no reallocation.
+void assign_product(longnumber& a, const words64::u64* w, size_t nw, uint32_t product_alloc);
+
+}  // namespace lonu_detail

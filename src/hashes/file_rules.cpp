@@ -1,11 +1,13 @@
 #include "hashes/file_rules.h"
 
 #include <cstring>
+#include <new>
 
 #include <wx/intl.h>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/secure.h"
 #include "longnumber/longnumber.h"
 
 namespace ward::hashes {
@@ -52,6 +54,38 @@ std::FILE* open_for_hashing(const char* path) {
   std::FILE* f = std::fopen(path, "rb");
   if (f) std::setvbuf(f, nullptr, _IOFBF, stream_buffer);
   return f;
+}
+
+int open_and_skip(const char* path, int32_t skip, file_ptr& f) {
+  f.reset(open_for_hashing(path));
+  if (!f) {
+    info_box(tr("could not open file"));
+    return 1;
+  }
+  if (!skip_leading(f.get(), skip)) {
+    info_box(tr("could not read enough bytes from file!"));
+    return 2;
+  }
+  return 0;
+}
+
+int feed_chunks(std::FILE* f, uint32_t buffer_size,
+                const std::function<void(const uint8_t*, size_t)>& feed) {
+  if (buffer_size == 0) buffer_size = 4000;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
+  if (!buffer) return 2;
+  int rc = 0;
+  for (;;) {
+    const long got = read_chunk(f, buffer.get(), buffer_size);
+    if (got < 0) {
+      rc = 2;
+      break;
+    }
+    feed(buffer.get(), static_cast<size_t>(got));
+    if (static_cast<uint32_t>(got) < buffer_size) break;
+  }
+  ward::wipe(buffer.get(), buffer_size);
+  return rc;
 }
 
 void digest_to_number(longnumber& result, const uint8_t* digest, uint32_t n) {

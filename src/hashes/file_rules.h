@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,17 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // result := the n digest bytes as a little-endian number of alloc bytes.
 void digest_to_number(longnumber& result, const uint8_t* digest, uint32_t n);
+
+// Opens path and leaves out skip bytes, with the messages every keyed or
+// byte-reading hasher shows ("could not open file", "could not read enough
+// bytes from file!"): 0 with f open, 1 or 2.
+int open_and_skip(const char* path, int32_t skip, file_ptr& f);
+
+// Reads the rest of f in chunks of buffer_size bytes (0: 4000) and hands each
+// to feed, the last one short (possibly empty); 0, or 2 on a stream error or
+// when the buffer cannot be had.  The buffer is wiped afterwards.
+int feed_chunks(std::FILE* f, uint32_t buffer_size,
+                const std::function<void(const uint8_t*, size_t)>& feed);
 
 // wxGetTranslation of a narrow literal.
 wxString tr(const char* text);

@@ -13,15 +13,8 @@
 namespace ward::hashes {
 
 int jh_open_and_skip(const char* path, int32_t skip, int32_t hash_bits, file_ptr& f) {
-  f.reset(open_for_hashing(path));
-  if (!f) {
-    info_box(tr("could not open file"));
-    return 1;
-  }
-  if (!skip_leading(f.get(), skip)) {
-    info_box(tr("could not read enough bytes from file!"));
-    return 2;
-  }
+  const int rc = open_and_skip(path, skip, f);
+  if (rc != 0) return rc;
   if (hash_bits != 256 && hash_bits != 512) {
     info_box(tr("wrong rh-hashlength!"));
     return 2;
@@ -30,34 +23,12 @@ int jh_open_and_skip(const char* path, int32_t skip, int32_t hash_bits, file_ptr
 }
 
 int jh_feed_file(jh_state* s, std::FILE* f, uint32_t buffer_size, uint8_t* digest) {
-  if (buffer_size == 0) buffer_size = jh_wrapper_buffer;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-  if (!buffer) return 2;
-  for (;;) {
-    const long got = read_chunk(f, buffer.get(), buffer_size);
-    if (got < 0) return 2;
-    jh_update(s, buffer.get(), 8ULL * static_cast<uint64_t>(got));
-    if (static_cast<uint32_t>(got) < buffer_size) break;
-  }
-  jh_final(s, digest);
-  return 0;
+  const int rc = feed_chunks(f, buffer_size, [s](const uint8_t* p, size_t n) {
+    jh_update(s, p, 8ULL * static_cast<uint64_t>(n));
+  });
+  if (rc == 0) jh_final(s, digest);
+  return rc;
 }
-
-}  // namespace ward::hashes
-
-using namespace ward::hashes;
-
-int jh_hash_file(int32_t hash_bits, const char* path, uint8_t* digest, int32_t skip,
-                 uint32_t buffer_size) {
-  file_ptr f;
-  const int rc = jh_open_and_skip(path, skip, hash_bits, f);
-  if (rc != 0) return rc;
-  jh_state s;
-  jh_init(&s, hash_bits);
-  return jh_feed_file(&s, f.get(), buffer_size, digest);
-}
-
-namespace ward::hashes {
 
 bool jh_number(longnumber& result, const wxString& file_name, int32_t hash_bits, uint8_t verbose,
                const std::function<int(const char*, uint8_t*)>& read) {
@@ -77,6 +48,18 @@ bool jh_number(longnumber& result, const wxString& file_name, int32_t hash_bits,
 }
 
 }  // namespace ward::hashes
+
+using namespace ward::hashes;
+
+int jh_hash_file(int32_t hash_bits, const char* path, uint8_t* digest, int32_t skip,
+                 uint32_t buffer_size) {
+  file_ptr f;
+  const int rc = jh_open_and_skip(path, skip, hash_bits, f);
+  if (rc != 0) return rc;
+  jh_state s;
+  jh_init(&s, hash_bits);
+  return jh_feed_file(&s, f.get(), buffer_size, digest);
+}
 
 bool get_lonu_hash_jh(longnumber& result, const wxString& file_name, int32_t hash_bits,
                       uint8_t verbose, int32_t skip) {

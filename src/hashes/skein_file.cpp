@@ -31,8 +31,11 @@ void empty_digest(uint8_t* digest) {
 
 }  // namespace
 
-// Open first, then the length: an unreadable file is a failure, never the
-// digest of the empty message.  Progress moves in whole percent of the W
+// Opened first and read before anything is decided: an unreadable file is a
+// failure, never the digest of the empty message, and a file whose size the
+// system does not know (size 0, content behind it) is hashed by what it holds.
+// Nothing left after skip (or a skip beyond the end) gives the digest of the
+// empty message with a warning.  Progress moves in whole percent of the W
 // whole chunks, and only for W > 10.
 int skein_hash_file(const wxString& file_name, uint8_t* digest, int32_t skip,
                     uint32_t buffer_size, uint8_t verbose) {
@@ -43,46 +46,37 @@ int skein_hash_file(const wxString& file_name, uint8_t* digest, int32_t skip,
   if (skip < 0) skip = 0;
   if (buffer_size == 0) buffer_size = wrapper_buffer;
   file_ptr f(open_for_hashing(ward::path_bytes(file_name).c_str()));
-  if (!f) {
-    info_box(tr("could not open file"));
-    return 1;
-  }
   struct stat st;
-  if (fstat(fileno(f.get()), &st) != 0) {
+  if (!f || fstat(fileno(f.get()), &st) != 0) {
     info_box(tr("could not open file"));
     return 1;
   }
-  const uint64_t total = static_cast<uint64_t>(st.st_size);
-  if (total == 0 || total <= static_cast<uint64_t>(skip)) {
+  const bool skipped = skip_leading(f.get(), skip);
+  const int first = skipped ? std::getc(f.get()) : EOF;
+  if (std::ferror(f.get())) {
+    info_box(tr("could not read enough bytes from file!"));
+    return 2;
+  }
+  if (first == EOF) {
     if (verbose)
       show_message(tr("Warning:\ndetermine hash of empty (or near empty) file? \nreturning dummy!"), 2);
     empty_digest(digest);
     return 3;
   }
+  std::ungetc(first, f.get());
   std::unique_ptr<ward::progress_notice> progress;
   if (verbose)
     progress = ward::current_responder().progress(tr("Hashing Progress"), tr("Skein Hashing......"),
                                                   100, progress_style);
-  if (!skip_leading(f.get(), skip)) {
-    info_box(tr("could not read enough bytes from file!"));
-    return 2;
-  }
+  const uint64_t total = st.st_size > skip ? static_cast<uint64_t>(st.st_size) : skip;
   skein_ctx ctx;
   skein_ctx_prepare(&ctx, state_bits);
   skein_init(&ctx, state_bits);
   const uint64_t whole = (total - static_cast<uint64_t>(skip)) / buffer_size;
   const bool advance = verbose && whole > 10;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-  if (!buffer) return 2;
-  uint64_t shown = 0;
-  int rc = 0;
-  for (uint64_t k = 0;; ++k) {
-    const long got = read_chunk(f.get(), buffer.get(), buffer_size);
-    if (got < 0) {
-      rc = 2;
-      break;
-    }
-    skein_update(&ctx, buffer.get(), static_cast<uint64_t>(got));
+  uint64_t k = 0, shown = 0;
+  int rc = feed_chunks(f.get(), buffer_size, [&](const uint8_t* p, size_t n) {
+    skein_update(&ctx, p, n);
     if (advance) {
       const uint64_t value = k * 100 / whole;
       if (value > shown) {
@@ -90,10 +84,9 @@ int skein_hash_file(const wxString& file_name, uint8_t* digest, int32_t skip,
         progress->update(static_cast<int>(value > 100 ? 100 : value));
       }
     }
-    if (static_cast<uint32_t>(got) < buffer_size) break;
-  }
+    ++k;
+  });
   progress.reset();
-  ward::wipe(buffer.get(), buffer_size);
   if (rc == 0 && skein_final(&ctx, digest) != 0) {
     show_message(tr("skein finalizing error"), 5);
     rc = 5;
@@ -104,32 +97,14 @@ int skein_hash_file(const wxString& file_name, uint8_t* digest, int32_t skip,
 
 int skein_mac_file(const char* path, uint8_t* digest, uint32_t key_length, const uint8_t* key,
                    int32_t skip, uint32_t buffer_size) {
-  file_ptr f(open_for_hashing(path));
-  if (!f) {
-    info_box(tr("could not open file"));
-    return 1;
-  }
-  if (!skip_leading(f.get(), skip)) {
-    info_box(tr("could not read enough bytes from file!"));
-    return 2;
-  }
-  if (buffer_size == 0) buffer_size = wrapper_buffer;
+  file_ptr f;
+  const int opened = open_and_skip(path, skip, f);
+  if (opened != 0) return opened;
   skein_ctx ctx;
   skein_ctx_prepare(&ctx, state_bits);
   skein_mac_init(&ctx, key, key_length, state_bits);
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-  if (!buffer) return 2;
-  int rc = 0;
-  for (;;) {
-    const long got = read_chunk(f.get(), buffer.get(), buffer_size);
-    if (got < 0) {
-      rc = 2;
-      break;
-    }
-    skein_update(&ctx, buffer.get(), static_cast<uint64_t>(got));
-    if (static_cast<uint32_t>(got) < buffer_size) break;
-  }
-  ward::wipe(buffer.get(), buffer_size);
+  int rc = feed_chunks(f.get(), buffer_size,
+                       [&ctx](const uint8_t* p, size_t n) { skein_update(&ctx, p, n); });
   if (rc == 0 && skein_final(&ctx, digest) != 0) {
     show_message(tr("skein finalizing error"), 5);
     rc = 5;

@@ -7,9 +7,11 @@
 #include <wx/init.h>
 
 #include "cases.h"
+#include "support/scripted_responder.h"
 
 int main() {
   wxInitializer init;
+  ward::test::scripted_responder quiet;  // messages stay off the output
   std::string line;
   while (std::getline(std::cin, line)) {
     std::string name;

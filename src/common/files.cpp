@@ -70,6 +70,18 @@ bool rename_file(const wxString& from, const wxString& to) {
   return std::rename(path_bytes(from).c_str(), path_bytes(to).c_str()) == 0;
 }
 
+bool rename_file_new(const wxString& from, const wxString& to) {
+  if (rename_fault) return false;
+  const std::string f = path_bytes(from), t = path_bytes(to);
+  if (renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link fails on an existing name too.
+  if (::link(f.c_str(), t.c_str()) != 0) return false;
+  if (::unlink(f.c_str()) == 0) return true;
+  ::unlink(t.c_str());
+  return false;
+}
+
 static wxString folder_of(const wxString& path) {
   int cut = path.Find(wxT('/'), true);
   if (cut == wxNOT_FOUND) return wxT(".");

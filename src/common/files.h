@@ -22,6 +22,8 @@ std::FILE* open_file(const wxString& path, const char* mode);
 bool write_all(std::FILE* f, const void* p, std::size_t n);
 // Renames through the fault seam; replaces an existing target.
 bool rename_file(const wxString& from, const wxString& to);
+// As rename_file, but fails (and changes nothing) when `to` exists.
+bool rename_file_new(const wxString& from, const wxString& to);
 
 // Fault seam for tests: after `bytes` more bytes have been written, every
 // write fails (-1 switches it off); a set rename fault makes renames fail.

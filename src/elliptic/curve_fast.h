@@ -1,0 +1,78 @@
+// Private: the fixed-width curve engine under ell_point and ell_domain.
+//
+// A domain's field is compiled into an engine for its word count (1..16,
+// 24 or 32 words of 64 bits; Montgomery form, field_mont64.h).  Coordinates
+// cross this interface in plain (not Montgomery) form as little-endian
+// 64-bit words, `words()` of them.  Engines are shared and immutable apart
+// from the base-point table, which is built once on first use under a lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ell_fast {
+
+using u64 = uint64_t;
+
+struct wpoint {  // affine; inf = neutral point
+  std::vector<u64> x, y;
+  bool inf = true;
+};
+
+struct wjac {  // Jacobian (X/Z^2, Y/Z^3); inf = neutral point
+  std::vector<u64> X, Y, Z;
+  bool inf = true;
+};
+
+class engine {
+ public:
+  virtual ~engine() = default;
+  virtual size_t words() const = 0;
+  // Reduces a value of any length modulo p into words() words.
+  virtual void reduce(const u64* a, size_t an, u64* r) const = 0;
+
+  // k*P from signed-binary digits d[0..len) (d[i] in {-1, 0, 1}, weight 2^i),
+  // by sliding windows over the digits.  threaded: one worker thread forms
+  // the doublings 2^i P while the caller adds them.
+  virtual void mult_digits(const int8_t* d, size_t len, const wpoint& P, wpoint& out,
+                           bool threaded) const = 0;
+  // k*G from the precomputed table of base-point multiples; false (out
+  // untouched) when k is longer than the table covers.
+  virtual bool mult_base(const u64* k, size_t kw, wpoint& out) const = 0;
+  // k1*G + k2*Q (verification).
+  virtual void mult_joint(const u64* k1, size_t k1w, const u64* k2, size_t k2w, const wpoint& Q,
+                          wpoint& out) const = 0;
+  virtual bool is_base(const wpoint& P) const = 0;
+
+  virtual void add(const wpoint& P, const wpoint& Q, wpoint& out) const = 0;
+  virtual void dbl(const wpoint& P, wpoint& out) const = 0;
+  virtual void jadd(const wjac& P, const wjac& Q, wjac& out) const = 0;
+  virtual void jdbl(const wjac& P, wjac& out) const = 0;
+  virtual void to_affine(const wjac& P, wpoint& out) const = 0;
+
+  // y^2 == x^3 + a x + b (the neutral point counts as on the curve).
+  virtual bool on_curve(const wpoint& P) const = 0;
+  // 4a^3 + 27b^2 == 0 mod p.
+  virtual bool singular() const = 0;
+  // r := x^3 + a x + b mod p (x reduced).
+  virtual void rhs(const u64* x, u64* r) const = 0;
+  // r := a^((p+1)/4); true when r^2 == a (a square root for p = 3 mod 4).
+  virtual bool sqrt(const u64* a, u64* r) const = 0;
+};
+
+// Engine for y^2 = x^3 + a x + b over p with base point (gx, gy); every
+// argument n words (plain form, a, b, gx, gy reduced below p).  Cached by
+// value.  nullptr when p is even, below 3, or longer than 32 words.
+std::shared_ptr<const engine> get_engine(const u64* p, const u64* a, const u64* b, const u64* gx,
+                                         const u64* gy, size_t n);
+
+// Smallest i in [1, limit] with m^i == 1 (mod q), 0 when there is none
+// (also for an even q); m of mn words, q of n words.  tick(i) runs after
+// every 500th exponent.
+uint32_t order_below(const u64* m, size_t mn, const u64* q, size_t n, uint32_t limit,
+                     const std::function<void(uint32_t)>& tick);
+
+}  // namespace ell_fast

@@ -1,0 +1,68 @@
+// Single-domain files: the .elps form and an exported .els record.
+#include <wx/intl.h>
+
+#include "common/messages.h"
+#include "elliptic/elliptic.h"
+#include "elliptic/elliptic_internal.h"
+
+using namespace ell_detail;
+
+// "ID:" name, then MODUL:, coeff_A:, coeff_B:, q_MODUL:, X0:, Y0:, each
+// followed by hex digits (in one token or in blank-separated byte pairs).
+// Leading white space (the " \n" of an exported record) is skipped.  p of
+// fewer than 20 bytes draws a warning, of fewer than 8 a stronger one.
+bool read_domain_file(ell_domain& d, const char* path) {
+  std::string text;
+  if (!path || !read_whole_file(wxString(path, wxConvLibc), text)) {
+    info_box(wxGetTranslation("could not open elliptic-domain-file"));
+    return false;
+  }
+  text_scanner sc(std::move(text));
+  std::string name;
+  if (!sc.literal("ID:") || !sc.token(300, name)) {
+    info_box(wxGetTranslation("error, could not read name"));
+    return false;
+  }
+  d.name = wxString::FromUTF8(name.c_str());
+  struct field {
+    const char* key;
+    longnumber* dst;
+    const char* error;
+  };
+  const field fields[6] = {
+      {"MODUL:", &d.p, "error, could not read Modul p"},
+      {"coeff_A:", &d.a, "error, could not Coefficient a"},
+      {"coeff_B:", &d.b, "error, could not read coefficient b"},
+      {"q_MODUL:", &d.q, "error, could not read Group order q"},
+      {"X0:", &d.g.x, "error, could not read Point X0"},
+      {"Y0:", &d.g.y, "error, could not read Point Y0"},
+  };
+  for (const field& f : fields) {
+    std::string hex;
+    if (!sc.literal(f.key) || !sc.hex_run(hex) || !parse_hex(*f.dst, hex)) {
+      info_box(wxGetTranslation(f.error));
+      return false;
+    }
+    if (f.dst == &d.p) {
+      size_t bytes = (hex.size() + 1) / 2;
+      if (bytes < 8) {
+        show_message(wxGetTranslation("Warning, very low byte-# read"), 3);
+      } else if (bytes < 20) {
+        show_message(wxGetTranslation("Warning, insufficient byte-# read"), 3);
+      }
+    }
+  }
+  d.g.neutral = 0;
+  d.prepare();
+  if (!d.g.is_on_curve(d)) {
+    show_message(wxGetTranslation("wrong domain parameters or incomplete spec of Do! \n"
+                                  "supposedly primitive point d0 is not on curve\n"
+                                  " please load valid Domain!"),
+                 10);
+    show_message(wxGetTranslation("trying to evaluate suggestion for primitive point.\n"
+                                  "might try manually edit elps file afterwards"),
+                 3);
+    return find_primitive_point(d.g, d);
+  }
+  return true;
+}

@@ -1,0 +1,221 @@
+// The domain list and its file ellipse_list.els (layout in docs/formats.md).
+#include <cctype>
+#include <cstdio>
+
+#include <wx/intl.h>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "elliptic/elliptic.h"
+#include "elliptic/elliptic_internal.h"
+
+namespace ell_detail {
+
+void text_scanner::skip_ws() {
+  while (pos_ < s_.size() && std::isspace((unsigned char)s_[pos_])) ++pos_;
+}
+
+bool text_scanner::at_end() {
+  skip_ws();
+  return pos_ >= s_.size();
+}
+
+bool text_scanner::literal(const char* lit) {
+  skip_ws();
+  size_t n = std::char_traits<char>::length(lit);
+  if (s_.compare(pos_, n, lit) != 0) return false;
+  pos_ += n;
+  return true;
+}
+
+bool text_scanner::token(size_t max, std::string& out) {
+  skip_ws();
+  size_t start = pos_;
+  while (pos_ < s_.size() && pos_ - start < max && !std::isspace((unsigned char)s_[pos_])) ++pos_;
+  out.assign(s_, start, pos_ - start);
+  return pos_ > start;
+}
+
+bool text_scanner::hex_run(std::string& out) {
+  out.clear();
+  while (true) {
+    skip_ws();
+    size_t end = pos_;
+    while (end < s_.size() && !std::isspace((unsigned char)s_[end])) ++end;
+    if (end == pos_) break;
+    bool hex = true;
+    for (size_t i = pos_; i < end && hex; ++i) hex = std::isxdigit((unsigned char)s_[i]) != 0;
+    if (!hex) break;
+    out.append(s_, pos_, end - pos_);
+    pos_ = end;
+  }
+  return !out.empty();
+}
+
+bool read_whole_file(const wxString& path, std::string& out) {
+  std::FILE* f = ward::open_file(path, "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+std::string hex_of(const longnumber& v) {
+  longnumber t;
+  t.copy_plain(v);
+  std::wstring w;
+  t.to_hex(w, 0);
+  return std::string(w.begin(), w.end());
+}
+
+bool parse_hex(longnumber& v, const std::string& text) {
+  bool any = false;
+  for (char c : text) any = any || std::isxdigit((unsigned char)c);
+  if (!any) return false;
+  return v.from_hex(std::wstring(text.begin(), text.end()));
+}
+
+}  // namespace ell_detail
+
+using namespace ell_detail;
+
+ellipse_list::ellipse_list() = default;
+
+ellipse_list::~ellipse_list() { clear(); }
+
+bool ellipse_list::contains(const wxString& dname) const {
+  for (const ell_domain* d : items_) {
+    if (d->name == dname) return true;
+  }
+  return false;
+}
+
+int ellipse_list::get_by_name(ell_domain& out, const wxString& dname) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i]->name == dname) {
+      out.assign(*items_[i]);
+      return (int)i;
+    }
+  }
+  return -1;
+}
+
+int ellipse_list::add(const ell_domain* d, int verbose) {
+  if (!d) return -1;
+  if (contains(d->name)) {
+    if (verbose) {
+      show_message(wxGetTranslation("domain named : ") + "\"" + d->name + "\"" +
+                       wxGetTranslation(" \nis already in domain list.\nnot imported."),
+                   3);
+    }
+    return size();
+  }
+  ell_domain* copy = new (std::nothrow) ell_domain(*d);
+  if (!copy) {
+    info_box(wxGetTranslation(
+        "Error reallocating root pointer in ellipse list!\nFatal!! \nPlease exit program!"));
+    return -1;
+  }
+  copy->prepare();
+  items_.push_back(copy);
+  return size();
+}
+
+int ellipse_list::remove_at(int i) {
+  if (i < 0 || i >= size()) return -1;
+  delete items_[(size_t)i];
+  items_.erase(items_.begin() + i);
+  return i;
+}
+
+int ellipse_list::move_to_front(int i) {
+  if (i < 0 || i >= size()) return -1;
+  ell_domain* d = items_[(size_t)i];
+  items_.erase(items_.begin() + i);
+  items_.insert(items_.begin(), d);
+  return i;
+}
+
+int ellipse_list::move_to_back(int i) {
+  if (i < 0 || i >= size()) return -1;
+  ell_domain* d = items_[(size_t)i];
+  items_.erase(items_.begin() + i);
+  items_.push_back(d);
+  return i;
+}
+
+int ellipse_list::swap(int i, int j) {
+  if (i < 0 || i >= size() || j < 0 || j >= size()) return -1;
+  std::swap(items_[(size_t)i], items_[(size_t)j]);
+  return j;
+}
+
+void ellipse_list::clear() {
+  for (ell_domain* d : items_) delete d;
+  items_.clear();
+}
+
+int ellipse_list::write_file(const wxString& path) const {
+  std::string text = " \n";
+  for (const ell_domain* d : items_) {
+    text += "ID: " + std::string(d->name.utf8_str()) + " \n";
+    text += "MODUL: " + hex_of(d->p) + " \n";
+    text += "coeff_A: " + hex_of(d->a) + " \n";
+    text += "coeff_B: " + hex_of(d->b) + " \n";
+    text += "q_MODUL: " + hex_of(d->q) + " \n";
+    text += "X0: " + hex_of(d->g.x) + " \n";
+    text += "Y0: " + hex_of(d->g.y) + " \n \n";
+  }
+  text += " END ";
+  ward::atomic_file f(path);
+  if (!f.ok() || !f.write(text) || !f.commit()) {
+    info_box(wxGetTranslation("could not open domain-list file for writing"));
+    return 0;
+  }
+  return 1;
+}
+
+int ellipse_list::read_file(const wxString& path, int verbose) {
+  std::string text;
+  if (!read_whole_file(path, text)) {
+    info_box(wxGetTranslation("could not open domain-list file"));
+    return 0;
+  }
+  text_scanner sc(std::move(text));
+  int last = 0;
+  // Tokens up to the next "ID:" (true) or the end mark (false, reported).
+  // An empty list (" END " only) ends at the first scan.
+  auto next_record = [&]() {
+    std::string tok;
+    while (sc.token(498, tok)) {
+      if (tok == "ID:") return true;
+      if (tok == "END") {
+        show_message(wxGetTranslation("ellipse list file read properly"), 1);
+        return false;
+      }
+    }
+    info_box(wxGetTranslation("ellipse list file read but no end statement found ?!"));
+    return false;
+  };
+  static const char* const keys[6] = {"MODUL:", "coeff_A:", "coeff_B:", "q_MODUL:", "X0:", "Y0:"};
+  while (next_record()) {
+    ell_domain d;
+    std::string name, val[6];
+    bool ok = sc.token(498, name);
+    for (int k = 0; ok && k < 6; ++k) ok = sc.literal(keys[k]) && sc.token(498, val[k]);
+    longnumber* dst[6] = {&d.p, &d.a, &d.b, &d.q, &d.g.x, &d.g.y};
+    for (int k = 0; ok && k < 6; ++k) ok = parse_hex(*dst[k], val[k]);
+    if (!ok) {
+      show_message(wxGetTranslation("error reading ellipse list file.\naborting"), 4);
+      return last;
+    }
+    d.name = wxString::FromUTF8(name.c_str());
+    d.g.neutral = 0;
+    d.prepare();
+    last = add(d, verbose);
+  }
+  return last;
+}

@@ -1,0 +1,174 @@
+// Private: prime-field arithmetic in Montgomery form on N 64-bit words.
+//
+// Elements are N little-endian words, fully reduced (0 <= x < p), held as
+// x*R mod p with R = 2^(64N).  p must be odd and below R; its top word may be
+// full (the sums below keep the carry word).  Products use the CIOS method
+// (coarsely integrated operand scanning): N^2 + N word products per multiply,
+// no division.  The compiler unrolls the loops for each fixed N.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace ell_fast {
+
+using u64 = uint64_t;
+using u128 = unsigned __int128;
+
+template <size_t N>
+struct field {
+  u64 p[N];
+  u64 pinv;   // -p^-1 mod 2^64
+  u64 one[N]; // R mod p
+  u64 r2[N];  // R^2 mod p
+
+  // p: N words (odd, p > 1).
+  void init(const u64* pw) {
+    std::memcpy(p, pw, sizeof p);
+    // Newton iteration for p^-1 mod 2^64 (5 steps double the correct bits from 5).
+    u64 x = pw[0];
+    for (int i = 0; i < 5; ++i) x *= 2 - pw[0] * x;
+    pinv = 0 - x;
+    // one = R mod p, r2 = R^2 mod p by doubling 1 (mod p) 64N and 128N times.
+    u64 t[N] = {};
+    t[0] = 1;
+    for (size_t i = 0; i < 64 * N; ++i) add(t, t, t);
+    std::memcpy(one, t, sizeof one);
+    for (size_t i = 0; i < 64 * N; ++i) add(t, t, t);
+    std::memcpy(r2, t, sizeof r2);
+  }
+
+  static bool is_zero(const u64* a) {
+    u64 o = 0;
+    for (size_t i = 0; i < N; ++i) o |= a[i];
+    return o == 0;
+  }
+  static bool eq(const u64* a, const u64* b) {
+    u64 o = 0;
+    for (size_t i = 0; i < N; ++i) o |= a[i] ^ b[i];
+    return o == 0;
+  }
+  static void copy(u64* r, const u64* a) { std::memcpy(r, a, N * sizeof(u64)); }
+  static void zero(u64* r) { std::memset(r, 0, N * sizeof(u64)); }
+
+  // r = a - p when c:a >= p (c the carry word above a).
+  void final_sub(u64* r, const u64* a, u64 c) const {
+    u64 t[N];
+    u64 borrow = 0;
+    for (size_t i = 0; i < N; ++i) {
+      u128 d = (u128)a[i] - p[i] - borrow;
+      t[i] = (u64)d;
+      borrow = (u64)(d >> 64) & 1;
+    }
+    // keep a when c:a < p, i.e. borrow out and no carry word
+    bool keep = borrow > c;
+    for (size_t i = 0; i < N; ++i) r[i] = keep ? a[i] : t[i];
+  }
+
+  void add(u64* r, const u64* a, const u64* b) const {
+    u64 s[N];
+    u64 c = 0;
+    for (size_t i = 0; i < N; ++i) {
+      u128 t = (u128)a[i] + b[i] + c;
+      s[i] = (u64)t;
+      c = (u64)(t >> 64);
+    }
+    final_sub(r, s, c);
+  }
+
+  void sub(u64* r, const u64* a, const u64* b) const {
+    u64 s[N];
+    u64 borrow = 0;
+    for (size_t i = 0; i < N; ++i) {
+      u128 d = (u128)a[i] - b[i] - borrow;
+      s[i] = (u64)d;
+      borrow = (u64)(d >> 64) & 1;
+    }
+    u64 mask = 0 - borrow;
+    u64 c = 0;
+    for (size_t i = 0; i < N; ++i) {
+      u128 t = (u128)s[i] + (p[i] & mask) + c;
+      r[i] = (u64)t;
+      c = (u64)(t >> 64);
+    }
+  }
+
+  void neg(u64* r, const u64* a) const {
+    u64 z[N] = {};
+    sub(r, z, a);
+  }
+
+  // r = a*b/R mod p.  r may alias a or b.
+  void mul(u64* r, const u64* a, const u64* b) const {
+    u64 t[N + 2] = {};
+    for (size_t i = 0; i < N; ++i) {
+      u64 c = 0;
+      u64 ai = a[i];
+      for (size_t j = 0; j < N; ++j) {
+        u128 s = (u128)ai * b[j] + t[j] + c;
+        t[j] = (u64)s;
+        c = (u64)(s >> 64);
+      }
+      u128 s = (u128)t[N] + c;
+      t[N] = (u64)s;
+      t[N + 1] = (u64)(s >> 64);
+      u64 m = t[0] * pinv;
+      s = (u128)m * p[0] + t[0];
+      c = (u64)(s >> 64);
+      for (size_t j = 1; j < N; ++j) {
+        s = (u128)m * p[j] + t[j] + c;
+        t[j - 1] = (u64)s;
+        c = (u64)(s >> 64);
+      }
+      s = (u128)t[N] + c;
+      t[N - 1] = (u64)s;
+      t[N] = t[N + 1] + (u64)(s >> 64);
+    }
+    final_sub(r, t, t[N]);
+  }
+
+  void sqr(u64* r, const u64* a) const { mul(r, a, a); }
+
+  void to_mont(u64* r, const u64* a) const { mul(r, a, r2); }
+  void from_mont(u64* r, const u64* a) const {
+    u64 o[N] = {};
+    o[0] = 1;
+    mul(r, a, o);
+  }
+
+  // r = a^e (Montgomery form in and out); e as ew plain words.
+  void pow(u64* r, const u64* a, const u64* e, size_t ew) const {
+    // fixed 4-bit windows, left to right
+    u64 tab[16][N];
+    copy(tab[0], one);
+    copy(tab[1], a);
+    for (int i = 2; i < 16; ++i) mul(tab[i], tab[i - 1], a);
+    u64 acc[N];
+    copy(acc, one);
+    for (size_t w = ew; w-- > 0;) {
+      for (int nib = 15; nib >= 0; --nib) {
+        for (int k = 0; k < 4; ++k) sqr(acc, acc);
+        unsigned d = (unsigned)(e[w] >> (4 * nib)) & 15;
+        if (d) mul(acc, acc, tab[d]);
+      }
+    }
+    copy(r, acc);
+  }
+
+  // r = a^-1 = a^(p-2) (Montgomery form); 0 for 0.
+  void inv(u64* r, const u64* a) const {
+    u64 e[N];
+    copy(e, p);
+    // p odd and > 2: p - 2 needs no borrow past word 0 unless p[0] < 2
+    u64 borrow = 2;
+    for (size_t i = 0; i < N && borrow; ++i) {
+      u64 old = e[i];
+      e[i] = old - borrow;
+      borrow = old < borrow ? 1 : 0;
+    }
+    pow(r, a, e, N);
+  }
+};
+
+}  // namespace ell_fast

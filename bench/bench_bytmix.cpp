@@ -1,0 +1,103 @@
+// Byte-mixing family: ns per mixing step and MB/s of develop_ln2 (serial and
+// threaded), k_develop_v4 and dofeistel on 512- and 2011-byte blocks.
+//
+// A mixing step is one step of a keyed lane mix (forward, backward or walk);
+// with sub-rounds 2 a lane of L bytes makes 4L - 1 steps per round.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "bytmix/bytmix.h"
+
+namespace {
+
+std::vector<unsigned char> random_block(size_t n) {
+  std::mt19937 gen(static_cast<unsigned>(n));
+  std::vector<unsigned char> b(n);
+  for (auto& c : b) c = static_cast<unsigned char>(gen());
+  return b;
+}
+
+void report(benchmark::State& state, double steps_per_call, double bytes_per_call) {
+  // Seconds per step, printed with an SI prefix ("1.2n" = 1.2 ns).
+  state.counters["per_step"] = benchmark::Counter(
+      steps_per_call, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes_per_call * static_cast<double>(state.iterations())));
+}
+
+double lane_steps(double L, double lanes, double rounds) { return lanes * rounds * (4 * L - 1); }
+
+// args: block length, lanes
+void BM_develop_ln2(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0)), k = static_cast<int32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L));
+  for (auto _ : state) {
+    develop_ln2(b.data(), L, 2, k, 1, 1);
+    benchmark::DoNotOptimize(b.data());
+  }
+  report(state, lane_steps(L, k, 2), L);
+}
+
+void BM_develop_ln2_thr(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0)), k = static_cast<int32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L));
+  for (auto _ : state) {
+    develop_ln2_thr(b.data(), L, 2, k, 1, 1);
+    benchmark::DoNotOptimize(b.data());
+  }
+  report(state, lane_steps(L, k, 2), L);
+}
+
+// Counter-mode use: block L, 64-byte key as tail, rounds 3.
+// args: block length, algorithm number (9: 3 lanes serial, 10: 4 lanes on
+// workers, 13: 4 lanes serial)
+void BM_k_develop_v4(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0));
+  const uint32_t number = static_cast<uint32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L));
+  auto tail = random_block(64);
+  for (auto _ : state) {
+    k_develop_v4(L, b.data(), 0, nullptr, 64, tail.data(), 3, number);
+    benchmark::DoNotOptimize(b.data());
+  }
+  const double lanes = number == 9 ? 3 : 4;
+  report(state, lane_steps(L + 64, lanes, 3), L);
+}
+
+// Block-mode use: 4 Feistel rounds, develop rounds 2, 64-byte round key.
+// args: block length (even), algorithm number (9 serial, 10 threaded)
+void BM_dofeistel(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const uint32_t number = static_cast<uint32_t>(state.range(1));
+  auto in = random_block(static_cast<size_t>(n)), out = in;
+  auto key = random_block(64);
+  for (auto _ : state) {
+    dofeistel(n, 64, in.data(), out.data(), key.data(), 4, 2, 0, nullptr, number);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double lanes = number == 9 ? 3 : 4;
+  report(state, 4 * lane_steps(n / 2 + 64, lanes, 2), n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_develop_ln2)->Args({512, 1})->Args({512, 4})->Args({2011, 1})->Args({2011, 4})
+    ->UseRealTime();
+BENCHMARK(BM_develop_ln2_thr)->Args({512, 4})->Args({2011, 4})->UseRealTime();
+BENCHMARK(BM_k_develop_v4)->Args({512, 9})->Args({512, 13})->Args({512, 10})->Args({2011, 9})
+    ->Args({2011, 13})->Args({2011, 10})->UseRealTime();
+// 2011 bytes is odd and refused by the network; 2010 stands for it.
+BENCHMARK(BM_dofeistel)->Args({512, 9})->Args({512, 10})->Args({2010, 9})->Args({2010, 10})
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+  wxInitializer init;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -10,6 +10,15 @@
 
 namespace ward {
 
+// File chooser style bits; the values are the toolkit's wxFD_* values.
+enum : long {
+  fd_open = 0x0001,
+  fd_save = 0x0002,
+  fd_overwrite_prompt = 0x0004,
+  fd_file_must_exist = 0x0010,
+  fd_multiple = 0x0020,
+};
+
 // A running progress display.  update() returns false when the user aborted.
 class progress_notice {
  public:

@@ -76,23 +76,21 @@ int crt_number::multmod(const crt_number& other) {
   return 1;
 }
 
-// r := r^(e mod n mod (f - 1)) mod f; the exponent is already below f - 1.
-static void raise_residue(longnumber& r, const longnumber& e_mod_n, const longnumber& f) {
-  longnumber f_less(f), d(e_mod_n);
+// r := r^e mod f with the exponent reduced mod f - 1 (Fermat, f prime).  A
+// reduced exponent of 0 for e > 0 becomes f - 1, so that a residue of 0
+// still gives 0 (x^0 would give 1).
+static void raise_residue(longnumber& r, const longnumber& e, const longnumber& f) {
+  longnumber f_less(f), d(e);
   f_less.decrement();
-  if (is_zero(f_less))
-    d.setzero();
-  else
-    d.mod(f_less);
+  if (!is_zero(f_less)) d.mod(f_less);
+  if (is_zero(d) && !is_zero(e)) d.copy_plain(f_less);
   r.powmod(d, f);
 }
 
 int crt_number::powmod_residues(const longnumber& e) {
   if (is_zero(p)) return 1;
-  longnumber e_mod_n;
-  reduced(e_mod_n, e, n);
-  raise_residue(r_p, e_mod_n, p);
-  raise_residue(r_q, e_mod_n, q);
+  raise_residue(r_p, e, p);
+  raise_residue(r_q, e, q);
   return 1;
 }
 

@@ -29,7 +29,7 @@ class crt_number {
   int addmod(const crt_number& other);           // residue-wise sum
   int submod(const crt_number& other);           // residue-wise difference
   int multmod(const crt_number& other);          // residue-wise product
-  int powmod_residues(const longnumber& e);      // r_p^(e mod n mod p-1), r_q^(e mod n mod q-1)
+  int powmod_residues(const longnumber& e);      // r_p^e mod p, r_q^e mod q (exponents mod p-1, q-1)
   // Garner: out := r_q + q*((r_p - r_q)*q_inv mod p), below n.
   int combine(longnumber& out) const;
   bool modulus_equals(const longnumber& x) const;

@@ -1,0 +1,217 @@
+// Scalar multiplications per second on the built-in domains, beside
+// OpenSSL's generic-curve code on brainpoolP256r1 and brainpoolP512r1 in
+// the same run; the ratios are printed at the end.
+//
+//   base:     k*G through the table of base-point multiples (signing, key making)
+//   var:      k*P of another point, sliding windows (shared points, caps)
+//   threaded: k*P with a worker thread forming the doublings
+//   joint:    k1*G + k2*Q (verification)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+#include <wx/init.h>
+
+#include "elliptic/curve_fast.h"
+
+using ell_fast::u64;
+
+namespace {
+
+std::vector<u64> hex_words(const std::string& h, size_t n) {
+  std::vector<u64> w(n, 0);
+  size_t bit = 0;
+  for (size_t i = h.size(); i-- > 0; bit += 4) {
+    char c = h[i];
+    w[bit / 64] |= (u64)(c <= '9' ? c - '0' : c - 'a' + 10) << (bit % 64);
+  }
+  return w;
+}
+
+struct dom {
+  std::shared_ptr<const ell_fast::engine> e;
+  size_t n = 0;
+  ell_fast::wpoint G, P;  // P: a point other than G
+};
+
+// The built-in domains from the known-answer file (same numbers as the
+// built-ins), P taken from its first 'mult' line with another point.
+std::map<std::string, dom>& domains() {
+  static std::map<std::string, dom> d;
+  if (!d.empty()) return d;
+  std::ifstream in(WARD_SOURCE_DIR "/tests/data/elliptic_mult.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string kind, name;
+    ls >> kind >> name;
+    if (kind == "domain") {
+      std::string p, a, b, gx, gy;
+      ls >> p >> a >> b >> gx >> gy;
+      dom& x = d[name];
+      x.n = (p.size() + 15) / 16;
+      auto pw = hex_words(p, x.n), aw = hex_words(a, x.n), bw = hex_words(b, x.n);
+      x.G.x = hex_words(gx, x.n);
+      x.G.y = hex_words(gy, x.n);
+      x.G.inf = false;
+      x.e = ell_fast::get_engine(pw.data(), aw.data(), bw.data(), x.G.x.data(), x.G.y.data(),
+                                 x.n);
+    } else if (kind == "mult") {
+      std::string k, px, py;
+      ls >> k >> px >> py;
+      dom& x = d[name];
+      auto w = hex_words(px, x.n);
+      if (x.P.inf && w != x.G.x) {
+        x.P.x = w;
+        x.P.y = hex_words(py, x.n);
+        x.P.inf = false;
+      }
+    }
+  }
+  return d;
+}
+
+std::vector<u64> random_scalar(size_t n, std::mt19937_64& rng) {
+  std::vector<u64> k(n);
+  for (auto& w : k) w = rng();
+  k[n - 1] >>= 8;  // below q for every built-in
+  return k;
+}
+
+std::vector<int8_t> digits_of(const std::vector<u64>& k) {
+  std::vector<int8_t> d(64 * k.size());
+  for (size_t i = 0; i < d.size(); ++i) d[i] = (int8_t)((k[i / 64] >> (i % 64)) & 1);
+  return d;
+}
+
+void BM_ward(benchmark::State& st, const std::string& name, int mode) {
+  dom& d = domains().at(name);
+  std::mt19937_64 rng(1);
+  auto k = random_scalar(d.n, rng), k2 = random_scalar(d.n, rng);
+  auto dg = digits_of(k);
+  ell_fast::wpoint r;
+  d.e->mult_base(k.data(), k.size(), r);  // table built outside the timing
+  for (auto _ : st) {
+    switch (mode) {
+      case 0:
+        d.e->mult_base(k.data(), k.size(), r);
+        break;
+      case 1:
+        d.e->mult_digits(dg.data(), dg.size(), d.P, r, false);
+        break;
+      case 2:
+        d.e->mult_digits(dg.data(), dg.size(), d.P, r, true);
+        break;
+      default:
+        d.e->mult_joint(k.data(), k.size(), k2.data(), k2.size(), d.P, r);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  st.counters["mults/s"] = benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_openssl(benchmark::State& st, int nid, int mode) {
+  EC_GROUP* g = EC_GROUP_new_by_curve_name(nid);
+  BN_CTX* ctx = BN_CTX_new();
+  const BIGNUM* order = EC_GROUP_get0_order(g);
+  BIGNUM* k = BN_new();
+  BIGNUM* k2 = BN_new();
+  BN_rand_range(k, order);
+  BN_rand_range(k2, order);
+  EC_POINT* P = EC_POINT_new(g);
+  EC_POINT_mul(g, P, k2, nullptr, nullptr, ctx);  // another point
+  EC_POINT* r = EC_POINT_new(g);
+  for (auto _ : st) {
+    if (mode == 0) {
+      EC_POINT_mul(g, r, k, nullptr, nullptr, ctx);
+    } else if (mode == 1) {
+      EC_POINT_mul(g, r, nullptr, P, k, ctx);
+    } else {
+      EC_POINT_mul(g, r, k, P, k2, ctx);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  st.counters["mults/s"] = benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
+  EC_POINT_free(r);
+  EC_POINT_free(P);
+  BN_free(k);
+  BN_free(k2);
+  BN_CTX_free(ctx);
+  EC_GROUP_free(g);
+}
+
+// Console output plus the mean time of each run, for the ratios.
+class recording_reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e-9;
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+const char* const kModes[4] = {"base", "var", "threaded", "joint"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxInitializer wx_init;
+  for (const char* name : {"p256r1", "stretchdom_253", "holmer_768_1", "stretchdom_1024"}) {
+    for (int m = 0; m < 4; ++m) {
+      benchmark::RegisterBenchmark((std::string("ward/") + name + "/" + kModes[m]).c_str(),
+                                   [name, m](benchmark::State& st) { BM_ward(st, name, m); })
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  const std::pair<const char*, int> ossl[2] = {{"brainpoolP256r1", NID_brainpoolP256r1},
+                                               {"brainpoolP512r1", NID_brainpoolP512r1}};
+  for (auto [name, nid] : ossl) {
+    int modes[3] = {0, 1, 3};
+    for (int m : modes) {
+      benchmark::RegisterBenchmark((std::string("openssl/") + name + "/" + kModes[m]).c_str(),
+                                   [nid = nid, m](benchmark::State& st) { BM_openssl(st, nid, m); })
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  recording_reporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+
+  std::printf("\nRatios (Wardlight rate / OpenSSL rate, above 1 = faster):\n");
+  const char* pairs[][2] = {
+      {"ward/p256r1/base", "openssl/brainpoolP256r1/base"},
+      {"ward/p256r1/var", "openssl/brainpoolP256r1/var"},
+      {"ward/p256r1/threaded", "openssl/brainpoolP256r1/var"},
+      {"ward/p256r1/joint", "openssl/brainpoolP256r1/joint"},
+  };
+  for (auto& pr : pairs) {
+    if (rep.seconds.count(pr[0]) && rep.seconds.count(pr[1])) {
+      std::printf("  %-24s / %-32s %6.2f\n", pr[0], pr[1],
+                  rep.seconds[pr[1]] / rep.seconds[pr[0]]);
+    }
+  }
+  for (const char* m : {"base", "var", "joint"}) {
+    std::string o = std::string("openssl/brainpoolP512r1/") + m;
+    if (!rep.seconds.count(o)) continue;
+    for (const char* name : {"holmer_768_1", "stretchdom_1024"}) {
+      std::string w = std::string("ward/") + name + "/" + m;
+      if (rep.seconds.count(w)) {
+        std::printf("  %-24s / %-32s %6.2f (larger curve)\n", w.c_str(), o.c_str(),
+                    rep.seconds[o] / rep.seconds[w]);
+      }
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,222 @@
+// Speed of the file cipher engines: MB/s per identifier enciphering and
+// deciphering a file (256 MB unless WARD_BENCH_MB says otherwise), mbed TLS
+// AES-256-CBC over a buffer of the same size in the same run, the counter
+// modes with 1 and 4 workers, and 100 MiB round trips checked byte for byte.
+// The ratios are printed after the table.
+#include <benchmark/benchmark.h>
+#include <mbedtls/aes.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/files.h"
+#include "filecipher/filecipher.h"
+
+namespace {
+
+struct cipher_row {
+  const char* id;
+  int32_t rounds, round_param, block_arg;
+};
+
+// Parameters of the password cipher.
+const cipher_row rows[] = {
+    {"aes", 0, 1, 16},       {"Nzjab_6_2", 4, 2, 65}, {"Vorta_3", 4, 2, 65},
+    {"Vorta_4", 5, 3, 512},  {"Vorta_5", 5, 3, 512},  {"Vorta_x2", 5, 3, 512},
+    {"Vorta_x5", 5, 3, 512}, {"Vorta_o2", 4, 2, 512}, {"Vorta_o5", 4, 2, 512},
+    {"Vorta_l", 4, 2, 512},  {"Vorta_ls", 4, 2, 512}, {"Qespi_y7", 4, 3, 512},
+    {"Vorta_lb", 4, 3, 512}, {"Vorta_lc", 4, 3, 512}, {"Vorta_ld", 4, 3, 512},
+    {"V_cnt_1c", 4, 3, 512}, {"V_cnt_1d", 4, 4, 512}, {"A_erm_8x", 4, 4, 512},
+    {"vlight", 3, 1, 512},   {"vlightx", 3, 1, 512},  {"threefish", 0, 1, 128},
+    {"chimera", 3, 1, 512},
+};
+
+std::size_t file_mb() {
+  const char* e = std::getenv("WARD_BENCH_MB");
+  long v = e ? std::atol(e) : 256;
+  return v > 0 ? static_cast<std::size_t>(v) : 256;
+}
+
+std::vector<unsigned char> key_bytes() {
+  std::vector<unsigned char> k(512);
+  for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<unsigned char>(i * 73 + 5);
+  return k;
+}
+
+std::string scratch_dir() {
+  static std::string d = [] {
+    std::string t = "/tmp/bench_filecipher.XXXXXX";
+    if (!mkdtemp(&t[0])) std::abort();
+    return t;
+  }();
+  return d;
+}
+
+// A plain file of the given size, written once.
+std::string plain_file(std::size_t bytes) {
+  static std::map<std::size_t, std::string> made;
+  auto it = made.find(bytes);
+  if (it != made.end()) return it->second;
+  std::string path = scratch_dir() + "/plain_" + std::to_string(bytes);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::vector<unsigned char> buf(1 << 20);
+  uint32_t x = 1;
+  for (std::size_t done = 0; done < bytes; done += buf.size()) {
+    for (auto& b : buf) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
+    std::fwrite(buf.data(), 1, std::min(buf.size(), bytes - done), f);
+  }
+  std::fclose(f);
+  made[bytes] = path;
+  return path;
+}
+
+std::map<std::string, double> rates;  // MB/s by label
+
+ward::engine_params params_of(const cipher_row& r, int workers) {
+  ward::engine_params p;
+  p.rounds = r.rounds;
+  p.round_param = r.round_param;
+  p.block_arg = r.block_arg;
+  p.workers = workers;
+  p.quiet = true;
+  return p;
+}
+
+void run_cipher(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
+  const std::size_t bytes = file_mb() << 20;
+  const std::string plain = plain_file(bytes);
+  const std::string cipher = scratch_dir() + "/cipher_" + r.id;
+  const std::string back = scratch_dir() + "/back_" + r.id;
+  const auto key = key_bytes();
+  ward::engine_params p = params_of(r, workers);
+  wxString id = wxString::FromAscii(r.id);
+  if (decipher &&
+      ward::encipher_file(wxString::FromUTF8(plain), wxString::FromUTF8(cipher), id, key.data(),
+                          512, p) != ward::cipher_status::ok)
+    s.SkipWithError("encipher failed");
+  double seconds = 0;
+  for (auto _ : s) {
+    auto t0 = std::chrono::steady_clock::now();
+    ward::cipher_status st =
+        decipher ? ward::decipher_file(0, wxString::FromUTF8(cipher), wxString::FromUTF8(back),
+                                       id, key.data(), 512, p)
+                 : ward::encipher_file(wxString::FromUTF8(plain), wxString::FromUTF8(cipher),
+                                       id, key.data(), 512, p);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (st != ward::cipher_status::ok) s.SkipWithError("engine failed");
+  }
+  s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
+  std::string label = std::string(r.id) + (decipher ? " decipher" : " encipher") +
+                      (workers == 1 ? " 1 worker" : "");
+  rates[label] = static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
+  std::remove(back.c_str());
+  if (!decipher) std::remove(cipher.c_str());
+}
+
+// mbed TLS AES-256-CBC over a buffer of the file's size.
+void raw_cbc(benchmark::State& s, int mode) {
+  const std::size_t bytes = file_mb() << 20;
+  std::vector<unsigned char> buf(bytes, 0x5a);
+  unsigned char key[32] = {1, 2, 3}, iv[16] = {};
+  mbedtls_aes_context ctx;
+  mbedtls_aes_init(&ctx);
+  if (mode == MBEDTLS_AES_ENCRYPT)
+    mbedtls_aes_setkey_enc(&ctx, key, 256);
+  else
+    mbedtls_aes_setkey_dec(&ctx, key, 256);
+  double seconds = 0;
+  for (auto _ : s) {
+    auto t0 = std::chrono::steady_clock::now();
+    mbedtls_aes_crypt_cbc(&ctx, mode, buf.size(), iv, buf.data(), buf.data());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(buf.data());
+  }
+  mbedtls_aes_free(&ctx);
+  s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
+  rates[mode == MBEDTLS_AES_ENCRYPT ? "mbedtls cbc encrypt" : "mbedtls cbc decrypt"] =
+      static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
+}
+
+// 100 MiB enciphered and deciphered, compared byte for byte.
+void round_trip_100(benchmark::State& s, const cipher_row& r) {
+  const std::size_t bytes = std::size_t{100} << 20;
+  const std::string plain = plain_file(bytes);
+  const std::string cipher = scratch_dir() + "/rt_cipher", back = scratch_dir() + "/rt_back";
+  const auto key = key_bytes();
+  ward::engine_params p = params_of(r, 4);
+  wxString id = wxString::FromAscii(r.id);
+  for (auto _ : s) {
+    bool ok = ward::encipher_file(wxString::FromUTF8(plain), wxString::FromUTF8(cipher), id,
+                                  key.data(), 512, p) == ward::cipher_status::ok &&
+              ward::decipher_file(0, wxString::FromUTF8(cipher), wxString::FromUTF8(back), id,
+                                  key.data(), 512, p) == ward::cipher_status::ok;
+    std::FILE* a = std::fopen(plain.c_str(), "rb");
+    std::FILE* b = std::fopen(back.c_str(), "rb");
+    std::vector<unsigned char> x(1 << 20), y(1 << 20);
+    std::size_t total = 0;
+    while (ok && a && b) {
+      std::size_t n = std::fread(x.data(), 1, x.size(), a), m = std::fread(y.data(), 1, y.size(), b);
+      if (n != m || std::memcmp(x.data(), y.data(), n) != 0) ok = false;
+      total += n;
+      if (n == 0) break;
+    }
+    if (a) std::fclose(a);
+    if (b) std::fclose(b);
+    if (!ok || total != bytes) s.SkipWithError("100 MiB round trip differs");
+  }
+  s.SetBytesProcessed(static_cast<int64_t>(2 * bytes * s.iterations()));
+  std::remove(cipher.c_str());
+  std::remove(back.c_str());
+}
+
+bool is_counter(const cipher_row& r) {
+  return ward::find_cipher(wxString::FromAscii(r.id))->kind == ward::engine_kind::counter;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("mbedtls_aes256_cbc_encrypt", raw_cbc, MBEDTLS_AES_ENCRYPT)
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mbedtls_aes256_cbc_decrypt", raw_cbc, MBEDTLS_AES_DECRYPT)
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
+  for (const cipher_row& r : rows) {
+    for (bool dec : {false, true})
+      benchmark::RegisterBenchmark((std::string(dec ? "decipher/" : "encipher/") + r.id).c_str(),
+                                   run_cipher, r, 4, dec)
+          ->Iterations(1)->Unit(benchmark::kMillisecond);
+    if (is_counter(r))
+      benchmark::RegisterBenchmark((std::string("encipher_1_worker/") + r.id).c_str(), run_cipher,
+                                   r, 1, false)
+          ->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  for (const cipher_row& r : rows)
+    if (std::string(r.id) == "aes" || std::string(r.id) == "V_cnt_1c")
+      benchmark::RegisterBenchmark((std::string("round_trip_100MiB/") + r.id).c_str(),
+                                   round_trip_100, r)
+          ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+
+  std::printf("\nMB/s on a %zu MB file (key 512 bytes; 4 workers unless said):\n", file_mb());
+  for (const auto& [label, mbs] : rates) std::printf("  %-28s %9.1f\n", label.c_str(), mbs);
+  auto ratio = [](const char* a, const char* b) {
+    auto x = rates.find(a), y = rates.find(b);
+    if (x != rates.end() && y != rates.end())
+      std::printf("  %-28s / %-24s = %.2f\n", a, b, x->second / y->second);
+  };
+  std::printf("Ratios:\n");
+  ratio("aes encipher", "mbedtls cbc encrypt");
+  ratio("aes decipher", "mbedtls cbc decrypt");
+  for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x"})
+    ratio((std::string(id) + " encipher").c_str(), (std::string(id) + " encipher 1 worker").c_str());
+  std::string cmd = "rm -rf " + scratch_dir();
+  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,329 @@
+// The chained block engines: the family's Feistel network over blocks of
+// B = 2 * half bytes, and AES-256 over 16-byte blocks.
+//
+// Body: IV (B random bytes, clear), then C_i = E(P_i XOR C_(i-1)) with C_0 = IV
+// over the plaintext P = lead || data || pad:
+//   lead = "si3:" <decimal data length> " " followed by random filler, the
+//          lead rounded up to whole blocks with at least 16 filler bytes;
+//   pad  = random bytes up to the next whole block (none when aligned).
+// The reader deciphers the first blocks, reads the length text and checks
+// that IV + lead + padded data is the body's length: a wrong key or a damaged
+// body is refused before any plaintext is written.
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <mbedtls/aes.h>
+
+#include "bytmix/bytmix.h"
+#include "common/secure.h"
+#include "filecipher/filecipher_internal.h"
+#include "randpool/randpool.h"
+
+namespace ward::fc {
+
+namespace {
+
+constexpr int32_t min_half = 26;
+constexpr int32_t max_half = 8192;
+constexpr std::size_t filler_min = 16;
+constexpr std::size_t longest_text = 4 + 19 + 1;  // "si3:", 19 digits, blank
+
+long long round_up(long long n, long long b) { return (n + b - 1) / b * b; }
+
+std::string length_text(long long n) { return "si3:" + std::to_string(n) + " "; }
+
+long long lead_size(long long n, long long B) {
+  return round_up(static_cast<long long>(length_text(n).size() + filler_min), B);
+}
+
+// Feistel network of the family member.  Numbers 0 to 3 leave the last bytes
+// of their round value equal to round-key bytes, and number 6 ignores its
+// round key; those take the key through the mask (XORed into the half before
+// development, shrunk to the half by develop_o expansion when longer).  The
+// others take it as the round key (the tail of key development).
+class feistel_fn : public block_fn {
+ public:
+  feistel_fn(int32_t half, uint32_t number, int32_t s, int32_t r) : h_(half), number_(number),
+                                                                    s_(s), r_(r) {}
+  bool set_key(const unsigned char* key, int32_t keylen) {
+    if (number_ <= 3 || number_ == 6) {
+      if (keylen <= h_)
+        mask_.assign(key, keylen);
+      else if (!take_expanded(bytmixmalloc_o(keylen, key, 3, 5, h_, 2), h_, mask_))
+        return false;
+    } else {
+      roundkey_.assign(key, keylen);
+    }
+    return true;
+  }
+  bool encipher(unsigned char* blk) override { return run(blk, s_); }
+  bool decipher(unsigned char* blk) override { return run(blk, 256 - s_); }
+
+ private:
+  bool run(unsigned char* blk, int32_t s) {
+    const unsigned char* rk = roundkey_.size() ? roundkey_.data() : mask_.data();
+    return dofeistel(2 * h_, static_cast<int32_t>(roundkey_.size()), blk, blk, rk, s, r_,
+                     static_cast<int32_t>(mask_.size()), mask_.size() ? mask_.data() : nullptr,
+                     number_) == 1;
+  }
+
+  int32_t h_;
+  uint32_t number_;
+  int32_t s_, r_;
+  secret_bytes roundkey_, mask_;
+};
+
+// AES-256; its key is the first 32 bytes of a develop_o expansion of the key
+// (3 rounds, 4 paths, mode 2).
+class aes_fn : public block_fn {
+ public:
+  aes_fn() {
+    mbedtls_aes_init(&enc_);
+    mbedtls_aes_init(&dec_);
+  }
+  ~aes_fn() override {
+    mbedtls_aes_free(&enc_);
+    mbedtls_aes_free(&dec_);
+  }
+  bool set_key(const unsigned char* key, int32_t keylen) {
+    secret_bytes k;
+    if (!take_expanded(bytmixmalloc_o(keylen, key, 3, 4, 32, 2), 32, k)) return false;
+    return set_raw_key(k.data());
+  }
+  bool set_raw_key(const unsigned char* k) {
+    return mbedtls_aes_setkey_enc(&enc_, k, 256) == 0 && mbedtls_aes_setkey_dec(&dec_, k, 256) == 0;
+  }
+  bool encipher(unsigned char* blk) override {
+    return mbedtls_aes_crypt_ecb(&enc_, MBEDTLS_AES_ENCRYPT, blk, blk) == 0;
+  }
+  bool decipher(unsigned char* blk) override {
+    return mbedtls_aes_crypt_ecb(&dec_, MBEDTLS_AES_DECRYPT, blk, blk) == 0;
+  }
+
+ private:
+  mbedtls_aes_context enc_, dec_;
+};
+
+// Block length of the entry, 0 when the parameters do not fit.
+std::size_t block_length(const cipher_entry& e, const engine_params& p) {
+  if (e.kind == engine_kind::aes_block) return 16;
+  if (p.block_arg < min_half || p.block_arg > max_half) return 0;
+  return 2 * static_cast<std::size_t>(p.block_arg);
+}
+
+std::unique_ptr<block_fn> make_block_fn(const cipher_entry& e, const unsigned char* key,
+                                        int32_t keylen, const engine_params& p,
+                                        cipher_status& st) {
+  st = cipher_status::bad_params;
+  if (!key || keylen < 1 || block_length(e, p) == 0) return nullptr;
+  ensure_threads_ready();
+  if (e.kind == engine_kind::aes_block) {
+    auto f = std::make_unique<aes_fn>();
+    if (!f->set_key(key, keylen)) {
+      st = cipher_status::failed;
+      return nullptr;
+    }
+    return f;
+  }
+  int32_t s = static_cast<signed char>(p.rounds & 0xff);
+  uint32_t number = algo_number(wxString::FromAscii(e.family));
+  if (s < 1 || p.round_param < 1 || p.round_param > 64 || number > 1000) return nullptr;
+  auto f = std::make_unique<feistel_fn>(p.block_arg, number, s, p.round_param);
+  if (!f->set_key(key, keylen)) {
+    st = cipher_status::failed;
+    return nullptr;
+  }
+  return f;
+}
+
+inline void xor_block(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, dst + i, 8);
+    std::memcpy(&b, src + i, 8);
+    a ^= b;
+    std::memcpy(dst + i, &a, 8);
+  }
+  for (; i < n; ++i) dst[i] ^= src[i];
+}
+
+}  // namespace
+
+std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32) {
+  auto f = std::make_unique<aes_fn>();
+  if (!f->set_raw_key(key32)) return nullptr;
+  return f;
+}
+
+// C_i = E(P_i XOR C_(i-1)); prev holds C_(i-1) on entry and the last block on
+// return.  n is a multiple of B.
+bool cbc_encipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
+                  std::size_t n) {
+  for (std::size_t i = 0; i < n; i += B) {
+    unsigned char* blk = buf + i;
+    xor_block(blk, i ? blk - B : prev, B);
+    if (!f.encipher(blk)) return false;
+  }
+  if (n) std::memcpy(prev, buf + n - B, B);
+  return true;
+}
+
+// P_i = D(C_i) XOR C_(i-1), prev as above.
+bool cbc_decipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
+                  std::size_t n) {
+  unsigned char next[2 * max_half];
+  for (std::size_t i = 0; i < n; i += B) {
+    unsigned char* blk = buf + i;
+    std::memcpy(next, blk, B);
+    if (!f.decipher(blk)) return false;
+    xor_block(blk, prev, B);
+    std::memcpy(prev, next, B);
+  }
+  return true;
+}
+
+long long block_body_size(const cipher_entry& e, const engine_params& p, long long n) {
+  long long B = static_cast<long long>(block_length(e, p));
+  if (B == 0 || n < 0) return -1;
+  return B + lead_size(n, B) + round_up(n, B);
+}
+
+cipher_status block_encipher(const cipher_entry& e, const unsigned char* key, int32_t keylen,
+                             const engine_params& p, byte_source& in, byte_sink& out) {
+  cipher_status st;
+  std::unique_ptr<block_fn> fn = make_block_fn(e, key, keylen, p, st);
+  if (!fn) return st;
+  long long remaining = in.size();
+  if (remaining < 0) return cipher_status::bad_params;
+  const std::size_t B = block_length(e, p);
+  const std::size_t cap = std::max<std::size_t>(4, chunk_bytes / B) * B;
+  std::vector<unsigned char> buf(cap), prev(B);
+
+  randpool::get_bytes(global_pool, prev.data(), B);
+  if (!out.write(prev.data(), B)) return cipher_status::write_failed;
+
+  std::string text = length_text(remaining);
+  std::size_t lead = static_cast<std::size_t>(lead_size(remaining, B));
+  std::memcpy(buf.data(), text.data(), text.size());
+  randpool::get_bytes(global_pool, buf.data() + text.size(), lead - text.size());
+
+  progress_meter meter(p, true, remaining);
+  cipher_status result = cipher_status::ok;
+  for (std::size_t off = lead;; off = 0) {
+    std::size_t want = cap - off;
+    if (static_cast<long long>(want) > remaining) want = static_cast<std::size_t>(remaining);
+    std::size_t got = read_full(in, buf.data() + off, want);
+    if (got < want || in.failed()) {
+      result = cipher_status::read_failed;
+      break;
+    }
+    remaining -= static_cast<long long>(got);
+    std::size_t n = off + got;
+    if (remaining == 0) {
+      std::size_t padded = static_cast<std::size_t>(round_up(static_cast<long long>(n), B));
+      randpool::get_bytes(global_pool, buf.data() + n, padded - n);
+      n = padded;
+    }
+    if (!cbc_encipher(*fn, B, prev.data(), buf.data(), n)) {
+      result = cipher_status::failed;
+      break;
+    }
+    if (!out.write(buf.data(), n)) {
+      result = cipher_status::write_failed;
+      break;
+    }
+    if (!meter.advance(static_cast<long long>(got))) {
+      result = cipher_status::aborted;
+      break;
+    }
+    if (remaining == 0) break;
+  }
+  wipe(buf.data(), buf.size());
+  return result;
+}
+
+namespace {
+
+// The data length of a deciphered lead, -1 when it is not a length text.
+long long parse_length_text(const unsigned char* p, std::size_t n) {
+  if (n < 6 || std::memcmp(p, "si3:", 4) != 0) return -1;
+  long long v = 0;
+  std::size_t i = 4;
+  for (; i < n && i < longest_text && p[i] >= '0' && p[i] <= '9'; ++i) {
+    int d = p[i] - '0';
+    if (v > (LLONG_MAX - d) / 10) return -1;
+    v = v * 10 + d;
+  }
+  std::size_t digits = i - 4;
+  if (digits == 0 || i >= n || p[i] != ' ') return -1;
+  if (digits > 1 && p[4] == '0') return -1;  // the writer puts no leading zeros
+  return v;
+}
+
+}  // namespace
+
+cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, int32_t keylen,
+                             const engine_params& p, byte_source& in, byte_sink& out) {
+  cipher_status st;
+  std::unique_ptr<block_fn> fn = make_block_fn(e, key, keylen, p, st);
+  if (!fn) return st;
+  const long long body = in.size();
+  if (body < 0) return cipher_status::bad_params;
+  const std::size_t B = block_length(e, p);
+  const std::size_t cap = std::max<std::size_t>(4, chunk_bytes / B) * B;
+  auto refuse = [&]() {
+    news(p, "Could not decipher file");
+    return cipher_status::wrong_key;
+  };
+  if (body % static_cast<long long>(B) != 0 || body < 2 * static_cast<long long>(B))
+    return refuse();
+
+  std::vector<unsigned char> buf(cap), prev(B);
+  if (read_full(in, prev.data(), B) < B) return cipher_status::read_failed;
+  long long left = body - static_cast<long long>(B);
+  long long remaining = -1;  // data bytes still to write, known after the first chunk
+  progress_meter meter(p, false, left);
+  cipher_status result = cipher_status::ok;
+  while (left > 0) {
+    std::size_t want = cap;
+    if (static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
+    std::size_t n = read_full(in, buf.data(), want);
+    if (n < want || in.failed()) {
+      result = cipher_status::read_failed;
+      break;
+    }
+    left -= static_cast<long long>(n);
+    if (!cbc_decipher(*fn, B, prev.data(), buf.data(), n)) {
+      result = cipher_status::failed;
+      break;
+    }
+    std::size_t skip = 0;
+    if (remaining < 0) {
+      long long len = parse_length_text(buf.data(), n);
+      if (len < 0 || body != block_body_size(e, p, len)) {
+        result = refuse();
+        break;
+      }
+      remaining = len;
+      skip = static_cast<std::size_t>(lead_size(len, B));
+    }
+    std::size_t emit = n - skip;
+    if (static_cast<long long>(emit) > remaining) emit = static_cast<std::size_t>(remaining);
+    if (!out.write(buf.data() + skip, emit)) {
+      result = cipher_status::write_failed;
+      break;
+    }
+    remaining -= static_cast<long long>(emit);
+    if (!meter.advance(static_cast<long long>(n))) {
+      result = cipher_status::aborted;
+      break;
+    }
+  }
+  wipe(buf.data(), buf.size());
+  return result;
+}
+
+}  // namespace ward::fc

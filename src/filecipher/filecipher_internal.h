@@ -1,0 +1,118 @@
+// Internals of the file cipher engines: progress, messages, chunked reading,
+// the keystream generators of the counter and stream engines.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/responder.h"
+#include "filecipher/filecipher.h"
+
+namespace ward::fc {
+
+// Bytes handled per read; a multiple of every block length used.
+constexpr std::size_t chunk_bytes = 1u << 20;
+// Zero bytes enciphered ahead of the plaintext in the counter and stream
+// formats; deciphered, they must be zero again (the key check).
+constexpr std::size_t check_bytes = 16;
+
+// Messages unless the run is quiet; texts pass the translation lookup.
+void say(const engine_params& p, const char* text, int seconds);
+void news(const engine_params& p, const char* text);
+
+// Progress in whole percent of `total` bytes, shown when asked for.
+class progress_meter {
+ public:
+  progress_meter(const engine_params& p, bool enciphering, long long total);
+  // false when the user stopped it.
+  bool advance(long long bytes);
+
+ private:
+  std::unique_ptr<progress_notice> shown_;
+  long long total_, done_ = 0;
+  int last_ = -1;
+};
+
+// Reads exactly n bytes unless the source ends; returns the count.
+std::size_t read_full(byte_source& in, unsigned char* p, std::size_t n);
+
+// Little-endian 64-bit word at p += n (no carry beyond the word).
+inline void add_counter(unsigned char* p, uint64_t n) {
+  uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+  w += n;
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(w >> (8 * i));
+}
+
+// Lets worker threads and lane threads run when no application object has
+// initialised the toolkit (tests, tools).
+void ensure_threads_ready();
+
+// Owned copy of bytes that is wiped on release.
+class secret_bytes {
+ public:
+  secret_bytes() = default;
+  explicit secret_bytes(std::size_t n) : v_(n) {}
+  secret_bytes(const unsigned char* p, std::size_t n) : v_(p, p + n) {}
+  ~secret_bytes();
+  secret_bytes(const secret_bytes&) = delete;
+  secret_bytes& operator=(const secret_bytes&) = delete;
+  unsigned char* data() { return v_.data(); }
+  const unsigned char* data() const { return v_.data(); }
+  std::size_t size() const { return v_.size(); }
+  void assign(const unsigned char* p, std::size_t n) { v_.assign(p, p + n); }
+
+ private:
+  std::vector<unsigned char> v_;
+};
+
+// Takes a buffer from an expansion function (malloc'd), copies and wipes it.
+bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out);
+
+// A keystream of equal blocks from a secret initial value.
+class keystream {
+ public:
+  virtual ~keystream();
+  virtual std::size_t block_size() const = 0;
+  // Bytes of the stored (enciphered) initial value at the start of the body.
+  virtual std::size_t stored_size() const = 0;
+  // Encipher: draw a fresh initial value and give its stored form.
+  virtual bool seal(unsigned char* stored) = 0;
+  // Decipher: recover the initial value from its stored form.
+  virtual bool open(const unsigned char* stored) = 0;
+  // count blocks from index first into out (count * block_size bytes).
+  virtual bool fill(uint64_t first, std::size_t count, unsigned char* out) = 0;
+};
+
+// Keystream of a counter, light, threefish or chimera entry; null with
+// status set when the parameters do not fit.
+std::unique_ptr<keystream> make_keystream(const cipher_entry& e, const unsigned char* key,
+                                          int32_t keylen, const engine_params& p,
+                                          cipher_status& status);
+
+// One block function of the chained block engines, in place.
+class block_fn {
+ public:
+  virtual ~block_fn() = default;
+  virtual bool encipher(unsigned char* blk) = 0;
+  virtual bool decipher(unsigned char* blk) = 0;
+};
+// AES-256 under a raw 32-byte key (the engine derives its key first).
+std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32);
+// The chaining of the block engines over n bytes (whole blocks of B) in
+// place; prev is the previous cipher block, updated to the last one.
+bool cbc_encipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
+                  std::size_t n);
+bool cbc_decipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
+                  std::size_t n);
+
+// The chained block engines.
+cipher_status block_encipher(const cipher_entry& e, const unsigned char* key, int32_t keylen,
+                             const engine_params& p, byte_source& in, byte_sink& out);
+cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, int32_t keylen,
+                             const engine_params& p, byte_source& in, byte_sink& out);
+long long block_body_size(const cipher_entry& e, const engine_params& p, long long n);
+
+}  // namespace ward::fc

@@ -1,0 +1,128 @@
+// Sources, sinks, progress and messages of the file cipher engines.
+#include <cstdlib>
+#include <mutex>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/translation.h>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/secure.h"
+#include "filecipher/filecipher_internal.h"
+
+namespace ward {
+
+byte_source::~byte_source() = default;
+byte_sink::~byte_sink() = default;
+
+file_source::file_source(const wxString& path, long long offset) {
+  long long size = file_size(path);
+  if (size < 0 || offset < 0 || !file_exists(path)) return;
+  f_ = open_file(path, "rb");
+  if (!f_) return;
+  if (offset > size || fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    std::fclose(f_);
+    f_ = nullptr;
+    return;
+  }
+  left_ = size - offset;
+}
+
+file_source::~file_source() {
+  if (f_) std::fclose(f_);
+}
+
+std::size_t file_source::read(unsigned char* p, std::size_t n) {
+  if (!f_ || failed_) return 0;
+  if (static_cast<long long>(n) > left_) n = static_cast<std::size_t>(left_);
+  std::size_t got = n ? std::fread(p, 1, n, f_) : 0;
+  if (got < n) failed_ = true;  // the file shrank or could not be read
+  left_ -= static_cast<long long>(got);
+  return got;
+}
+
+long long chain_source::size() const {
+  long long a = a_.size(), b = b_.size();
+  return (a < 0 || b < 0) ? -1 : a + b;
+}
+
+std::size_t chain_source::read(unsigned char* p, std::size_t n) {
+  std::size_t got = fc::read_full(a_, p, n);
+  if (got < n && !a_.failed()) got += fc::read_full(b_, p + got, n - got);
+  return got;
+}
+
+std::size_t memory_source::read(unsigned char* p, std::size_t n) {
+  if (n > left_) n = left_;
+  if (n) std::memcpy(p, p_, n);
+  p_ += n;
+  left_ -= n;
+  return n;
+}
+
+bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
+bool atomic_sink::write(const unsigned char* p, std::size_t n) { return f_.write(p, n); }
+
+namespace fc {
+
+void say(const engine_params& p, const char* text, int seconds) {
+  if (!p.quiet) show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+}
+
+void news(const engine_params& p, const char* text) {
+  if (!p.quiet) info_box(wxGetTranslation(wxString::FromUTF8(text)));
+}
+
+progress_meter::progress_meter(const engine_params& p, bool enciphering, long long total)
+    : total_(total > 0 ? total : 1) {
+  if (!p.progress) return;
+  const long app_modal_auto_hide = 0x0002 | 0x0004;
+  shown_ = current_responder().progress(
+      wxGetTranslation(enciphering ? wxT("Enciphering Progress") : wxT("Deciphering Progress")),
+      wxGetTranslation(wxT("Computer is working hard :-)")), 100, app_modal_auto_hide);
+}
+
+bool progress_meter::advance(long long bytes) {
+  done_ += bytes;
+  if (!shown_) return true;
+  int pct = static_cast<int>(done_ >= total_ ? 100 : done_ * 100 / total_);
+  if (pct == last_) return true;
+  last_ = pct;
+  return shown_->update(pct);
+}
+
+std::size_t read_full(byte_source& in, unsigned char* p, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    std::size_t r = in.read(p + got, n - got);
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+void ensure_threads_ready() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!wxAppConsole::GetInstance()) {
+      // Kept for the life of the process; the toolkit's thread module needs it.
+      static wxInitializer toolkit;
+    }
+  });
+}
+
+secret_bytes::~secret_bytes() { wipe(v_); }
+
+bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
+  if (!p) return false;
+  out.assign(p, n);
+  wipe(p, n);
+  std::free(p);
+  return true;
+}
+
+keystream::~keystream() = default;
+
+}  // namespace fc
+}  // namespace ward

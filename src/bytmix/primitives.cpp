@@ -231,6 +231,10 @@ void keyed_add_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk
     for (uint32_t j = 0; j < L; ++j) step(j);
     for (uint32_t j = L - 1; j >= 1; --j) step(j);
     uint32_t p = L / 2, km = 0;
+    // p + k + a + q never wraps at 2^32 here, so its remainder is that of
+    // p + (k mod L) + (a mod L) + q < 4L: three conditional subtractions.
+    const bool short_sum = !r.big && static_cast<uint64_t>(a) + walk + 2ull * L < (uint64_t(1) << 32);
+    const uint32_t am = r(a);
     for (uint64_t kk = 0; kk < walk; ++kk) {
       uint32_t k = static_cast<uint32_t>(kk);
       uint32_t g = B[km];
@@ -240,7 +244,13 @@ void keyed_add_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk
       B[p] = static_cast<u8>(a + k + m);
       if (k & 2) B[q] = static_cast<u8>(~B[q]);
       s += a + g;
-      p = r(p + k + a + q);
+      if (short_sum) {
+        uint32_t t = p + km + am + q;
+        t = t >= 2 * L ? t - 2 * L : t;
+        p = t >= L ? t - L : t;
+      } else {
+        p = r(p + k + a + q);
+      }
       if (++km == L) km = 0;
     }
   }

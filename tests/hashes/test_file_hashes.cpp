@@ -4,10 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+
+#include "bytmix/bytmix.h"
 #include "hashes/jh.h"
 #include "hashes/sha2_file.h"
 #include "hashes/skein.h"
@@ -49,6 +53,10 @@ std::string jh512(const std::vector<uint8_t>& m) {
 
 class FileHashes : public ::testing::Test {
  protected:
+  // The keyed JH runs its lanes on toolkit threads.
+  static void SetUpTestSuite() { wxInitialize(); }
+  static void TearDownTestSuite() { wxUninitialize(); }
+
   ward::test::temp_dir dir;
   ward::test::scripted_responder ui;
 
@@ -305,6 +313,51 @@ TEST_F(FileHashes, JhNumberAndMessages) {
   EXPECT_FALSE(get_lonu_hash_jh(x, wx(abc), 512, 0, 4));
   EXPECT_EQ(std::vector<wxString>{"could not read enough bytes from file!"}, ui.texts("info"))
       << "the reader's own message shows without verbose";
+}
+
+// The keyed JH: co_develop_ln2(JH(inner || file after skip), outer), both
+// blocks developed from the key's significant bytes only.
+TEST_F(FileHashes, JhMacComposition) {
+  const auto bytes = pattern(9000);
+  const std::string path = put("k.bin", bytes);
+  longnumber key(6);
+  key.data[0] = 0x11;
+  key.data[1] = 0x22;
+  key.data[2] = 0x33;
+  key.recount(1);
+
+  unsigned char* outer = develop_l_malloc(3, key.data, 3, 64);
+  unsigned char* inner = develop_l_malloc(64, outer, 3, 64);
+  ASSERT_TRUE(outer && inner);
+  std::vector<uint8_t> keyed(inner, inner + 64);
+  keyed.insert(keyed.end(), bytes.begin() + 7, bytes.end());
+  uint8_t expect[64];
+  jh_hash(512, keyed.data(), 8ULL * keyed.size(), expect);
+  ASSERT_EQ(1, co_develop_ln2(expect, 64, outer, 64, 3, 3, 1));
+  std::free(outer);
+  std::free(inner);
+
+  longnumber mac(4);
+  ASSERT_TRUE(get_lonu_mac_jh(mac, key, wx(path), 512, 1, 7));
+  EXPECT_EQ(65u, mac.alloc);
+  EXPECT_EQ(hex(expect, 64), number_bytes(mac, 64));
+
+  longnumber roomy(40);  // same value, more spare bytes: the same MAC
+  std::memcpy(roomy.data, key.data, 3);
+  roomy.recount(1);
+  longnumber again(4);
+  ASSERT_TRUE(get_lonu_mac_jh(again, roomy, wx(path), 512, 1, 7));
+  EXPECT_EQ(number_bytes(mac, 64), number_bytes(again, 64));
+
+  key.data[0] ^= 1;
+  ASSERT_TRUE(get_lonu_mac_jh(again, key, wx(path), 512, 1, 7));
+  EXPECT_NE(number_bytes(mac, 64), number_bytes(again, 64));
+  EXPECT_TRUE(ui.log().empty());
+
+  EXPECT_FALSE(get_lonu_mac_jh(again, key, wx(path), 512, 1, 9001));
+  EXPECT_EQ((std::vector<wxString>{"could not read enough bytes from file!",
+                                   " reading file to sign failed"}),
+            ui.texts("info"));
 }
 
 // ---- Skein ------------------------------------------------------------------

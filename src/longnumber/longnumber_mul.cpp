@@ -296,8 +296,8 @@ int32_t longnumber::submod(const longnumber& b, const longnumber& m) {
     return 1;
   }
   // a mod m + m - b mod m; the sum is formed in a copy of m
-  words64::add_n(ra.p(), ra.p(), z.p(), zn + 1);
-  words64::sub_n(ra.p(), ra.p(), rb.p(), zn + 1);
+  ra[zn] = words64::add_n(ra.p(), ra.p(), z.p(), zn);
+  words64::sub(ra.p(), ra.p(), zn + 1, rb.p(), zn);
   uint32_t t = m.alloc > m.used + 4 ? m.alloc : m.used + 4;
   set_size(*this, copy_alloc(alloc, t));
   free_lean();

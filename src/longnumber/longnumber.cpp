@@ -55,8 +55,21 @@ namespace lonu_detail {
 void store_words(longnumber& a, const u64* w, size_t nw) {
   nw = words64::normalized(w, nw);
   words64::store(a.data, a.alloc, w, nw);
-  a.counted = 0;
-  a.recount_always();
+  if (nw == 0) {
+    a.used = 0;
+    a.topbit = -1;
+    a.counted = 1;
+    return;
+  }
+  uint32_t bits = static_cast<uint32_t>((nw - 1) * 64 + words64::bitlen(w[nw - 1]));
+  if (bits > 8u * a.alloc) {  // cut to the allocation
+    a.counted = 0;
+    a.recount_always();
+    return;
+  }
+  a.topbit = static_cast<int32_t>(bits) - 1;
+  a.used = (bits + 7) / 8;
+  a.counted = 1;
 }
 
 void assign_product(longnumber& a, const u64* w, size_t nw, uint32_t product_alloc) {

@@ -35,7 +35,7 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
   size_t xn = to_words(a, x);
   size_t yn = square ? xn : to_words(b, y);
   size_t zn = to_words(m, z);
-  wbuf p(xn + yn + 1), r(zn + 1);
+  wbuf p(xn + yn + 1, false), r(zn + 1, false);
   if (square)
     words64::sqr(p.p(), x.p(), xn);
   else
@@ -265,8 +265,9 @@ int32_t longnumber::squeeze(const longnumber& b) {
   return 0;
 }
 
-// Remainder by quotient-byte estimates: Q grows by t div (top(m)+1) at each
-// position, r := a - Q*m, until r < m.
+// Remainder of the byte-wise family; the value is the word remainder's (the
+// quotient-byte estimates gain as little as one bit per pass for a modulus
+// whose top byte is small, such as 2^521 - 1).
 int32_t longnumber::squeeze_mod(const longnumber& m) {
   recount_always();
   m.recount_always();
@@ -280,40 +281,8 @@ int32_t longnumber::squeeze_mod(const longnumber& m) {
     return 1;
   }
   if (c < 0) return 0;
-  longnumber q(used + 2), r(0u), qm(0u);
-  r.copy_plain(*this);
-  const unsigned dtop = m.data[m.used - 1] + 1u;
-  for (;;) {
-    r.recount_always();
-    uint32_t top = r.used - 1;
-    if (top < m.used - 1) return -1;
-    uint32_t s = top - (m.used - 1);
-    unsigned t = r.data[top];
-    if (t / dtop >= 1) {
-      sqeeze(t / dtop, q.data, s, q.alloc - 1);
-    } else if (s > 0) {
-      unsigned two = t * 256u + r.data[top - 1];
-      sqeeze(two / dtop, q.data, s - 1, q.alloc - 1);
-    } else if (t) {
-      sqeeze(1, q.data, s, q.alloc - 1);
-    }
-    q.counted = 0;
-    qm.copy_plain(q);
-    qm.squeeze(m);
-    r.copy_plain(*this);
-    r.subtrnum_q(qm, 0);
-    int d = r.compare(m);
-    if (d < 0) {
-      for (uint32_t i = 0; i < alloc; ++i) data[i] = i < r.alloc ? r.data[i] : 0;
-      counted = 0;
-      count();
-      return 1;
-    }
-    if (d == 0) {
-      setzero();
-      return 1;
-    }
-  }
+  mod_core(m);
+  return 1;
 }
 
 int32_t longnumber::squeeze_submod(const longnumber& b, const longnumber& m) {

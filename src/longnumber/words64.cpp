@@ -9,24 +9,24 @@
 namespace words64 {
 
 void wbuf::release() {
-  if (n_ > 0) ward::wipe(ptr_, n_ * sizeof(u64));
+  if (n_ > 0) wipe_bytes(ptr_, n_ * sizeof(u64));
   if (ptr_ != stack_) std::free(ptr_);
   ptr_ = stack_;
   cap_ = kStack;
   n_ = 0;
 }
 
-void wbuf::reset(size_t n) {
+void wbuf::reset(size_t n, bool zero) {
   if (n > cap_) {
     release();
     ptr_ = static_cast<u64*>(std::malloc(n * sizeof(u64)));
     if (!ptr_) throw std::bad_alloc();
     cap_ = n;
-  } else if (n_ > 0) {
-    ward::wipe(ptr_, n_ * sizeof(u64));
+  } else if (n_ > n) {
+    wipe_bytes(ptr_ + n, (n_ - n) * sizeof(u64));
   }
   n_ = n;
-  std::memset(ptr_, 0, n * sizeof(u64));
+  if (zero) std::memset(ptr_, 0, n * sizeof(u64));
 }
 
 void load(u64* w, size_t nw, const unsigned char* b, size_t nbytes) {
@@ -280,7 +280,7 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     return;
   }
   unsigned s = static_cast<unsigned>(__builtin_clzll(d[dn - 1]));
-  wbuf dd(dn), nn(un + 1);
+  wbuf dd(dn, false), nn(un + 1, false);
   if (s) {
     lshift(dd.p(), d, dn, s);
     nn[un] = lshift(nn.p(), u, un, s);

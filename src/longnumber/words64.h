@@ -9,18 +9,24 @@
 
 namespace words64 {
 
+// Overwrites n bytes; the barrier keeps the compiler from dropping the stores.
+inline void wipe_bytes(void* p, size_t n) {
+  std::memset(p, 0, n);
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
 using u64 = uint64_t;
 using u128 = unsigned __int128;
 
 // Word buffer with room on the stack for small numbers; wiped on release.
 class wbuf {
  public:
-  explicit wbuf(size_t n = 0) { reset(n); }
+  explicit wbuf(size_t n = 0, bool zero = true) { reset(n, zero); }
   ~wbuf() { release(); }
   wbuf(const wbuf&) = delete;
   wbuf& operator=(const wbuf&) = delete;
-  // n zero words (old contents wiped).
-  void reset(size_t n);
+  // n words, zero unless zero is false (the caller overwrites them all).
+  void reset(size_t n, bool zero = true);
   u64* p() { return ptr_; }
   const u64* p() const { return ptr_; }
   size_t size() const { return n_; }

@@ -1,0 +1,210 @@
+// longnumber beside GMP in the same run: modular products and squares, powers,
+// inverses, square roots and primality at 256, 384, 521 and 1024 bits, then
+// the ratio of each routine to its GMP counterpart.
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "longnumber/longnumber.h"
+#include "randpool/randpool.h"
+
+namespace {
+
+longnumber from_mpz(const mpz_t z) {
+  size_t n = (mpz_sizeinbase(z, 2) + 7) / 8;
+  longnumber x(static_cast<uint32_t>(n + 4));
+  size_t got = 0;
+  mpz_export(x.data, &got, -1, 1, 0, 0, z);
+  x.counted = 0;
+  x.count();
+  return x;
+}
+
+// Fixed operands per size: a prime p = 3 mod 4 and two values below it.
+struct operands {
+  mpz_t p, a, b, t;
+  longnumber P, A, B;
+  explicit operands(int bits) {
+    mpz_inits(p, a, b, t, nullptr);
+    gmp_randstate_t st;
+    gmp_randinit_mt(st);
+    gmp_randseed_ui(st, static_cast<unsigned long>(bits));
+    do {
+      mpz_urandomb(p, st, bits);
+      mpz_setbit(p, bits - 1);
+      mpz_nextprime(p, p);
+    } while (mpz_fdiv_ui(p, 4) != 3 || mpz_sizeinbase(p, 2) != static_cast<size_t>(bits));
+    mpz_urandomm(a, st, p);
+    mpz_urandomm(b, st, p);
+    gmp_randclear(st);
+    P = from_mpz(p);
+    A = from_mpz(a);
+    B = from_mpz(b);
+  }
+};
+
+operands& ops(int bits) {
+  static std::map<int, operands*> cache;
+  auto& o = cache[bits];
+  if (!o) o = new operands(bits);
+  return *o;
+}
+
+void lonu_multmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber a(o.A), scratch;
+  for (auto _ : s) a.multmod_fast(o.B, o.P, &scratch);
+  benchmark::DoNotOptimize(a.data);
+}
+void gmp_multmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  mpz_t a, t;
+  mpz_init_set(a, o.a);
+  mpz_init(t);
+  for (auto _ : s) {
+    mpz_mul(t, a, o.b);
+    mpz_mod(a, t, o.p);
+  }
+  mpz_clears(a, t, nullptr);
+}
+void lonu_quadmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber a(o.A), scratch;
+  for (auto _ : s) a.quadmod_fast(o.P, &scratch);
+  benchmark::DoNotOptimize(a.data);
+}
+void gmp_quadmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  mpz_t a, t;
+  mpz_init_set(a, o.a);
+  mpz_init(t);
+  for (auto _ : s) {
+    mpz_mul(t, a, a);
+    mpz_mod(a, t, o.p);
+  }
+  mpz_clears(a, t, nullptr);
+}
+void lonu_powmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber a;
+  for (auto _ : s) {
+    a.copy_plain(o.A);
+    a.powmod(o.B, o.P);
+  }
+}
+void gmp_powmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  for (auto _ : s) mpz_powm(o.t, o.a, o.b, o.p);
+}
+void lonu_invmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber out;
+  for (auto _ : s) o.A.invmod(out, o.P);
+}
+void gmp_invmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  for (auto _ : s) mpz_invert(o.t, o.a, o.p);
+}
+// GMP has no square root modulo a prime: its counterpart is the same power
+// a^((p+1)/4) mod p.
+void lonu_sqrtmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber sq(o.A), out;
+  sq.quadmod_fast(o.P);
+  for (auto _ : s) sq.sqrtmod(o.P, out, 1);
+}
+void gmp_sqrtmod(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  mpz_t e, sq;
+  mpz_inits(e, sq, nullptr);
+  mpz_add_ui(e, o.p, 1);
+  mpz_tdiv_q_2exp(e, e, 2);
+  mpz_mul(sq, o.a, o.a);
+  mpz_mod(sq, sq, o.p);
+  for (auto _ : s) mpz_powm(o.t, sq, e, o.p);
+  mpz_clears(e, sq, nullptr);
+}
+void lonu_isprime(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(o.P.isprime(5));
+}
+void gmp_isprime(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(mpz_probab_prime_p(o.p, 5));
+}
+// Lean moduli on the folding path.
+void lonu_multmod_lean(benchmark::State& s) {
+  mpz_t p;
+  mpz_init(p);
+  mpz_setbit(p, static_cast<mp_bitcnt_t>(s.range(0)));
+  mpz_sub_ui(p, p, s.range(0) == 255 ? 19 : 1);
+  longnumber P = from_mpz(p), a(P), b(P);
+  a.decrement();
+  b.shift_right1();
+  for (auto _ : s) a.multmod_fast(b, P);
+  mpz_clear(p);
+}
+void gmp_multmod_lean(benchmark::State& s) {
+  mpz_t p, a, b, t;
+  mpz_inits(p, a, b, t, nullptr);
+  mpz_setbit(p, static_cast<mp_bitcnt_t>(s.range(0)));
+  mpz_sub_ui(p, p, s.range(0) == 255 ? 19 : 1);
+  mpz_sub_ui(a, p, 1);
+  mpz_tdiv_q_2exp(b, p, 1);
+  for (auto _ : s) {
+    mpz_mul(t, a, b);
+    mpz_mod(a, t, p);
+  }
+  mpz_clears(p, a, b, t, nullptr);
+}
+
+#define SIZES ->Arg(256)->Arg(384)->Arg(521)->Arg(1024)
+BENCHMARK(lonu_multmod) SIZES;
+BENCHMARK(gmp_multmod) SIZES;
+BENCHMARK(lonu_quadmod) SIZES;
+BENCHMARK(gmp_quadmod) SIZES;
+BENCHMARK(lonu_powmod) SIZES;
+BENCHMARK(gmp_powmod) SIZES;
+BENCHMARK(lonu_invmod) SIZES;
+BENCHMARK(gmp_invmod) SIZES;
+BENCHMARK(lonu_sqrtmod) SIZES;
+BENCHMARK(gmp_sqrtmod) SIZES;
+BENCHMARK(lonu_isprime) SIZES;
+BENCHMARK(gmp_isprime) SIZES;
+BENCHMARK(lonu_multmod_lean)->Arg(255)->Arg(521);
+BENCHMARK(gmp_multmod_lean)->Arg(255)->Arg(521);
+
+// Keeps every run's time per iteration for the ratio table.
+class ratio_reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // fast scripted draws (the pool stub would make one system call per byte)
+  std::mt19937_64 rng(1);
+  ward::set_random_source([&rng]() { return static_cast<unsigned char>(rng()); });
+  benchmark::Initialize(&argc, argv);
+  ratio_reporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  std::printf("\nratio longnumber / GMP (time per operation; goal <= 2 at 256-521 bits)\n");
+  for (const auto& kv : rep.ns) {
+    if (kv.first.rfind("lonu_", 0) != 0) continue;
+    std::string g = "gmp_" + kv.first.substr(5);
+    auto it = rep.ns.find(g);
+    if (it == rep.ns.end() || it->second <= 0) continue;
+    std::printf("  %-26s %8.2f\n", kv.first.substr(5).c_str(), kv.second / it->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,25 +8,17 @@
 
 namespace words64 {
 
-void wbuf::release() {
-  if (n_ > 0) wipe_bytes(ptr_, n_ * sizeof(u64));
-  if (ptr_ != stack_) std::free(ptr_);
+void wbuf::release_heap() {
+  std::free(ptr_);
   ptr_ = stack_;
   cap_ = kStack;
-  n_ = 0;
 }
 
-void wbuf::reset(size_t n, bool zero) {
-  if (n > cap_) {
-    release();
-    ptr_ = static_cast<u64*>(std::malloc(n * sizeof(u64)));
-    if (!ptr_) throw std::bad_alloc();
-    cap_ = n;
-  } else if (n_ > n) {
-    wipe_bytes(ptr_ + n, (n_ - n) * sizeof(u64));
-  }
-  n_ = n;
-  if (zero) std::memset(ptr_, 0, n * sizeof(u64));
+void wbuf::grow(size_t n) {
+  release();
+  ptr_ = static_cast<u64*>(std::malloc(n * sizeof(u64)));
+  if (!ptr_) throw std::bad_alloc();
+  cap_ = n;
 }
 
 void load(u64* w, size_t nw, const unsigned char* b, size_t nbytes) {

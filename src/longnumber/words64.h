@@ -26,7 +26,15 @@ class wbuf {
   wbuf(const wbuf&) = delete;
   wbuf& operator=(const wbuf&) = delete;
   // n words, zero unless zero is false (the caller overwrites them all).
-  void reset(size_t n, bool zero = true);
+  inline void reset(size_t n, bool zero = true) {
+    if (n > cap_) {
+      grow(n);
+    } else if (n_ > n) {
+      wipe_bytes(ptr_ + n, (n_ - n) * sizeof(u64));
+    }
+    n_ = n;
+    if (zero) std::memset(ptr_, 0, n * sizeof(u64));
+  }
   u64* p() { return ptr_; }
   const u64* p() const { return ptr_; }
   size_t size() const { return n_; }
@@ -34,7 +42,13 @@ class wbuf {
   u64 operator[](size_t i) const { return ptr_[i]; }
 
  private:
-  void release();
+  void grow(size_t n);
+  inline void release() {
+    if (n_ > 0) wipe_bytes(ptr_, n_ * sizeof(u64));
+    if (ptr_ != stack_) release_heap();
+    n_ = 0;
+  }
+  void release_heap();
   static constexpr size_t kStack = 72;
   u64 stack_[kStack];
   u64* ptr_ = stack_;

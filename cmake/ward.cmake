@@ -10,6 +10,10 @@ if(NOT wx_rc EQUAL 0)
 endif()
 execute_process(COMMAND wx-config --libs base OUTPUT_VARIABLE WX_BASE_LIBS OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(WX_BASE_CXXFLAGS UNIX_COMMAND "${WX_BASE_CXXFLAGS}")
+# Without wxUSE_GUI=0: the flag travels with ward_common into the GUI targets
+# and breaks their toolkit headers.  Engines stay display-free because they
+# link only the base libraries.
+list(REMOVE_ITEM WX_BASE_CXXFLAGS -DwxUSE_GUI=0)
 separate_arguments(WX_BASE_LIBS UNIX_COMMAND "${WX_BASE_LIBS}")
 add_library(ward_wxbase INTERFACE)
 target_compile_options(ward_wxbase INTERFACE ${WX_BASE_CXXFLAGS})

@@ -115,7 +115,7 @@ void manual_clock::advance_ms(int64_t ms) {
       next->due += next->interval;
     next->fire();  // may stop, restart or destroy timers
   }
-  now_ = target;
+  now_ = std::max(now_, target);  // a nested advance inside a timer may have gone further
 }
 
 int manual_clock::running_timers() const {

@@ -1,0 +1,150 @@
+#include "support/gui_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/textctrl.h>
+
+namespace ward::test {
+
+struct driver::state {
+  std::vector<step> steps;
+  size_t next = 0;
+  bool finished = false;
+
+  int retries = 0;
+  static constexpr int kMaxRetries = 100000;
+
+  int generation = 0;
+  std::weak_ptr<state> self;
+  bool idle_bound = false;
+
+  void retry_when_idle() {
+    if (idle_bound) return;
+    idle_bound = true;
+    wxTheApp->Bind(wxEVT_IDLE, &state::on_idle, this);
+  }
+  void on_idle(wxIdleEvent& ev) {
+    ev.Skip();
+    wxTheApp->Unbind(wxEVT_IDLE, &state::on_idle, this);
+    idle_bound = false;
+    if (auto s = self.lock()) queue(s);
+  }
+  ~state() {
+    if (idle_bound) wxTheApp->Unbind(wxEVT_IDLE, &state::on_idle, this);
+  }
+
+  static void queue(const std::shared_ptr<state>& s) {
+    if (s->next >= s->steps.size()) return;
+    std::weak_ptr<state> weak = s;
+    const int ticket = s->generation;
+    wxTheApp->CallAfter([weak, ticket] {
+      auto s = weak.lock();
+      if (!s || s->finished || ticket != s->generation || s->next >= s->steps.size()) return;
+      const size_t idx = s->next++;
+      std::function<bool()> current = s->steps[idx].run;
+      queue(s);
+      if (current()) {
+        s->retries = 0;
+      } else if (++s->retries < kMaxRetries) {
+        // Not ready: try again after the loop has handled its other events
+        // (a queued call would run in the same pass and never let go).
+        s->next = idx;
+        ++s->generation;  // the turn queued above is void
+        s->retry_when_idle();
+      } else {
+        ADD_FAILURE() << "step " << idx << " never became ready";
+        s->retries = 0;
+      }
+    });
+  }
+};
+
+driver::driver(std::vector<step> steps)
+    : state_(std::make_shared<state>()), total_(static_cast<int>(steps.size())) {
+  state_->steps = std::move(steps);
+  state_->self = state_;
+  state::queue(state_);
+}
+
+driver::~driver() {
+  state_->finished = true;
+  wxTheApp->ProcessPendingEvents();  // drops what is left
+}
+
+int driver::ran() const { return static_cast<int>(state_->next); }
+
+int run_modal(wxDialog& d, std::vector<step> steps) {
+  wxWeakRef<wxDialog> dlg(&d);
+  steps.push_back([dlg] {
+    if (dlg && dlg->IsModal()) {
+      ADD_FAILURE() << "dialog still open after the last step";
+      dlg->EndModal(-99);
+    }
+  });
+  driver drv(std::move(steps));
+  int r = d.ShowModal();
+  EXPECT_GE(drv.ran(), drv.total() - 1) << "the dialog ended before every step ran";
+  return r;
+}
+
+void run_with(const std::function<void()>& f, std::vector<step> steps) {
+  driver drv(std::move(steps));
+  f();
+  EXPECT_EQ(drv.ran(), drv.total()) << "not every step ran";
+}
+
+wxWindow* child(wxWindow* top, const wxString& name) {
+  wxWindow* w = top ? wxWindow::FindWindowByName(name, top) : nullptr;
+  EXPECT_NE(w, nullptr) << "no window named " << name.utf8_string();
+  return w;
+}
+
+void click(wxWindow* top, const wxString& name) {
+  wxWindow* w = child(top, name);
+  if (!w) return;
+  wxCommandEvent ev(wxEVT_BUTTON, w->GetId());
+  ev.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(ev);
+}
+
+void press_enter(wxWindow* top, const wxString& name) {
+  wxTextCtrl* t = dynamic_cast<wxTextCtrl*>(child(top, name));
+  if (!t) return;
+  wxCommandEvent ev(wxEVT_TEXT_ENTER, t->GetId());
+  ev.SetEventObject(t);
+  ev.SetString(t->GetValue());
+  t->GetEventHandler()->ProcessEvent(ev);
+}
+
+void close_box(wxWindow* top) {
+  if (top) top->Close();
+}
+
+int shown_windows() {
+  int n = 0;
+  for (wxWindow* w : wxTopLevelWindows) n += w->IsShown() ? 1 : 0;
+  return n;
+}
+
+}  // namespace ward::test
+
+// The GUI tests run inside a plain application object.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  setenv("GSETTINGS_BACKEND", "memory", 0);  // the file choosers keep no settings
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    return 1;
+  }
+  wxInitAllImageHandlers();
+  int r = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return r;
+}

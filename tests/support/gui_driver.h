@@ -1,0 +1,88 @@
+// Driving dialogs in GUI tests: steps run one after the other on the GUI
+// thread from inside the modal loop in force, a test wxApp started by the
+// test main (gui_driver.cpp), and lookups of windows by type and name.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+namespace ward::test {
+
+// One action on the GUI thread.  A step returning false is not ready yet (the
+// window it waits for is not shown) and is tried again on the next turn.
+struct step {
+  template <class F>
+  step(F f) {  // NOLINT: steps are written as plain lambdas
+    if constexpr (std::is_same_v<decltype(f()), bool>)
+      run = std::move(f);
+    else
+      run = [f] {
+        f();
+        return true;
+      };
+  }
+  std::function<bool()> run;
+};
+
+// Queues the steps.  Each step is queued before the one before it runs, so
+// a step that opens a nested modal window hands over to the next step inside
+// that window's loop.  Steps left when the driver goes away are dropped.
+class driver {
+ public:
+  explicit driver(std::vector<step> steps);
+  ~driver();
+  // Steps that ran.
+  int ran() const;
+  int total() const { return total_; }
+
+ private:
+  struct state;
+  std::shared_ptr<state> state_;
+  int total_;
+};
+
+// Runs the steps inside d's modal loop and returns its result.  A dialog
+// still open after the last step fails the test and ends with -99.
+int run_modal(wxDialog& d, std::vector<step> steps);
+// Runs the steps while f (which opens modal windows itself) runs.
+void run_with(const std::function<void()>& f, std::vector<step> steps);
+
+// A step that waits until a window of type T is shown and then acts on it.
+template <class T>
+step on(std::function<void(T*)> act) {
+  return step([act]() -> bool {
+    T* w = nullptr;
+    for (wxWindow* t : wxTopLevelWindows)
+      if (T* c = dynamic_cast<T*>(t))
+        if (c->IsShown()) w = c;
+    if (!w) return false;
+    act(w);
+    return true;
+  });
+}
+
+// The newest shown top-level window of type T, or nullptr.
+template <class T>
+T* find_top() {
+  T* found = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (T* t = dynamic_cast<T*>(w))
+      if (t->IsShown()) found = t;
+  return found;
+}
+
+wxWindow* child(wxWindow* top, const wxString& name);
+// A button press, Enter in a text field, the close box.
+void click(wxWindow* top, const wxString& name);
+void press_enter(wxWindow* top, const wxString& name);
+void close_box(wxWindow* top);
+// Shown top-level windows.
+int shown_windows();
+
+}  // namespace ward::test

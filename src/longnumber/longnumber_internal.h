@@ -20,7 +20,7 @@ inline size_t to_words(const longnumber& n, words64::wbuf& w, size_t min_words =
   n.count();
   size_t nw = words64::words_for(n.used);
   w.reset(nw > min_words ? nw : min_words, false);
-  if (n.used) words64::load(w.p(), w.size(), n.data, n.used);
+  words64::load(w.p(), w.size(), n.data, n.used);
   return nw;
 }
 

@@ -1,5 +1,6 @@
 // Speed of the file cipher engines: MB/s per identifier enciphering and
-// deciphering a file (256 MB unless WARD_BENCH_MB says otherwise), mbed TLS
+// deciphering a file (256 MB unless WARD_BENCH_MB says otherwise; the family's
+// Feistel identifiers 4 MB unless WARD_BENCH_FAMILY_MB says otherwise), mbed TLS
 // AES-256-CBC over a buffer of the same size in the same run, the counter
 // modes with 1 and 4 workers, and 100 MiB round trips checked byte for byte.
 // The ratios are printed after the table.
@@ -37,10 +38,21 @@ const cipher_row rows[] = {
     {"chimera", 3, 1, 512},
 };
 
-std::size_t file_mb() {
-  const char* e = std::getenv("WARD_BENCH_MB");
-  long v = e ? std::atol(e) : 256;
-  return v > 0 ? static_cast<std::size_t>(v) : 256;
+std::size_t env_mb(const char* name, long fallback) {
+  const char* e = std::getenv(name);
+  long v = e ? std::atol(e) : fallback;
+  return static_cast<std::size_t>(v > 0 ? v : fallback);
+}
+
+// The family's Feistel block ciphers run at a few MB/s; they are measured on
+// a smaller file (WARD_BENCH_FAMILY_MB, default 4) so that a run ends.
+bool is_family_block(const cipher_row& r) {
+  return ward::find_cipher(wxString::FromAscii(r.id))->kind == ward::engine_kind::feistel_block;
+}
+
+std::size_t file_mb(const cipher_row* r = nullptr) {
+  if (r && is_family_block(*r)) return env_mb("WARD_BENCH_FAMILY_MB", 4);
+  return env_mb("WARD_BENCH_MB", 256);
 }
 
 std::vector<unsigned char> key_bytes() {
@@ -49,9 +61,13 @@ std::vector<unsigned char> key_bytes() {
   return k;
 }
 
+// Files live in memory (/dev/shm) unless WARD_BENCH_DIR names a folder, so
+// that the figures are the engines' and not the disk's.
 std::string scratch_dir() {
   static std::string d = [] {
-    std::string t = "/tmp/bench_filecipher.XXXXXX";
+    const char* e = std::getenv("WARD_BENCH_DIR");
+    std::string base = e ? e : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    std::string t = base + "/bench_filecipher.XXXXXX";
     if (!mkdtemp(&t[0])) std::abort();
     return t;
   }();
@@ -89,7 +105,7 @@ ward::engine_params params_of(const cipher_row& r, int workers) {
 }
 
 void run_cipher(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
-  const std::size_t bytes = file_mb() << 20;
+  const std::size_t bytes = file_mb(&r) << 20;
   const std::string plain = plain_file(bytes);
   const std::string cipher = scratch_dir() + "/cipher_" + r.id;
   const std::string back = scratch_dir() + "/back_" + r.id;
@@ -205,7 +221,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
 
-  std::printf("\nMB/s on a %zu MB file (key 512 bytes; 4 workers unless said):\n", file_mb());
+  std::printf("\nMB/s on a %zu MB file in %s, the Feistel identifiers on %zu MB (key 512 "
+              "bytes; 4 workers unless said):\n",
+              file_mb(), scratch_dir().c_str(), env_mb("WARD_BENCH_FAMILY_MB", 4));
   for (const auto& [label, mbs] : rates) std::printf("  %-28s %9.1f\n", label.c_str(), mbs);
   auto ratio = [](const char* a, const char* b) {
     auto x = rates.find(a), y = rates.find(b);

@@ -174,6 +174,17 @@ bool cbc_encipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char
 // P_i = D(C_i) XOR C_(i-1), prev as above.
 bool cbc_decipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
                   std::size_t n) {
+  if (B == 16) {  // AES: fixed-size copies and XOR
+    unsigned char next[16];
+    for (std::size_t i = 0; i < n; i += 16) {
+      unsigned char* blk = buf + i;
+      std::memcpy(next, blk, 16);
+      if (!f.decipher(blk)) return false;
+      xor_block(blk, prev, 16);
+      std::memcpy(prev, next, 16);
+    }
+    return true;
+  }
   unsigned char next[2 * max_half];
   for (std::size_t i = 0; i < n; i += B) {
     unsigned char* blk = buf + i;
@@ -196,53 +207,36 @@ cipher_status block_encipher(const cipher_entry& e, const unsigned char* key, in
   cipher_status st;
   std::unique_ptr<block_fn> fn = make_block_fn(e, key, keylen, p, st);
   if (!fn) return st;
-  long long remaining = in.size();
-  if (remaining < 0) return cipher_status::bad_params;
+  const long long total = in.size();
+  if (total < 0) return cipher_status::bad_params;
   const std::size_t B = block_length(e, p);
   const std::size_t cap = std::max<std::size_t>(4, chunk_bytes / B) * B;
-  std::vector<unsigned char> buf(cap), prev(B);
 
+  // IV, then the lead (whole blocks), then the data in chunks of whole blocks.
+  std::vector<unsigned char> prev(B), lead(static_cast<std::size_t>(lead_size(total, B)));
   randpool::get_bytes(global_pool, prev.data(), B);
   if (!out.write(prev.data(), B)) return cipher_status::write_failed;
+  std::string text = length_text(total);
+  std::memcpy(lead.data(), text.data(), text.size());
+  randpool::get_bytes(global_pool, lead.data() + text.size(), lead.size() - text.size());
+  if (!cbc_encipher(*fn, B, prev.data(), lead.data(), lead.size())) return cipher_status::failed;
+  if (!out.write(lead.data(), lead.size())) return cipher_status::write_failed;
 
-  std::string text = length_text(remaining);
-  std::size_t lead = static_cast<std::size_t>(lead_size(remaining, B));
-  std::memcpy(buf.data(), text.data(), text.size());
-  randpool::get_bytes(global_pool, buf.data() + text.size(), lead - text.size());
-
-  progress_meter meter(p, true, remaining);
-  cipher_status result = cipher_status::ok;
-  for (std::size_t off = lead;; off = 0) {
-    std::size_t want = cap - off;
-    if (static_cast<long long>(want) > remaining) want = static_cast<std::size_t>(remaining);
-    std::size_t got = read_full(in, buf.data() + off, want);
-    if (got < want || in.failed()) {
-      result = cipher_status::read_failed;
-      break;
-    }
-    remaining -= static_cast<long long>(got);
-    std::size_t n = off + got;
-    if (remaining == 0) {
-      std::size_t padded = static_cast<std::size_t>(round_up(static_cast<long long>(n), B));
-      randpool::get_bytes(global_pool, buf.data() + n, padded - n);
-      n = padded;
-    }
-    if (!cbc_encipher(*fn, B, prev.data(), buf.data(), n)) {
-      result = cipher_status::failed;
-      break;
-    }
-    if (!out.write(buf.data(), n)) {
-      result = cipher_status::write_failed;
-      break;
-    }
-    if (!meter.advance(static_cast<long long>(got))) {
-      result = cipher_status::aborted;
-      break;
-    }
-    if (remaining == 0) break;
-  }
-  wipe(buf.data(), buf.size());
-  return result;
+  progress_meter meter(p, true, total);
+  return pump(in, total, out, cap,
+              [&](unsigned char* buf, std::size_t n, bool last, std::size_t& skip,
+                  std::size_t& emit) {
+                std::size_t m = n;
+                if (last) {
+                  m = static_cast<std::size_t>(round_up(static_cast<long long>(n), B));
+                  randpool::get_bytes(global_pool, buf + n, m - n);
+                }
+                if (!cbc_encipher(*fn, B, prev.data(), buf, m)) return cipher_status::failed;
+                skip = 0;
+                emit = m;
+                return meter.advance(static_cast<long long>(n)) ? cipher_status::ok
+                                                                 : cipher_status::aborted;
+              });
 }
 
 namespace {
@@ -278,51 +272,37 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
     news(p, "Could not decipher file");
     return cipher_status::wrong_key;
   };
-  if (body % static_cast<long long>(B) != 0 || body < 2 * static_cast<long long>(B))
+  // The blocks that hold the longest length text.
+  const std::size_t head = (longest_text + B - 1) / B * B;
+  if (body % static_cast<long long>(B) != 0 ||
+      body < static_cast<long long>(B + head))
     return refuse();
 
-  std::vector<unsigned char> buf(cap), prev(B);
-  if (read_full(in, prev.data(), B) < B) return cipher_status::read_failed;
-  long long left = body - static_cast<long long>(B);
-  long long remaining = -1;  // data bytes still to write, known after the first chunk
-  progress_meter meter(p, false, left);
-  cipher_status result = cipher_status::ok;
-  while (left > 0) {
-    std::size_t want = cap;
-    if (static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
-    std::size_t n = read_full(in, buf.data(), want);
-    if (n < want || in.failed()) {
-      result = cipher_status::read_failed;
-      break;
-    }
-    left -= static_cast<long long>(n);
-    if (!cbc_decipher(*fn, B, prev.data(), buf.data(), n)) {
-      result = cipher_status::failed;
-      break;
-    }
-    std::size_t skip = 0;
-    if (remaining < 0) {
-      long long len = parse_length_text(buf.data(), n);
-      if (len < 0 || body != block_body_size(e, p, len)) {
-        result = refuse();
-        break;
-      }
-      remaining = len;
-      skip = static_cast<std::size_t>(lead_size(len, B));
-    }
-    std::size_t emit = n - skip;
-    if (static_cast<long long>(emit) > remaining) emit = static_cast<std::size_t>(remaining);
-    if (!out.write(buf.data() + skip, emit)) {
-      result = cipher_status::write_failed;
-      break;
-    }
-    remaining -= static_cast<long long>(emit);
-    if (!meter.advance(static_cast<long long>(n))) {
-      result = cipher_status::aborted;
-      break;
-    }
-  }
-  wipe(buf.data(), buf.size());
+  std::vector<unsigned char> prev(B), lead(head);
+  if (read_full(in, prev.data(), B) < B || read_full(in, lead.data(), head) < head)
+    return cipher_status::read_failed;
+  if (!cbc_decipher(*fn, B, prev.data(), lead.data(), head)) return cipher_status::failed;
+  long long len = parse_length_text(lead.data(), head);
+  if (len < 0 || body != block_body_size(e, p, len)) return refuse();
+  // The rest of the lead is filler; deciphered only to carry the chaining on.
+  lead.resize(static_cast<std::size_t>(lead_size(len, B)));
+  std::size_t rest = lead.size() - head;
+  if (read_full(in, lead.data() + head, rest) < rest) return cipher_status::read_failed;
+  if (!cbc_decipher(*fn, B, prev.data(), lead.data() + head, rest)) return cipher_status::failed;
+
+  long long remaining = len;
+  progress_meter meter(p, false, len);
+  cipher_status result = pump(
+      in, body - static_cast<long long>(B + lead.size()), out, cap,
+      [&](unsigned char* buf, std::size_t n, bool, std::size_t& skip, std::size_t& emit) {
+        if (!cbc_decipher(*fn, B, prev.data(), buf, n)) return cipher_status::failed;
+        skip = 0;
+        emit = static_cast<long long>(n) > remaining ? static_cast<std::size_t>(remaining) : n;
+        remaining -= static_cast<long long>(emit);
+        return meter.advance(static_cast<long long>(n)) ? cipher_status::ok
+                                                         : cipher_status::aborted;
+      });
+  wipe(lead.data(), lead.size());
   return result;
 }
 

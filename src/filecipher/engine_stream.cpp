@@ -15,9 +15,8 @@ namespace {
 
 using fc::check_bytes;
 
-// One pass over the input: the stored initial value, then input XOR
-// keystream in chunks of whole keystream blocks.  Enciphering puts the 16
-// check bytes ahead of the data; deciphering tests and drops them.
+// The stored initial value, the 16 check bytes, then the data XOR the
+// keystream from position 16 on, in chunks.
 cipher_status stream_cipher(const cipher_entry& e, const unsigned char* key, int32_t keylen,
                             const engine_params& p, byte_source& in, byte_sink& out,
                             bool enciphering) {
@@ -28,60 +27,46 @@ cipher_status stream_cipher(const cipher_entry& e, const unsigned char* key, int
     fc::news(p, "Could not decipher file");
     return cipher_status::wrong_key;
   };
-  std::vector<unsigned char> stored(ks->stored_size());
+  const std::size_t B = ks->block_size();
+  const std::size_t cap = std::max<std::size_t>(1, fc::chunk_bytes / B) * B;
+  std::vector<unsigned char> stored(ks->stored_size()), pad(cap + B);
+  unsigned char check[check_bytes] = {};
   if (enciphering) {
     if (!ks->seal(stored.data())) return cipher_status::failed;
     if (!out.write(stored.data(), stored.size())) return cipher_status::write_failed;
   } else {
-    if (fc::read_full(in, stored.data(), stored.size()) < stored.size())
+    if (fc::read_full(in, stored.data(), stored.size()) < stored.size() ||
+        fc::read_full(in, check, check_bytes) < check_bytes)
       return in.failed() ? cipher_status::read_failed : refuse();
     if (!ks->open(stored.data())) return cipher_status::failed;
   }
-
-  const std::size_t B = ks->block_size();
-  const std::size_t cap = std::max<std::size_t>(1, fc::chunk_bytes / B) * B;
-  std::vector<unsigned char> buf(cap), pad(cap);
-  fc::progress_meter meter(p, enciphering, in.size());
-  uint64_t block = 0;
-  cipher_status result = cipher_status::ok;
-  for (bool first = true; result == cipher_status::ok; first = false) {
-    std::size_t lead = first && enciphering ? check_bytes : 0;
-    std::fill(buf.begin(), buf.begin() + lead, 0);
-    std::size_t got = fc::read_full(in, buf.data() + lead, cap - lead);
-    std::size_t n = lead + got;
-    if (in.failed()) {
-      result = cipher_status::read_failed;
-      break;
-    }
-    if (first && n < check_bytes) {
-      result = refuse();
-      break;
-    }
-    if (n == 0) break;
-    std::size_t blocks = (n + B - 1) / B;
-    if (!ks->fill(block, blocks, pad.data())) {
-      result = cipher_status::failed;
-      break;
-    }
-    for (std::size_t i = 0; i < n; ++i) buf[i] ^= pad[i];
-    block += blocks;
-    std::size_t skip = 0;
-    if (first && !enciphering) {
-      unsigned char any = 0;
-      for (std::size_t i = 0; i < check_bytes; ++i) any |= buf[i];
-      if (any) {
-        result = refuse();
-        break;
-      }
-      skip = check_bytes;
-    }
-    if (!out.write(buf.data() + skip, n - skip))
-      result = cipher_status::write_failed;
-    else if (!meter.advance(static_cast<long long>(got)))
-      result = cipher_status::aborted;
-    if (n < cap) break;
+  if (!ks->fill(0, 1, pad.data())) return cipher_status::failed;
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < check_bytes; ++i) {
+    check[i] ^= pad[i];
+    any |= check[i];
   }
-  wipe(buf.data(), buf.size());
+  if (enciphering) {
+    if (!out.write(check, check_bytes)) return cipher_status::write_failed;
+  } else if (any) {
+    return refuse();
+  }
+
+  uint64_t pos = check_bytes;  // keystream position of the next data byte
+  fc::progress_meter meter(p, enciphering, in.size());
+  cipher_status result = fc::pump(
+      in, -1, out, cap,
+      [&](unsigned char* buf, std::size_t n, bool, std::size_t& skip, std::size_t& emit) {
+        skip = 0;
+        emit = n;
+        if (n == 0) return cipher_status::ok;
+        std::size_t off = static_cast<std::size_t>(pos % B);
+        if (!ks->fill(pos / B, (off + n + B - 1) / B, pad.data())) return cipher_status::failed;
+        for (std::size_t i = 0; i < n; ++i) buf[i] ^= pad[off + i];
+        pos += n;
+        return meter.advance(static_cast<long long>(n)) ? cipher_status::ok
+                                                         : cipher_status::aborted;
+      });
   wipe(pad.data(), pad.size());
   return result;
 }

@@ -149,7 +149,9 @@ class stdio_sink : public byte_sink {
   std::FILE* f_;
 };
 
-// The temporary file of an atomic replacement.
+// The temporary file of an atomic replacement.  Every 8 MiB it starts the
+// write-back of what it has written, so that the final sync finds little
+// left to do.
 class atomic_sink : public byte_sink {
  public:
   explicit atomic_sink(atomic_file& f) : f_(f) {}
@@ -157,6 +159,7 @@ class atomic_sink : public byte_sink {
 
  private:
   atomic_file& f_;
+  long long written_ = 0, flushed_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,15 @@ class progress_meter {
   long long total_, done_ = 0;
   int last_ = -1;
 };
+
+// Work on one chunk in place: n bytes read (fewer than the chunk size only in
+// the last chunk), last set when nothing follows; sets which bytes to write.
+using chunk_work = std::function<cipher_status(unsigned char* buf, std::size_t n, bool last,
+                                               std::size_t& skip, std::size_t& emit)>;
+// Streams total bytes (-1: to the end) of in through work in chunks of cap
+// bytes, reading ahead and writing behind on two workers.
+cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
+                   const chunk_work& work);
 
 // Reads exactly n bytes unless the source ends; returns the count.
 std::size_t read_full(byte_source& in, unsigned char* p, std::size_t n);

@@ -1,5 +1,6 @@
 // Sources, sinks, progress and messages of the file cipher engines.
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 
 #include <wx/app.h>
@@ -62,7 +63,16 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
 }
 
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
-bool atomic_sink::write(const unsigned char* p, std::size_t n) { return f_.write(p, n); }
+bool atomic_sink::write(const unsigned char* p, std::size_t n) {
+  if (!f_.write(p, n)) return false;
+  written_ += static_cast<long long>(n);
+  const long long step = 8ll << 20;
+  if (written_ - flushed_ >= step && std::fflush(f_.stream()) == 0) {
+    sync_file_range(fileno(f_.stream()), flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
+  }
+  return true;
+}
 
 namespace fc {
 
@@ -102,13 +112,14 @@ std::size_t read_full(byte_source& in, unsigned char* p, std::size_t n) {
   return got;
 }
 
+// Kept for the life of the process and never torn down: the toolkit's thread
+// module needs it, and at exit the toolkit's own statics may be gone first.
+wxInitializer* toolkit_for_threads = nullptr;
+
 void ensure_threads_ready() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (!wxAppConsole::GetInstance()) {
-      // Kept for the life of the process; the toolkit's thread module needs it.
-      static wxInitializer toolkit;
-    }
+    if (!wxAppConsole::GetInstance()) toolkit_for_threads = new wxInitializer;
   });
 }
 

@@ -1,0 +1,169 @@
+// Chunked streaming with reading ahead and writing behind: one reader and one
+// writer worker, four chunk buffers in rotation, the caller's thread doing the
+// cipher work (and the progress display) in between.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include <wx/thread.h>
+
+#include "common/secure.h"
+#include "filecipher/filecipher_internal.h"
+
+namespace ward::fc {
+
+namespace {
+
+struct chunk {
+  std::vector<unsigned char> data;
+  std::size_t n = 0;           // bytes read
+  std::size_t skip = 0, emit = 0;  // bytes to write: data[skip .. skip + emit)
+  bool last = false;           // the source has nothing after this chunk
+};
+
+class loop_thr : public wxThread {
+ public:
+  explicit loop_thr(std::function<void()> job) : wxThread(wxTHREAD_JOINABLE), job_(std::move(job)) {}
+
+ protected:
+  ExitCode Entry() override {
+    job_();
+    return nullptr;
+  }
+
+ private:
+  std::function<void()> job_;
+};
+
+// A queue of chunk pointers with a shared stop flag.
+struct hand_over {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<chunk*> fresh, filled, worked;
+  bool stop = false;
+  bool read_failed = false, write_failed = false;
+
+  chunk* take(std::deque<chunk*>& q) {
+    std::unique_lock<std::mutex> hold(m);
+    cv.wait(hold, [&] { return stop || !q.empty(); });
+    if (stop) return nullptr;
+    chunk* c = q.front();
+    q.pop_front();
+    return c;
+  }
+  void give(std::deque<chunk*>& q, chunk* c) {
+    {
+      std::lock_guard<std::mutex> hold(m);
+      q.push_back(c);
+    }
+    cv.notify_all();
+  }
+  void halt() {
+    {
+      std::lock_guard<std::mutex> hold(m);
+      stop = true;
+    }
+    cv.notify_all();
+  }
+};
+
+}  // namespace
+
+cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
+                   const chunk_work& work) {
+  ensure_threads_ready();
+  chunk chunks[4];
+  hand_over h;
+  for (chunk& c : chunks) {
+    c.data.resize(cap);
+    h.fresh.push_back(&c);
+  }
+  long long left = total;
+
+  auto reader = [&] {
+    for (bool end = false; !end;) {
+      chunk* c = h.take(h.fresh);
+      if (!c) return;
+      std::size_t want = cap;
+      if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
+      c->n = read_full(in, c->data.data(), want);
+      if (in.failed() || (left >= 0 && c->n < want)) {
+        std::lock_guard<std::mutex> hold(h.m);
+        h.read_failed = true;
+      }
+      if (left >= 0) left -= static_cast<long long>(c->n);
+      end = c->n < cap || left == 0 || h.read_failed;
+      c->last = end;
+      h.give(h.filled, c);
+    }
+  };
+  auto writer = [&] {
+    for (;;) {
+      chunk* c = h.take(h.worked);
+      if (!c) return;
+      bool last = c->last;
+      if (!out.write(c->data.data() + c->skip, c->emit)) {
+        {
+          std::lock_guard<std::mutex> hold(h.m);
+          h.write_failed = true;
+        }
+        h.halt();
+        return;
+      }
+      if (last) return;
+      h.give(h.fresh, c);
+    }
+  };
+
+  loop_thr rt(reader), wt(writer);
+  if (rt.Create() != wxTHREAD_NO_ERROR || wt.Create() != wxTHREAD_NO_ERROR ||
+      rt.Run() != wxTHREAD_NO_ERROR) {
+    // No workers: the same steps in turn on this thread.
+    chunk& c = chunks[0];
+    for (;;) {
+      std::size_t want = cap;
+      if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
+      c.n = read_full(in, c.data.data(), want);
+      if (in.failed() || (left >= 0 && c.n < want)) return cipher_status::read_failed;
+      if (left >= 0) left -= static_cast<long long>(c.n);
+      c.last = c.n < cap || left == 0;
+      cipher_status st = work(c.data.data(), c.n, c.last, c.skip, c.emit);
+      if (st != cipher_status::ok) return st;
+      if (!out.write(c.data.data() + c.skip, c.emit)) return cipher_status::write_failed;
+      if (c.last) return st;
+    }
+  }
+  if (wt.Run() != wxTHREAD_NO_ERROR) {
+    h.halt();
+    rt.Wait();
+    return cipher_status::failed;
+  }
+  cipher_status result = cipher_status::ok;
+  for (;;) {
+    chunk* c = h.take(h.filled);
+    if (!c) break;  // the writer failed
+    bool failed;
+    {
+      std::lock_guard<std::mutex> hold(h.m);
+      failed = h.read_failed;
+    }
+    if (failed) {
+      result = cipher_status::read_failed;
+      break;
+    }
+    result = work(c->data.data(), c->n, c->last, c->skip, c->emit);
+    if (result != cipher_status::ok) break;
+    bool last = c->last;
+    h.give(h.worked, c);
+    if (last) break;
+  }
+  if (result != cipher_status::ok) h.halt();
+  rt.Wait();
+  wt.Wait();
+  h.halt();
+  if (result == cipher_status::ok && h.write_failed) result = cipher_status::write_failed;
+  for (chunk& c : chunks) wipe(c.data.data(), c.data.size());
+  return result;
+}
+
+}  // namespace ward::fc

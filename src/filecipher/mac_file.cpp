@@ -1,0 +1,125 @@
+// MAC files: path + ".mac" guarding a file under a key.
+//
+// make_mac: M = get_lonu_mac(file, key, 512, hash identifier) (for "sha4":
+// HMAC-SHA-512 over the file's SHA-512 digest), then M enciphered in place
+// at number level (lonu_encipher) under the key with the cipher identifier.
+// The key enters as its value (significant bytes), whatever its allocation.
+//
+// File: "MAC: " hex " \nh_algo: " hash " \nc_algo: " cipher " \n", the MAC in
+// lowercase hex, most significant byte first; read back with the scans
+// " MAC: %4000s", " h_algo: %4000s", " c_algo: %4000s" and compared as a
+// number.
+#include <cstring>
+#include <string>
+
+#include "bytmix/bytmix.h"
+#include "common/files.h"
+#include "common/messages.h"
+#include "filecipher/lockfile.h"
+#include "filecipher/lockfile_internal.h"
+#include "hashes/lonu_mac.h"
+#include "longnumber/longnumber.h"
+
+using namespace ward;
+using ward::lk::tr;
+
+namespace {
+
+constexpr std::size_t max_field = 4000;
+constexpr std::size_t max_mac_file = 3 * max_field + 256;
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool plain_word(const wxString& s) {
+  if (s.empty()) return false;
+  for (wxUniChar c : s)
+    if (c.GetValue() <= ' ') return false;
+  return true;
+}
+
+// One " key: %4000s" scan at pos.
+bool scan_field(const std::string& s, std::size_t& pos, const char* key, std::string& value) {
+  while (pos < s.size() && is_blank(s[pos])) ++pos;
+  const std::size_t k = std::strlen(key);
+  if (s.compare(pos, k, key) != 0) return false;
+  pos += k;
+  while (pos < s.size() && is_blank(s[pos])) ++pos;
+  const std::size_t start = pos;
+  while (pos < s.size() && !is_blank(s[pos]) && pos - start < max_field) ++pos;
+  value = s.substr(start, pos - start);
+  return !value.empty();
+}
+
+}  // namespace
+
+bool make_mac(longnumber& mac, const longnumber& key, const wxString& path,
+              const wxString& hash_id, const wxString& cipher_id, bool verbose) {
+  if (!plain_word(hash_id) || algo_number(cipher_id) == 1001) return false;
+  lk::key_bytes k(key);
+  if (k.empty()) return false;
+  longnumber kn(8);
+  bool ok = kn.set_bytes(k.data(), static_cast<uint32_t>(k.size())) &&
+            get_lonu_mac(mac, path, kn, 512, hash_id, verbose, 0) &&
+            mac.lonu_encipher(kn, cipher_id) == 1;
+  kn.wipe();
+  return ok;
+}
+
+bool write_mac_file(const longnumber& key, const wxString& path, const wxString& hash_id,
+                    const wxString& cipher_id) {
+  longnumber mac(8);
+  std::wstring hex;
+  if (lk::path_refused(path)) return false;
+  if (!plain_word(cipher_id) || !make_mac(mac, key, path, hash_id, cipher_id, true) ||
+      !mac.to_hex_msb(hex)) {
+    show_message(tr("Error \nCould not make MAC\nAborting"), 3);
+    return false;
+  }
+  const std::string text = "MAC: " + std::string(hex.begin(), hex.end()) + " \nh_algo: " +
+                           std::string(hash_id.utf8_str()) + " \nc_algo: " +
+                           std::string(cipher_id.utf8_str()) + " \n";
+  atomic_file af(path + wxT(".mac"));
+  if (!af.ok()) {
+    info_box(tr("MAC File\nnot opened error"));
+    return false;
+  }
+  if (!af.write(text) || !af.commit()) {
+    af.discard();
+    info_box(tr("MAC File\nnot written error"));
+    return false;
+  }
+  return true;
+}
+
+bool check_mac_file(const longnumber& key, const wxString& path, const wxString& mac_path,
+                    int quiet) {
+  std::string s;
+  if (!file_exists(mac_path)) {
+    if (!quiet) show_message(tr("Mac-File not found.\nchecking for master_key authorization..."), 2);
+    return false;
+  }
+  std::size_t pos = 0;
+  std::string mac_text, h, c;
+  const bool read = lk::read_small_file(mac_path, max_mac_file, s);
+  const char* missing = nullptr;
+  if (!read || !scan_field(s, pos, "MAC:", mac_text))
+    missing = "Could not read docpath parameter!";
+  else if (!scan_field(s, pos, "h_algo:", h))
+    missing = "Could not read hash name!";
+  else if (!scan_field(s, pos, "c_algo:", c))
+    missing = "Could not read cipher name!";
+  if (missing) {
+    if (!quiet) info_box(tr(missing));
+    return false;
+  }
+  longnumber fresh(8), stored(8);
+  if (!make_mac(fresh, key, path, wxString::FromUTF8(h.c_str()), wxString::FromUTF8(c.c_str()),
+                !quiet)) {
+    if (!quiet) show_message(tr("could not calculate MAC from file\nAborting."), 2);
+    return false;
+  }
+  if (lk::parse_hex_number(mac_text, max_field, stored) && lk::same_value(stored, fresh))
+    return true;
+  if (!quiet) show_message(tr("Wrong MAC."), 2);
+  return false;
+}

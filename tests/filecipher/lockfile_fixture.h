@@ -1,0 +1,66 @@
+// Fixture of the store-lock tests: a folder, a scripted responder, a key
+// number, repeatable pool draws and the fault seams switched off afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "longnumber/longnumber.h"
+#include "randpool/randpool.h"
+#include "support/scripted_responder.h"
+#include "support/test_util.h"
+
+namespace lockfile_test {
+
+using bytes = std::vector<unsigned char>;
+
+inline bytes pattern(std::size_t n, unsigned seed) {
+  bytes v(n);
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : v) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(x >> 16);
+  }
+  return v;
+}
+
+inline void seed_draws(unsigned seed) {
+  ward::set_random_source([x = seed * 7919u + 3]() mutable {
+    x = x * 1664525u + 1013904223u;
+    return static_cast<unsigned char>(x >> 24);
+  });
+}
+
+class lock_fixture : public ::testing::Test {
+ protected:
+  lock_fixture() : key(8) {
+    bytes k = pattern(64, 99);
+    k[63] |= 1;
+    key.set_bytes(k.data(), 64);
+    seed_draws(1);
+  }
+  ~lock_fixture() override {
+    ward::set_write_fault(-1);
+    ward::set_rename_fault(false);
+    ward::set_random_source(nullptr);
+  }
+  std::string file(const std::string& name) const { return dir.file(name); }
+  wxString wxfile(const std::string& name) const { return dir.wxfile(name); }
+  std::vector<std::string> files() const { return ward::test::list_dir(dir.path()); }
+
+  ward::test::temp_dir dir;
+  ward::test::scripted_responder ui;
+  longnumber key;
+};
+
+// Every text the responder showed as a box, a message or a News box.
+inline bool shown_anywhere(const ward::test::scripted_responder& ui, const wxString& needle) {
+  for (const auto& s : ui.log())
+    if (s.text.Find(needle) != wxNOT_FOUND) return true;
+  return false;
+}
+
+}  // namespace lockfile_test

@@ -1,0 +1,53 @@
+// Shared set-up of the key tests: the built-in domains in a session list, a
+// scripted random source, and a locked-store fixture.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "elliptic/ellkeys.h"
+#include "randpool/randpool.h"
+
+namespace ellkeys_test {
+
+struct domains {
+  ell_domain p256, s253, s1024, holmer;
+  ellipse_list list;
+  domains() {
+    p256.set_p256r1();
+    s253.set_stretchdom_253();
+    s1024.set_stretchdom_1024();
+    holmer.set_holmer_768_1();
+    for (const ell_domain* d : {&p256, &s253, &s1024, &holmer}) list.add(*d, 0);
+  }
+  std::vector<const ell_domain*> all() const { return {&p256, &s253, &s1024, &holmer}; }
+};
+
+// Draws from a seeded generator while alive.
+class seeded_pool {
+ public:
+  explicit seeded_pool(uint64_t seed) : rng_(seed) {
+    ward::set_random_source([this] { return (unsigned char)rng_(); });
+  }
+  ~seeded_pool() { ward::set_random_source(nullptr); }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+inline std::string hex_of(const longnumber& v) {
+  longnumber t;
+  t.copy_plain(v);
+  std::wstring w;
+  t.to_hex(w, 0);
+  return std::string(w.begin(), w.end());
+}
+
+inline longnumber from_hex(const std::string& h) {
+  longnumber v;
+  v.from_hex(std::wstring(h.begin(), h.end()));
+  return v;
+}
+
+}  // namespace ellkeys_test

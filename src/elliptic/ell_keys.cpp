@@ -13,22 +13,20 @@
 #include "common/secure.h"
 #include "elliptic/ellkeys.h"
 #include "elliptic/ellkeys_internal.h"
+#include "filecipher/lockfile.h"
 
 using namespace ellkeys_detail;
 
 // ---------------------------------------------------------------------------
-// Session objects and store locking
+// Session objects
 
 namespace ward {
 namespace {
 key_session g_session;
-const store_locking* g_locking = nullptr;
 }  // namespace
 
 void set_key_session(const key_session& s) { g_session = s; }
 const key_session& get_key_session() { return g_session; }
-void set_store_locking(const store_locking* ops) { g_locking = ops; }
-const store_locking* g_locking_ops() { return g_locking; }
 }  // namespace ward
 
 // ---------------------------------------------------------------------------
@@ -193,13 +191,11 @@ class store_read {
   ~store_read() { close(); }
 
   bool open() {
-    const ward::store_locking* ops = ward::g_locking_ops();
     const longnumber* key = ward::get_key_session().secret_file_key;
-    if (!ops || !key) return false;
-    bool ok = legacy_ ? (ops->unlock_file_legacy_keep &&
-                         ops->unlock_file_legacy_keep(path_, *key, wxT("Nzjab_6_2"), 0))
-                      : (ops->unlock_file && ops->unlock_file(path_, *key, 0, 1, 0));
+    if (!key) return false;
     opened_ = true;
+    bool ok = legacy_ ? unlock_file_legacy_keep(path_, *key, wxT("Nzjab_6_2"), 0)
+                      : unlock_file_keep(path_, *key, 0, 1);
     return ok && ward::file_exists(path_);
   }
 
@@ -208,13 +204,12 @@ class store_read {
   void close() {
     if (!opened_) return;
     opened_ = false;
-    const ward::store_locking* ops = ward::g_locking_ops();
     const longnumber* key = ward::get_key_session().secret_file_key;
-    if (ops && key && ward::file_exists(path_)) {
-      if (legacy_ && ops->relock_file_legacy)
-        ops->relock_file_legacy(path_, *key, wxT("Nzjab_6_2"), 0);
-      else if (!legacy_ && ops->relock_file)
-        ops->relock_file(path_, *key, wxT("A_erm_8x"), 0);
+    if (key && ward::file_exists(path_)) {
+      if (legacy_)
+        relock_file_legacy(path_, *key, wxT("Nzjab_6_2"), 0);
+      else
+        relock_file(path_, *key, wxT("A_erm_8x"), 0);
     }
     const wxString locked = path_ + (legacy_ ? wxT("_c3") : wxT("_cph"));
     if (ward::file_exists(path_) && ward::file_exists(locked)) ward::remove_file(path_);

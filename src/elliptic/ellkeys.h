@@ -36,24 +36,6 @@ struct key_session {
 void set_key_session(const key_session& s);
 const key_session& get_key_session();
 
-// Store locking as the file engines provide it (unlock, read, relock).  The
-// public key file is an authenticated container, the private key file a
-// legacy-locked file; both are only read here, so the locked forms stay in
-// place and the relock only removes the plain copy.  Installed by the shell
-// (or by tests); without it every look-up fails with a message.
-struct store_locking {
-  bool (*unlock_file)(const wxString& path, const longnumber& key, int verbose, int strict,
-                      int remove_container) = nullptr;
-  bool (*relock_file)(const wxString& path, const longnumber& key, const wxString& algo,
-                      int progress) = nullptr;
-  bool (*unlock_file_legacy_keep)(const wxString& path, const longnumber& key,
-                                  const wxString& algo, int progress) = nullptr;
-  bool (*relock_file_legacy)(const wxString& path, const longnumber& key,
-                             const wxString& algo, int progress) = nullptr;
-};
-// ops is not copied; null uninstalls.
-void set_store_locking(const store_locking* ops);
-
 }  // namespace ward
 
 // ---------------------------------------------------------------------------

@@ -10,12 +10,6 @@
 #include "elliptic/elliptic.h"
 #include "longnumber/longnumber.h"
 
-namespace ward {
-struct store_locking;
-// The installed store locking, or null.
-const store_locking* g_locking_ops();
-}  // namespace ward
-
 namespace ellkeys_detail {
 
 // The translation of a message text.

@@ -1,0 +1,345 @@
+// Key records, .pell files, look-ups in locked fixture stores, NADA caps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/filefn.h>
+
+#include "bytmix/bytmix.h"
+#include "common/messages.h"
+#include "ellkeys_fixture.h"
+#include "filecipher/lockfile.h"
+#include "support/scripted_responder.h"
+#include "support/test_util.h"
+
+using namespace ellkeys_test;
+using ward::test::scripted_responder;
+using ward::test::temp_dir;
+
+namespace {
+
+std::string utf8(const wxString& s) { return std::string(s.utf8_str().data()); }
+
+class store_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_ready = 1;
+    saved_dir = secrets_dir;
+    secrets_dir = dir.wx();
+    sfk = from_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
+    ward::set_key_session({&dom.p256, &dom.list, &sfk});
+    alice = ell_privkey::generate(dom.p256, wxT("alice-1"), wxT("Alice_A"));
+    carol = ell_privkey::generate(dom.s253, wxT("carol-1"), wxT("Carol"));
+    bob = ell_privkey::generate(dom.p256, wxT("bob-1"), wxT("Bob"));
+  }
+  void TearDown() override {
+    ward::set_key_session({});
+    secrets_dir = saved_dir;
+  }
+  std::string dfield(const longnumber& d) {
+    longnumber c;
+    c.copy_plain(d);
+    c.lonu_encipher(sfk, wxT("Nzjab_6_2"));
+    return hex_of(c);
+  }
+  void write_private_store() {
+    std::string t = "  ";
+    t += "\n id: alice-1  Name: Alice_A DomainName: p256r1\n d: " + dfield(alice.d) + "  \n";
+    t += " id: carol-1 Name: Carol DomainName: stretchdom_253 d: " + dfield(carol.d) + " \n";
+    t += "\n id: dave-1  Name: Dave DomainName: nonesuch\n d: " + dfield(alice.d) + "  \n";
+    ward::test::write_text(dir.file("ell_Keyfile.kyf"), t);
+    ASSERT_TRUE(lock_file_legacy(dir.wxfile("ell_Keyfile.kyf"), sfk, wxT("Nzjab_6_2"), 0));
+  }
+  std::string pub_record(const std::string& id, const std::string& dn, const ell_point& p) {
+    return "id: " + id + "  Name: Holder_of_" + id + " DomName: " + dn + "\nAx: " + hex_of(p.x) +
+           " \n Ay: " + hex_of(p.y) + " \n \n";
+  }
+  void write_public_store() {
+    ell_point off = bob.q;
+    off.y.increment();
+    std::string t = pub_record("bob-1", "p256r1", bob.q) + pub_record("eve-1", "nonesuch", bob.q) +
+                    pub_record("mallory-1", "p256r1", off) +
+                    pub_record("carol-1", "stretchdom_253", carol.q);
+    ward::test::write_text(dir.file("e_ell_Keyfile.kyf"), t);
+    ASSERT_TRUE(lock_file(dir.wxfile("e_ell_Keyfile.kyf"), sfk, wxT("A_erm_8x"), 0));
+  }
+  // No store may stay in clear, and the locked forms stay in place.
+  void expect_locked() {
+    EXPECT_FALSE(ward::test::exists(dir.file("ell_Keyfile.kyf")));
+    EXPECT_FALSE(ward::test::exists(dir.file("e_ell_Keyfile.kyf")));
+    EXPECT_TRUE(ward::test::exists(dir.file("ell_Keyfile.kyf_c3")));
+    EXPECT_TRUE(ward::test::exists(dir.file("e_ell_Keyfile.kyf_cph")));
+  }
+
+  scripted_responder ui;
+  seeded_pool pool{11};
+  domains dom;
+  temp_dir dir;
+  wxString saved_dir;
+  longnumber sfk;
+  ell_privkey alice, carol, bob;
+};
+
+TEST_F(store_test, default_records) {
+  ell_pubkey p;
+  EXPECT_EQ(p.domain_name, wxT("empty"));
+  EXPECT_EQ(p.id, wxT("Trivial"));
+  EXPECT_EQ(p.holder, wxT("Do_not_use_this_Trivial_Key"));
+  EXPECT_TRUE(p.q.equals(dom.p256.g));
+  EXPECT_FALSE(p.q.neutral);
+  EXPECT_TRUE(is_trivial_pubkey(p));
+  EXPECT_FALSE(p.assign(nullptr));
+  ell_privkey k;
+  EXPECT_EQ(k.domain_name, wxT("p256r1"));
+  EXPECT_EQ(k.set(carol.d, wxT("stretchdom_253"), wxT("x"), wxT("y")), 1);
+  EXPECT_TRUE(k.q.neutral);  // set leaves the point as it was
+  ell_privkey small = ell_privkey::ell_privkey_from_int(5, dom.s253, wxT("five"), wxT("F"));
+  ell_point g5 = dom.s253.g;
+  for (int i = 0; i < 4; ++i) g5.add(dom.s253.g, dom.s253);
+  EXPECT_TRUE(small.q.equals(g5));
+}
+
+TEST_F(store_test, check_refuses_unknown_domain_neutral_and_off_curve_points) {
+  for (int i = 0; i < 3; ++i) ui.answer_box(wxOK);
+  ell_pubkey p;
+  p.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
+  EXPECT_TRUE(p.check(1));
+  p.domain_name = wxT("nonesuch");
+  EXPECT_FALSE(p.check(1));
+  p.domain_name = wxT("p256r1");
+  p.q.y.increment();
+  EXPECT_FALSE(p.check(1));
+  p.q = ell_point();
+  EXPECT_FALSE(p.check(1));
+  const auto boxes = ui.texts("box");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], wxT("key domain unknown\n will not accept public key!"));
+  EXPECT_EQ(boxes[1], wxT("key is incompatible with own domain\n will not accept key!"));
+  EXPECT_EQ(boxes[2], wxT("Public key is neutral elementn\n will not accept key!"));
+}
+
+TEST_F(store_test, private_keys_load_by_id_from_the_locked_store) {
+  write_private_store();
+  write_public_store();
+  ell_privkey k;
+  ASSERT_TRUE(load_privkey_by_id(k, wxT("alice-1")));
+  EXPECT_EQ(hex_of(k.d), hex_of(alice.d));
+  EXPECT_EQ(k.holder, wxT("Alice_A"));
+  EXPECT_EQ(k.domain_name, wxT("p256r1"));
+  EXPECT_TRUE(k.q.equals(alice.q));
+  EXPECT_TRUE(ui.saw(wxT("new private key accepted.")));
+  expect_locked();
+
+  ASSERT_TRUE(load_privkey_by_id(k, wxT("carol-1")));  // recode form
+  EXPECT_EQ(hex_of(k.d), hex_of(carol.d));
+  EXPECT_EQ(k.domain_name, wxT("stretchdom_253"));
+  expect_locked();
+
+  ui.clear();
+  EXPECT_FALSE(load_privkey_by_id(k, wxT("dave-1")));
+  EXPECT_TRUE(ui.saw(wxT("reject to load key based on unknown domain!\nmust import domain: "
+                         "\"nonesuch\" t first!")));
+  EXPECT_FALSE(load_privkey_by_id(k, wxT("alice")));  // ids compare whole
+  EXPECT_TRUE(ui.saw(wxT("Private Key not found/File read Error!")));
+  EXPECT_EQ(k.id, wxT("carol-1"));  // unchanged on failure
+  expect_locked();
+
+  // Another secret-file key: the store does not open, nothing stays in clear.
+  ui.answer_box(wxOK);  // the locked file does not decipher
+  longnumber wrong = from_hex("99");
+  ward::set_key_session({&dom.p256, &dom.list, &wrong});
+  EXPECT_FALSE(load_privkey_by_id(k, wxT("alice-1")));
+  expect_locked();
+}
+
+TEST_F(store_test, public_keys_load_by_id_from_the_locked_store) {
+  write_private_store();
+  write_public_store();
+  ell_pubkey p;
+  ASSERT_TRUE(p.load_by_id(wxT("bob-1")));
+  EXPECT_TRUE(p.q.equals(bob.q));
+  EXPECT_EQ(p.holder, wxT("Holder_of_bob-1"));
+  ASSERT_TRUE(p.load_by_id(wxT("carol-1")));
+  EXPECT_EQ(p.domain_name, wxT("stretchdom_253"));
+  expect_locked();
+  for (const wchar_t* id : {L"eve-1", L"mallory-1", L"nobody"}) {
+    EXPECT_FALSE(p.load_by_id(id)) << wxString(id);
+    EXPECT_EQ(p.id, wxT("carol-1"));
+    expect_locked();
+  }
+  EXPECT_TRUE(ui.saw(wxT("key domain unknown")));
+  EXPECT_TRUE(ui.saw(wxT("key is incompatible with own domain!?!")));
+  EXPECT_TRUE(ui.saw(wxT("Key not found/File read Error!")));
+}
+
+TEST_F(store_test, pell_files) {
+  const std::string good = "ID_of_key: bob-1 \nName_of_Keyholder: B\xc3\xb6" "b \n"
+                           "EllipCurve_Domain_Name: p256r1 \nAx: " + hex_of(bob.q.x) +
+                           " \nAy: " + hex_of(bob.q.y) + " \n";
+  ward::test::write_text(dir.file("bob.pell"), good);
+  ell_pubkey p;
+  ASSERT_TRUE(read_pubkey_file(p, dir.wxfile("bob.pell")));
+  EXPECT_EQ(p.id, wxT("bob-1"));
+  EXPECT_EQ(utf8(p.holder), "B\xc3\xb6" "b");
+  EXPECT_TRUE(p.q.equals(bob.q));
+
+  auto up = [](std::string t) {
+    for (char& c : t) c = (char)std::toupper((unsigned char)c);
+    return t;
+  };
+  const std::string upper = "ID_of_key: bob-1 \nName_of_Keyholder: B \nEllipCurve_Domain_Name: p256r1 "
+                            "\nAx: " + up(hex_of(bob.q.x)) + " \nAy: " + up(hex_of(bob.q.y)) + " \n";
+  ward::test::write_text(dir.file("upper.pell"), upper);
+  ell_pubkey u;
+  ASSERT_TRUE(read_pubkey_file(u, dir.wxfile("upper.pell")));
+  EXPECT_TRUE(u.q.equals(bob.q));
+
+  ward::test::write_text(dir.file("blank.pell"), " " + good);
+  EXPECT_FALSE(read_pubkey_file(u, dir.wxfile("blank.pell")));
+  EXPECT_TRUE(ui.saw(wxT("malformed key\ncannot load")));
+  ward::test::write_text(dir.file("cut.pell"), good.substr(0, good.find("Ay:")));
+  ell_pubkey c;
+  EXPECT_FALSE(read_pubkey_file(c, dir.wxfile("cut.pell")));
+  EXPECT_EQ(c.id, wxT("bob-1"));  // fields read so far stay
+  EXPECT_FALSE(read_pubkey_file(c, dir.wxfile("none.pell")));
+  EXPECT_TRUE(ui.saw(wxT("File not present!")));
+  std::string longname = dir.path();
+  while (longname.size() < 600) {
+    longname += "/" + std::string(200, 'n');
+    wxMkdir(wxString::FromUTF8(longname.c_str()));
+  }
+  longname += "/k.pell";
+  ward::test::write_text(longname, good);
+  EXPECT_FALSE(read_pubkey_file(c, wxString::FromUTF8(longname.c_str())));
+  EXPECT_TRUE(ui.saw(wxT("Filename has excessive length\n will not load key!")));
+}
+
+// ---------------------------------------------------------------------------
+// NADA caps, written as the cipher file format lays them down.
+
+std::vector<unsigned char> write_capped(const std::string& header, const wxString& word,
+                                        const ell_pubkey& recipient, int legacy) {
+  std::vector<unsigned char> out;
+  longnumber S, C, key;
+  const bool intrinsic = word == wxT("intrinsic");
+  if (!intrinsic) {
+    S.makerandom(256);
+    out.insert(out.end(), S.data, S.data + 256);
+  }
+  C.makerandom(512);
+  out.insert(out.end(), C.data, C.data + 512);
+  if (intrinsic) {
+    EXPECT_TRUE(cap_prep_pubkey(recipient, C, 512, key, 512));
+  } else {
+    ell_domain d;
+    d.set_stretchdom_1024();
+    EXPECT_TRUE(cap_prep_stretched(word, S, C, 512, key, d, 13, 512, legacy));
+  }
+  unsigned char block[512];
+  auto make_block = [&] {
+    C.increment();
+    std::memcpy(block, C.data, 512);
+    EXPECT_TRUE(k_develop_v4_memblo(512, block, 0, nullptr, 512, key.data, 2, 13, nullptr));
+  };
+  make_block();
+  size_t pos = 0, taken = 0;
+  std::string window;
+  for (unsigned char ch : header) {
+    if (taken >= 2 && (window == "X:" || taken >= 4000)) break;
+    window.push_back((char)ch);
+    if (window.size() > 2) window.erase(0, 1);
+    if (pos == 512) {
+      make_block();
+      pos = 0;
+    }
+    out.push_back(ch ^ block[pos++]);
+    ++taken;
+  }
+  return out;
+}
+
+class cap_test : public store_test {
+ protected:
+  std::string header(size_t id_len) {
+    return "kid: " + std::string(id_len, 'k') + " domnam: p256r1\n Bx: " + hex_of(bob.q.x) +
+           "\n By: " + hex_of(bob.q.y) + " algo: V_cnt_1c X:";
+  }
+  const std::string body = "BODY: the symmetric part follows the end mark directly.";
+};
+
+TEST_F(cap_test, headers_decap_back) {
+  ell_pubkey rec;
+  rec.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
+  struct row {
+    const wchar_t* word;
+    int legacy;
+    size_t id_len;
+  };
+  for (const row& c : {row{L"intrinsic", 0, 5}, row{L"intrinsic", 1, 700}, row{L"green tea", 0, 5},
+                       row{L"green tea", 1, 5}, row{L"Intrinsic", 0, 600}}) {
+    const std::string h = header(c.id_len);
+    std::vector<unsigned char> file = write_capped(h, c.word, rec, c.legacy);
+    const size_t prefix = file.size();
+    file.insert(file.end(), body.begin(), body.end());
+    ward::test::write_bytes(dir.file("capped"), file);
+    for (int header_only : {1, 0}) {
+      uint32_t cap_len = 0;
+      ASSERT_EQ(decap_file(c.word, dir.wxfile("capped"), dir.wxfile("snip"), wxT("X:"), bob.q,
+                           cap_len, 0, header_only, c.legacy),
+                1)
+          << wxString(c.word) << " " << c.legacy;
+      EXPECT_EQ(cap_len, prefix);
+      EXPECT_EQ(ward::test::read_text(dir.file("snip")), header_only ? h : h + body);
+    }
+  }
+  EXPECT_TRUE(ui.texts("message").empty());  // verbose 0: silent
+  EXPECT_TRUE(ui.texts("info").empty());
+}
+
+TEST_F(cap_test, wrong_word_or_key_fails) {
+  ell_pubkey rec;
+  rec.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
+  std::vector<unsigned char> file = write_capped(header(5), wxT("green tea"), rec, 0);
+  ward::test::write_bytes(dir.file("capped"), file);
+  uint32_t cap_len = 7;
+  auto decapped_header = [&](const wxString& w, int legacy, const ell_point& pt) {
+    int res = decap_file(w, dir.wxfile("capped"), dir.wxfile("snip"), wxT("X:"), pt, cap_len, 1,
+                         1, legacy);
+    return res == 1 && ward::test::read_text(dir.file("snip")).rfind("kid: ", 0) == 0;
+  };
+  EXPECT_FALSE(decapped_header(wxT("green teA"), 0, bob.q));
+  EXPECT_FALSE(decapped_header(wxT("green tea"), 1, bob.q));  // the other derivation
+  EXPECT_FALSE(decapped_header(wxT("intrinsic"), 0, bob.q));
+  EXPECT_TRUE(decapped_header(wxT("green tea"), 0, bob.q));
+
+  std::vector<unsigned char> intr = write_capped(header(5), wxT("intrinsic"), rec, 0);
+  ward::test::write_bytes(dir.file("capped"), intr);
+  EXPECT_FALSE(decapped_header(wxT("intrinsic"), 0, alice.q));
+  EXPECT_TRUE(decapped_header(wxT("intrinsic"), 0, bob.q));
+}
+
+TEST_F(cap_test, missing_end_mark_and_limits) {
+  ell_pubkey rec;
+  rec.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
+  // A header longer than the reader's 3000 bytes is not found.
+  const std::string h = header(3100);
+  std::vector<unsigned char> file = write_capped(h, wxT("intrinsic"), rec, 0);
+  ward::test::write_bytes(dir.file("capped"), file);
+  uint32_t cap_len = 0;
+  EXPECT_EQ(decap_file(wxT("intrinsic"), dir.wxfile("capped"), dir.wxfile("snip"), wxT("X:"),
+                       bob.q, cap_len, 1, 1, 0),
+            0);
+  EXPECT_FALSE(ward::test::exists(dir.file("snip")));
+  EXPECT_TRUE(ui.saw(wxT("end mark not encountered")));
+  // A file shorter than the counter primer.
+  ward::test::write_bytes(dir.file("short"), std::vector<unsigned char>(100, 1));
+  EXPECT_EQ(decap_file(wxT("intrinsic"), dir.wxfile("short"), dir.wxfile("snip"), wxT("X:"),
+                       bob.q, cap_len, 0, 1, 0),
+            0);
+  EXPECT_EQ(decap_file(wxT("intrinsic"), dir.wxfile("capped"), dir.wxfile("snip"),
+                       wxString(wxT('m'), 51), bob.q, cap_len, 0, 1, 0),
+            0);
+}
+
+}  // namespace

@@ -105,8 +105,9 @@ TEST_F(LockFile, FilesPresentAfterEachCall) {
     for (const std::string& f : files()) ward::remove_file(wxfile(f));
     for (const std::string& f : r.before)
       write_bytes(file(f), f == "store.kyf_c3" ? c3 : f == "store.kyf_cph" ? cph : plain);
-    if (!r.result) ui.answer_box(wxOK);  // the lock's alert
     const std::string c = r.call;
+    // The legacy lock's alert for a missing plain file.
+    if (!r.result && c == "lock_file_legacy") ui.answer_box(wxOK);
     bool got = c == "lock_file_legacy"          ? lock_file_legacy(P(), key, legacy, 0)
                : c == "unlock_file_legacy"      ? unlock_file_legacy(P(), key, legacy, 0, 1)
                : c == "unlock_file_legacy_keep" ? unlock_file_legacy_keep(P(), key, legacy, 0)
@@ -117,6 +118,7 @@ TEST_F(LockFile, FilesPresentAfterEachCall) {
                                                 : relock_file(P(), key, sha_algo, 0);
     EXPECT_EQ(got, r.result);
     EXPECT_EQ(files(), r.after);
+    EXPECT_EQ(ui.pending(), 0u);
     if (ward::file_exists(P())) {
       EXPECT_EQ(read_bytes(p()), plain);
     }

@@ -1,0 +1,208 @@
+#include "keys/key_select.h"
+
+#include "common/messages.h"
+#include "common/responder.h"
+#include "common/secure.h"
+#include "elliptic/ellkeys.h"
+#include "keys/store_scan.h"
+#include "session/session_state.h"
+
+namespace ward::keys {
+
+namespace {
+
+const ell_domain& default_domain() {
+  static const ell_domain d;  // "p256r1"
+  return d;
+}
+
+const ell_domain& session_domain() {
+  const ell_domain* d = ward::get_key_session().current_domain;
+  return d ? *d : default_domain();
+}
+
+// The domain of that name: the current domain when the names are equal,
+// else the list's entry.
+bool resolve_domain(const wxString& name, ell_domain& out) {
+  const ell_domain& cur = session_domain();
+  if (name == cur.name) {
+    out.assign(cur);
+    return true;
+  }
+  const ellipse_list* list = ward::get_key_session().domain_list;
+  return list && list->get_by_name(out, name) >= 0;
+}
+
+// Moves the scan to just past the ID of the first record filed under want
+// (" id: %Ns"; other records skipped with the given field scans).
+bool find_record(store_scan& sc, const std::string& want, size_t width,
+                 std::initializer_list<const char*> skip, size_t skip_width) {
+  std::string id, ignored;
+  for (;;) {
+    sc.ws();
+    if (sc.at_end()) return false;
+    if (!sc.lit("id:") || !sc.token(width, id)) {
+      sc.step();
+      continue;
+    }
+    if (id == want) return true;
+    for (const char* kw : skip) sc.field(kw, skip_width, ignored);
+  }
+}
+
+std::string utf8(const wxString& s) {
+  const wxScopedCharBuffer u = s.utf8_str();
+  return std::string(u.data(), u.length());
+}
+
+}  // namespace
+
+void list_key_names(const store_file& names, size_t width, wxArrayString& lines,
+                    wxArrayString& ids) {
+  lines.clear();
+  ids.clear();
+  std::string text;
+  if (names.read(text) != read_result::ok) return;
+  store_scan sc(text);
+  std::string id, holder;
+  while (sc.field("id:", width, id) && sc.field("Name:", width, holder)) {
+    ids.Add(from_utf8(id));
+    lines.Add(from_utf8(id) + wxT("  ") + from_utf8(holder));
+  }
+}
+
+bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
+  const longnumber* sfk = ward::get_key_session().secret_file_key;
+  std::string text;
+  if (!sfk || priv_key_store().read(text) != read_result::ok) {
+    info_box(tr("File read Error!"));
+    return false;
+  }
+  struct wipe_on_exit {
+    std::string& s;
+    ~wipe_on_exit() { ward::wipe(s); }
+  } guard{text};
+
+  store_scan sc(text);
+  if (!find_record(sc, utf8(wanted), 750, {"Name:", "DomainName:", "d:"}, 750)) {
+    info_box(tr("File read Error!"));
+    return false;
+  }
+  std::string holder, domain, dtext;
+  if (!sc.field("Name:", 750, holder)) {
+    info_box(tr("Name read Error!"));
+    return false;
+  }
+  if (!sc.field("DomainName:", 750, domain)) {
+    info_box(tr("DomainName read Error!"));
+    return false;
+  }
+  if (!sc.field("d:", 1500, dtext)) {
+    info_box(tr("Privkey d read Error!"));
+    return false;
+  }
+  longnumber d;
+  d.lock_memory();
+  const bool read = read_d_field(dtext, *sfk, d);
+  ward::wipe(dtext);
+  if (!read || d.recount_always() == 0) {
+    d.wipe();
+    info_box(tr("error reading d"));
+    return false;
+  }
+
+  wxString key_id = wanted;
+  wxString dom_name = from_utf8(domain);
+  ell_domain dom;
+  const ell_domain& cur = session_domain();
+  if (dom_name == cur.name) {
+    dom.assign(cur);
+  } else {
+    show_message(tr("warning! \n this key is intended for use with other than current "
+                    "domain!\nWill check if domain is accessible!"),
+                 2);
+    const ellipse_list* list = ward::get_key_session().domain_list;
+    if (!list || list->get_by_name(dom, dom_name) < 0) {
+      show_message(tr("keydomain not accessible!\nwill wrecklessly adopt for use in current "
+                      "domain\n I recommend NOT TO USE This KEY, however"),
+                   20);
+      dom.assign(cur);
+      d.lonumodulo_qqq(dom.q);
+      if (d.recount_always() == 0) {
+        d.wipe();
+        info_box(tr("error reading d"));
+        return false;
+      }
+      dom_name = cur.name;
+      key_id += wxT("x");
+    }
+  }
+  // The public point from d, so the record is never inconsistent.
+  ell_point a;
+  a.assign(dom.g);
+  a.mult(d, dom, 0);
+  target.set(d, dom_name, key_id, underscores_to_blanks(from_utf8(holder)));
+  target.q.assign(a);
+  d.wipe();
+  show_message(tr("new private key accepted."), 2);
+  return true;
+}
+
+bool load_stored_pubkey(const wxString& wanted, ell_pubkey& target) {
+  ell_pubkey last_valid;
+  last_valid.assign(target);
+  std::string text;
+  const read_result r = ward::get_key_session().secret_file_key
+                            ? pub_key_store().read(text, false)
+                            : read_result::refused;
+  if (r == read_result::refused) {
+    show_message(tr("unlocking public key file failed, aborting"), 3);
+    return false;
+  }
+  store_scan sc(text);
+  if (r == read_result::absent ||
+      !find_record(sc, utf8(wanted), 200, {"Name:", "DomName:", "Ax:", "Ay:"}, 2000)) {
+    info_box(tr("File read Error!"));
+    return false;
+  }
+  // Any failure from here on puts the opener's record back.
+  auto reject = [&](const char* msg, bool box) {
+    if (box)
+      ward::current_responder().message_box(tr(msg), tr("Message"), wxOK | wxCENTRE);
+    else if (msg)
+      info_box(tr(msg));
+    target.assign(last_valid);
+    return false;
+  };
+  target.id = wanted;
+  std::string t;
+  if (!sc.field("Name:", 2000, t)) return reject("Name read Error!", false);
+  target.holder = from_utf8(t);
+  if (!sc.field("DomName:", 2000, t)) return reject("Domain read Error!", false);
+  target.domain_name = from_utf8(t);
+  // A stored key is a point with coordinates, whatever the record held before.
+  target.q.neutral = 0;
+  if (!sc.field("Ax:", 2000, t)) return reject("Pubkey Ax read Error!", false);
+  if (!target.q.x.from_hex(std::wstring(t.begin(), t.end())))
+    return reject("error reading Ax", false);
+  target.q.x.recount(0);
+  target.q.x.grow_by(4);
+  if (!sc.field("Ay:", 2000, t)) return reject("Pubkey Ay read Error!", false);
+  if (!target.q.y.from_hex(std::wstring(t.begin(), t.end())))
+    return reject("error reading Ay", false);
+  target.q.y.recount(0);
+  target.q.y.grow_by(4);
+
+  ell_domain dom;
+  if (!resolve_domain(target.domain_name, dom))
+    return reject("unknown key domain => key not usable!\nMust import domain first\nkey loading "
+                  "rejected!",
+                  false);
+  if (!target.q.is_on_curve(dom))
+    return reject("key is incompatible with own domain!?!\n will not load!\nresetting to last "
+                  "valid key",
+                  true);
+  return true;
+}
+
+}  // namespace ward::keys

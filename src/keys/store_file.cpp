@@ -1,0 +1,115 @@
+// Store files: reading through a keep-unlock, writing through a fresh lock.
+#include <cstdio>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/secure.h"
+#include "elliptic/ellkeys.h"
+#include "filecipher/lockfile.h"
+#include "keys/key_store.h"
+#include "keys/store_scan.h"
+#include "session/session_state.h"
+
+namespace ward::keys {
+
+namespace {
+
+const wxString kLegacyAlgo = wxT("Nzjab_6_2");
+const wxString kContainerAlgo = wxT("A_erm_8x");
+
+bool slurp(const wxString& path, std::string& out) {
+  out.clear();
+  std::FILE* f = ward::open_file(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  ward::wipe(buf, sizeof buf);
+  return ok;
+}
+
+const longnumber* session_key() {
+  const longnumber* k = ward::get_key_session().secret_file_key;
+  if (!k) info_box(tr("No session key: the key stores stay locked.\naborting!"));
+  return k;
+}
+
+}  // namespace
+
+wxString store_file::locked_path() const {
+  return path_ + (form_ == lock_form::legacy ? wxT("_c3") : wxT("_cph"));
+}
+
+void store_file::remove_locked() const { ward::remove_file(locked_path()); }
+
+read_result store_file::read(std::string& content, bool strict) const {
+  content.clear();
+  if (!ward::session::stores_locked()) {
+    if (!ward::file_exists(path_)) return read_result::absent;
+    return slurp(path_, content) ? read_result::ok : read_result::refused;
+  }
+  const longnumber* key = session_key();
+  if (!key) return read_result::refused;
+  // The container reader also converts a legacy-locked file once.
+  auto locked_exists = [&] {
+    return ward::file_exists(locked_path()) ||
+           (form_ == lock_form::container && ward::file_exists(path_ + wxT("_c3")));
+  };
+  if (!locked_exists()) {
+    if (!ward::file_exists(path_)) return read_result::absent;
+    // A plain copy without its locked form (an access cut short): lock it
+    // first, so that it is neither lost nor left in clear.
+    if (!write_locked_plain(*key)) return read_result::refused;
+  }
+  const bool unlocked = form_ == lock_form::legacy
+                            ? unlock_file_legacy_keep(path_, *key, kLegacyAlgo, 0)
+                            : unlock_file_keep(path_, *key, 0, strict ? 1 : 0);
+  const bool got = unlocked && ward::file_exists(path_) && slurp(path_, content);
+  if (unlocked) {
+    if (form_ == lock_form::legacy)
+      relock_file_legacy(path_, *key, kLegacyAlgo, 0);
+    else
+      relock_file(path_, *key, kContainerAlgo, 0);
+  }
+  // Whatever the routines left in clear goes; the locked form is untouched.
+  if (ward::file_exists(path_) && locked_exists()) ward::remove_file(path_);
+  if (!got) {
+    ward::wipe(content);
+    return read_result::refused;
+  }
+  return read_result::ok;
+}
+
+bool store_file::write_locked_plain(const longnumber& key) const {
+  const bool ok = form_ == lock_form::legacy ? lock_file_legacy(path_, key, kLegacyAlgo, 0)
+                                             : lock_file(path_, key, kContainerAlgo, 0);
+  return ok && !ward::file_exists(path_);
+}
+
+bool store_file::write(const std::string& content) const {
+  const longnumber* key = nullptr;
+  if (ward::session::stores_locked()) {
+    key = session_key();
+    if (!key) return false;
+  }
+  {
+    ward::atomic_file f(path_);
+    if (!f.ok() || !f.write(content) || !f.commit()) {
+      info_box(tr("Could not write key store file!\nnothing stored."));
+      return false;
+    }
+  }
+  if (!key) return true;
+  const bool ok = write_locked_plain(*key);
+  if (ward::file_exists(path_)) ward::remove_file(path_);
+  return ok;
+}
+
+store_file priv_name_store() { return store_file(priv_name_path(), lock_form::legacy); }
+store_file priv_key_store() { return store_file(priv_key_path(), lock_form::legacy); }
+store_file pub_name_store() { return store_file(pub_name_path(), lock_form::legacy); }
+store_file pub_key_store() { return store_file(pub_key_path(), lock_form::container); }
+
+}  // namespace ward::keys

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <mutex>
+#include <vector>
 
 #include <wx/intl.h>
 
@@ -221,6 +221,49 @@ class store_read {
   bool opened_ = false;
 };
 
+// Reads the store at path (unlock keeping the locked form, read, relock)
+// and finds the record whose "id:" value is key_id: the values after the
+// given labels, each at most its width.  Records that do not match are
+// skipped; a damaged record ends the search.  0 found, 1 store not opened,
+// 2 not found.
+struct field_spec {
+  const char* label;
+  size_t width;
+};
+int find_store_record(const wxString& path, bool legacy, const wxString& key_id,
+                      const std::vector<field_spec>& fields, std::vector<std::string>& values) {
+  store_read store(path, legacy);
+  if (!store.open()) return 1;
+  scan_text sc("");
+  bool read = scan_text::from_file(path, sc);
+  store.close();
+  if (!read) return 2;
+  const std::string want(key_id.utf8_str().data());
+  std::string rid;
+  values.assign(fields.size(), std::string());
+  int result = 2;
+  while (!sc.at_end()) {
+    sc.ws();
+    if (!sc.lit("id:")) {
+      sc.step();
+      continue;
+    }
+    if (!sc.word(3000, rid)) break;
+    bool complete = true;
+    for (size_t i = 0; complete && i < fields.size(); ++i)
+      complete = sc.lit(fields[i].label) && sc.word(fields[i].width, values[i]);
+    if (!complete) break;
+    if (rid == want) {
+      result = 0;
+      break;
+    }
+  }
+  sc.wipe();
+  if (result != 0)
+    for (std::string& v : values) ward::wipe(v);
+  return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -267,45 +310,22 @@ bool ell_pubkey::check(int verbose) const {
 
 bool ell_pubkey::load_by_id(const wxString& key_id) {
   const wxString path = secrets_dir + wxT("/e_ell_Keyfile.kyf");
-  store_read store(path, false);
-  if (!store.open()) {
-    store.close();
+  // Records: "id: %s  Name: %s DomName: %s\n" "Ax: %s \n Ay: %s \n \n".
+  std::vector<std::string> v;
+  int found = find_store_record(path, false, key_id,
+                                {{" Name:", 3000}, {" DomName:", 3000}, {" Ax:", 3000}, {" Ay:", 3000}}, v);
+  if (found == 1) {
     show_message(tr("could not unlock public key file!\naborting."), 3);
     return false;
   }
-  scan_text sc("");
-  bool read = scan_text::from_file(path, sc);
-  store.close();
-  if (!read) {
+  if (found != 0) {
     show_message(tr("Key not found/File read Error!"), 3);
     return false;
   }
-  const std::string want(key_id.utf8_str().data());
-  // Records: "id: %s  Name: %s DomName: %s\n" "Ax: %s \n Ay: %s \n \n".
-  std::string rid, rname, rdom, ax, ay;
-  bool found = false;
-  while (!sc.at_end()) {
-    sc.ws();
-    if (!sc.lit("id:")) {
-      sc.step();
-      continue;
-    }
-    if (!sc.word(3000, rid)) break;
-    if (!(sc.lit(" Name:") && sc.word(3000, rname) && sc.lit(" DomName:") &&
-          sc.word(3000, rdom) && sc.lit(" Ax:") && sc.word(3000, ax) && sc.lit(" Ay:") &&
-          sc.word(3000, ay)))
-      break;
-    if (rid == want) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    show_message(tr("Key not found/File read Error!"), 3);
-    return false;
-  }
+  const std::string &rname = v[0], &rdom = v[1], &ax = v[2], &ay = v[3];
+  const wxString rid = key_id;
   ell_pubkey k;
-  k.id = from_utf8(rid);
+  k.id = rid;
   k.holder = from_utf8(rname);
   k.domain_name = from_utf8(rdom);
   k.q = ell_point();
@@ -398,44 +418,20 @@ ell_privkey ell_privkey::generate(const ell_domain& dom, const wxString& key_id,
 bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
   const wxString path = secrets_dir + wxT("/ell_Keyfile.kyf");
   const longnumber* sfk = ward::get_key_session().secret_file_key;
-  store_read store(path, true);
-  if (!store.open() || !sfk) {
-    store.close();
+  // Append, rewrite and recode forms alike: id: ID Name: H DomainName: D d: X.
+  std::vector<std::string> v;
+  int found = sfk ? find_store_record(path, true, key_id,
+                                      {{" Name:", 3000}, {" DomainName:", 1000}, {" d:", 3000}}, v)
+                  : 1;
+  if (found == 1) {
     show_message(tr("could not unlock private key file!\naborting."), 3);
     return false;
   }
-  scan_text sc("");
-  bool read = scan_text::from_file(path, sc);
-  store.close();
-  if (!read) {
+  if (found != 0) {
     show_message(tr("Private Key not found/File read Error!"), 3);
     return false;
   }
-  const std::string want(key_id.utf8_str().data());
-  // Append, rewrite and recode forms alike: id: ID Name: H DomainName: D d: X.
-  std::string rid, rname, rdom, rd;
-  bool found = false;
-  while (!sc.at_end()) {
-    sc.ws();
-    if (!sc.lit("id:")) {
-      sc.step();
-      continue;
-    }
-    if (!sc.word(3000, rid)) break;
-    if (!(sc.lit(" Name:") && sc.word(3000, rname) && sc.lit(" DomainName:") &&
-          sc.word(1000, rdom) && sc.lit(" d:") && sc.word(3000, rd)))
-      break;
-    if (rid == want) {
-      found = true;
-      break;
-    }
-    ward::wipe(rd);
-  }
-  sc.wipe();
-  if (!found) {
-    show_message(tr("Private Key not found/File read Error!"), 3);
-    return false;
-  }
+  std::string &rname = v[0], &rdom = v[1], &rd = v[2];
   const wxString dom_name = from_utf8(rdom);
   ell_domain dom;
   if (!find_session_domain(dom_name, dom)) {
@@ -455,7 +451,7 @@ bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
     show_message(tr("Private Key not found/File read Error!"), 3);
     return false;
   }
-  key.set(secret, dom_name, from_utf8(rid), from_utf8(rname));
+  key.set(secret, dom_name, key_id, from_utf8(rname));
   secret.wipe();
   key.q.assign(dom.g);
   key.q.mult(key.d, dom, 0);

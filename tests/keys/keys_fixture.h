@@ -1,0 +1,95 @@
+// A secrets folder of its own, a session key, the domains and a scripted
+// responder for the key store tests and the selection dialog tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "common/messages.h"
+#include "elliptic/ellkeys.h"
+#include "filecipher/lockfile.h"
+#include "keys/key_store.h"
+#include "randpool/randpool.h"
+#include "session/session_state.h"
+#include "support/scripted_responder.h"
+#include "support/test_util.h"
+
+namespace keys_test {
+
+inline longnumber number_hex(const std::string& h) {
+  longnumber v;
+  v.from_hex(std::wstring(h.begin(), h.end()));
+  return v;
+}
+
+inline std::string hex_of(const longnumber& v) {
+  longnumber t(v);
+  std::wstring w;
+  t.to_hex(w, 0);
+  return std::string(w.begin(), w.end());
+}
+
+class store_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
+    saved_dir = secrets_dir;
+    secrets_dir = dir.wx();
+    sfk = number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
+    p256.set_p256r1();
+    s253.set_stretchdom_253();
+    list.add(p256, 0);
+    list.add(s253, 0);
+    ward::set_key_session({&p256, &list, &sfk});
+    ward::session::stores_locked() = true;
+    ward::session::set_activity_check(nullptr);
+  }
+  void TearDown() override {
+    ward::session::set_activity_check(nullptr);
+    ward::set_key_session({});
+    secrets_dir = saved_dir;
+    ward::set_random_source(nullptr);
+  }
+
+  // A store file with this plain content, locked in place.
+  void put(const ward::keys::store_file& f, const std::string& text) {
+    ASSERT_TRUE(f.write(text));
+  }
+  std::string plain(const ward::keys::store_file& f) {
+    std::string t;
+    EXPECT_EQ(f.read(t), ward::keys::read_result::ok);
+    return t;
+  }
+  // Nothing in the folder but locked forms (and the given extra names).
+  void expect_no_plain_store() {
+    for (const std::string& n : ward::test::list_dir(dir.path())) {
+      const bool locked = n.size() > 3 && (n.compare(n.size() - 3, 3, "_c3") == 0 ||
+                                           (n.size() > 4 && n.compare(n.size() - 4, 4, "_cph") == 0));
+      EXPECT_TRUE(locked) << "left in clear: " << n;
+    }
+  }
+  // An empty store as first run makes it: two blanks in every file.
+  void empty_stores() {
+    put(ward::keys::priv_name_store(), "  ");
+    put(ward::keys::priv_key_store(), "  ");
+    put(ward::keys::pub_name_store(), "  ");
+    put(ward::keys::pub_key_store(), "  ");
+  }
+  std::string dfield(const longnumber& d) {
+    std::string f;
+    EXPECT_TRUE(ward::keys::make_d_field(d, sfk, f));
+    return f;
+  }
+
+  std::mt19937_64 rng{20240611};
+  ward::test::temp_dir dir;
+  ward::test::scripted_responder said;
+  wxString saved_dir;
+  longnumber sfk;
+  ell_domain p256, s253;
+  ellipse_list list;
+};
+
+}  // namespace keys_test

@@ -44,7 +44,7 @@ class store_fixture : public ::testing::Test {
     list.add(s253, 0);
     ward::set_key_session({&p256, &list, &sfk});
     ward::session::stores_locked() = true;
-    ward::session::set_activity_check(nullptr);
+    ward::session::set_activity_check([] { return true; });
   }
   void TearDown() override {
     ward::session::set_activity_check(nullptr);

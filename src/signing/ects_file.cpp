@@ -1,0 +1,259 @@
+#include "signing/ects_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "common/files.h"
+#include "common/messages.h"
+
+namespace ward::stamp {
+
+namespace {
+
+wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+std::string hex_text(const longnumber& v) {
+  longnumber t;
+  t.copy_plain(v);
+  std::wstring w;
+  t.to_hex(w, 0);
+  return std::string(w.begin(), w.end());
+}
+
+std::string utf8(const wxString& s) {
+  const wxScopedCharBuffer b = s.utf8_str();
+  return std::string(b.data(), b.length());
+}
+
+const char kFailed[] = "Error!\nFailed to create timestamp.";
+
+}  // namespace
+
+std::string signature_text(const wxString& domain_name, const longnumber& r, const longnumber& s,
+                           const wxString& hash_id) {
+  std::string t = "Domnam: " + utf8(domain_name);
+  t += "\n r: " + hex_text(r);
+  t += "\n s: " + hex_text(s) + " ";
+  t += "\nHash: " + utf8(hash_id) + " ";
+  return t;
+}
+
+bool read_signature_part(const std::string& part, wxString& domain_name, longnumber& r,
+                         longnumber& s, wxString& hash_id) {
+  const char* p = part.c_str();
+  std::vector<char> word(1001);
+  // One pattern "label %Ns " at p; advances p past what it took.
+  auto scan = [&](const char* pattern) {
+    int used = -1;
+    const int got = std::sscanf(p, pattern, word.data(), &used);
+    if (got < 1) return false;
+    p += used >= 0 ? used : (int)std::strlen(p);
+    return true;
+  };
+  auto from_word = [&](longnumber& v) {
+    wxString w = wxString::FromUTF8(word.data());
+    v.from_hex(w.ToStdWstring());
+  };
+  if (!scan("Domnam: %100s %n")) {
+    info_box(tr("Domnam read error"));
+    return false;
+  }
+  domain_name = wxString::FromUTF8(word.data());
+  if (!scan("r: %500s %n")) {
+    info_box(tr("Parameter r read error"));
+    return false;
+  }
+  from_word(r);
+  if (!scan("s: %500s %n")) {
+    info_box(tr("Parameter s read error"));
+    return false;
+  }
+  from_word(s);
+  if (!scan("Hash: %50s %n")) {
+    info_box(tr("Warning, \ncould not read Hash specifier"));
+    hash_id = wxT("Nzjab_6_2");
+    return true;
+  }
+  hash_id = wxString::FromUTF8(word.data());
+  if (sig_hash_size(hash_id) == 0) show_message(tr("warning: unknown Hash specifier!"), 5);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+work_dir::work_dir() {
+  std::string tmpl = path_bytes(wxFileName::GetTempDir() + wxT("/wardl_stamp_XXXXXX"));
+  if (mkdtemp(&tmpl[0])) dir_ = wxString(tmpl.c_str(), wxConvFile);
+}
+
+work_dir::~work_dir() {
+  for (const wxString& f : files_) remove_file(f);
+  if (!dir_.empty()) ::rmdir(path_bytes(dir_).c_str());
+}
+
+wxString work_dir::write(int random_bytes, const void* bytes, size_t n) {
+  if (dir_.empty()) return wxString();
+  longnumber name;
+  name.makerandom(random_bytes);
+  std::wstring hex;
+  name.to_hex(hex, 0);
+  const wxString path = make_temp_file(dir_, wxString(hex));
+  if (path.empty()) return wxString();
+  files_.push_back(path);
+  std::FILE* f = open_file(path, "wb");
+  if (!f) return wxString();
+  const bool written = write_all(f, bytes, n);
+  if (std::fclose(f) != 0 || !written) return wxString();
+  return path;
+}
+
+bool resolve_domain(const wxString& name, const ell_domain& current, const ellipse_list* list,
+                    ell_domain& out) {
+  if (name == current.name) {
+    out.assign(current);
+    return true;
+  }
+  return list && list->get_by_name(out, name) >= 0;
+}
+
+// ---------------------------------------------------------------------------
+
+bool make_stamp(const stamp_job& job) {
+  if (!file_exists(job.document)) {
+    show_message(tr("file stamp does not exist!\nDo Nothing."), 3);
+    return false;
+  }
+  work_dir work;
+  const std::string block = timing_block(job.timing_text);
+  const wxString timing_file = work.write(10, block.data(), block.size());
+  if (timing_file.empty()) {
+    show_message(tr("timefile does not exist!\nDo Nothing."), 3);
+    return false;
+  }
+  longnumber doc_digest(8), timing_digest(8);
+  std::vector<unsigned char> combined;
+  if (!stamp_digests(job.hash_id, job.document, timing_file, doc_digest, timing_digest)) {
+    show_message(tr(kFailed), 20);
+    return false;
+  }
+  if (!combined_digest(doc_digest, timing_digest, combined)) {
+    show_message(tr("Alarm! Error in timstamp!"), 20);
+    return false;
+  }
+  const wxString digest_file = work.write(9, combined.data(), combined.size());
+  longnumber r, s;
+  wxString hash_id = job.hash_id;
+  if (digest_file.empty() || !job.domain || !job.key ||
+      sign_file(digest_file, *job.domain, *job.key, r, s, hash_id, 1, 0, nullptr) != 0) {
+    show_message(tr(kFailed), 20);
+    return false;
+  }
+  atomic_file out(job.target);
+  const std::string head = signature_text(job.key->domain_name, r, s, hash_id) + stamp_marker;
+  if (!out.write(head) || !out.write(block) || !out.commit()) {
+    show_message(tr(kFailed), 20);
+    return false;
+  }
+  show_message(tr("Timestamp generated!"), 2);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+bool read_small_file(const wxString& path, std::string& out) {
+  const long long size = file_size(path);
+  if (size < 0 || size > max_stamp_bytes) return false;
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return false;
+  out.resize((size_t)size);
+  const size_t got = out.empty() ? 0 : std::fread(&out[0], 1, out.size(), f);
+  std::fclose(f);
+  return got == out.size();
+}
+}  // namespace
+
+verdict check_stamp(const wxString& document, const wxString& stamp, const ell_pubkey& signer,
+                    const ell_domain& current, const ellipse_list* list, check_outcome& out) {
+  out = check_outcome();
+  if (!file_exists(stamp)) {
+    show_message(tr("stampfile does not exist!\nDo Nothing."), 3);
+    return verdict::stopped;
+  }
+  if (!file_exists(document)) {
+    show_message(tr("stamped file does not exist!\nDo Nothing."), 3);
+    return verdict::stopped;
+  }
+  if (stamp.length() > 1000) {
+    show_message(tr("VIDA-Stampfile-Filename too long\naborting"), 5);
+    return verdict::stopped;
+  }
+  if (document.length() > 1000) {
+    show_message(tr("VIDA-Stampee-Filename too long\naborting"), 5);
+    return verdict::stopped;
+  }
+  std::string bytes;
+  if (!read_small_file(stamp, bytes)) {
+    show_message(tr("Splitting ects-file not successful\nAborting"), 20);
+    return verdict::stopped;
+  }
+  const size_t cut = bytes.find(split_marker);
+  const bool marked = cut != std::string::npos;
+  if (!marked) show_message(tr("Warning, Splitmarker not found"), 1);
+  const std::string sig_part = marked ? bytes.substr(0, cut) : bytes;
+  if (marked) out.timing_block = bytes.substr(cut + std::strlen(split_marker));
+
+  show_message(tr("Make sure You trust the\nSource of the Public Key!!!!\n\nTrust in the "
+                  "Signature depends on \ntrust in the authenticity of the Public Key!"),
+               20);
+  wxString sig_domain, hash_id;
+  longnumber r, s;
+  if (!read_signature_part(sig_part, sig_domain, r, s, hash_id)) return verdict::stopped;
+  // Without the marker there is no timing block that the signature could cover.
+  if (!marked) return out.result = verdict::rejected;
+
+  work_dir work;
+  const wxString timing_file = work.write(9, out.timing_block.data(), out.timing_block.size());
+  if (timing_file.empty()) {
+    show_message(tr("Splitting ects-file not successful\nAborting"), 20);
+    return verdict::stopped;
+  }
+  longnumber doc_digest(8), timing_digest(8);
+  if (!stamp_digests(hash_id, document, timing_file, doc_digest, timing_digest))
+    return verdict::stopped;
+  std::vector<unsigned char> combined;
+  if (!combined_digest(doc_digest, timing_digest, combined)) {
+    show_message(tr("Alarm! Error in timstamp!"), 20);
+    return verdict::stopped;
+  }
+  const wxString digest_file = work.write(9, combined.data(), combined.size());
+  if (digest_file.empty()) {
+    show_message(tr("Splitting ects-file not successful\nAborting"), 20);
+    return verdict::stopped;
+  }
+  if (sig_domain != signer.domain_name) {
+    info_box(tr("Domain name conflict!\nSignature claimed domain: ") + sig_domain +
+             tr("\n                  key claimed domain: ") + signer.domain_name +
+             tr("\n You Must get this straight! \nWill not prove in ambiguous domain!"));
+    return verdict::stopped;
+  }
+  ell_domain dom;
+  if (!resolve_domain(sig_domain, current, list, dom)) {
+    show_message(tr("key/signature_domain doesn't match any in the ellipse portfolio\n\nCAN NOT "
+                    "VERIFY !\n\nPlease import domain matching key-domain!"),
+                 10);
+    return verdict::stopped;
+  }
+  ell_point point;
+  if (!point.assign(signer.q)) info_box(tr("copy ep error"));
+  const bool valid = verify_file_threaded(digest_file, dom, point, r, s, hash_id, 1);
+  return out.result = valid ? verdict::valid : verdict::rejected;
+}
+
+}  // namespace ward::stamp

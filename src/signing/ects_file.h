@@ -1,0 +1,98 @@
+// The time-stamp file (document path + ".ects"): the signature text of the
+// combined digest, the stamp marker, then the timing block byte for byte.
+// make_stamp writes one, check_stamp proves one.
+//
+// Working files (timing block, combined digest) lie in a private folder made
+// for the one call (mode 0700, files created exclusively with mode 0600) and
+// are removed with it on every way out; the stamp itself is written beside
+// its target and put in place only when complete.
+//
+// Layout byte by byte: docs/formats.md, "Time stamps (.ects)".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "elliptic/ellkeys.h"
+#include "signing/timing_block.h"
+
+namespace ward::stamp {
+
+// Written between the signature text and the timing block.
+inline constexpr const char* stamp_marker = "\n\nstamp_data: ";
+// What the checker cuts at (the first of the marker's line feeds stays with
+// the signature part).
+inline constexpr const char* split_marker = "\nstamp_data: ";
+// A stamp longer than this is not read.
+inline constexpr long long max_stamp_bytes = 1 << 20;
+
+// "Domnam: " domain "\n r: " hex(r) "\n s: " hex(s) " \nHash: " hash-id " ",
+// UTF-8; hex lower case, most significant byte first, "0" for zero.
+std::string signature_text(const wxString& domain_name, const longnumber& r, const longnumber& s,
+                           const wxString& hash_id);
+
+// The signature part as the checker reads it ("Domnam: %100s ", "r: %500s ",
+// "s: %500s ", "Hash: %50s ").  A missing domain name, r or s is reported
+// and gives false; a missing hash identifier is reported and becomes
+// "Nzjab_6_2"; an unknown one is warned about and kept.
+bool read_signature_part(const std::string& part, wxString& domain_name, longnumber& r,
+                         longnumber& s, wxString& hash_id);
+
+// A private folder for the working files of one call, removed with every
+// file it holds when the object goes.
+class work_dir {
+ public:
+  work_dir();
+  ~work_dir();
+  work_dir(const work_dir&) = delete;
+  work_dir& operator=(const work_dir&) = delete;
+  bool ok() const { return !dir_.empty(); }
+  const wxString& path() const { return dir_; }
+  // A new file named by the hex text of `random_bytes` pool bytes, holding
+  // bytes; its path, or empty on failure.
+  wxString write(int random_bytes, const void* bytes, size_t n);
+
+ private:
+  wxString dir_;
+  std::vector<wxString> files_;
+};
+
+// The signing domain for a key's domain name: the current domain when the
+// names match, else the list's entry of that name.  False when neither.
+bool resolve_domain(const wxString& name, const ell_domain& current, const ellipse_list* list,
+                    ell_domain& out);
+
+// One stamping.
+struct stamp_job {
+  wxString document;     // the stamped file
+  wxString target;       // the .ects file to write (replaced without a question)
+  wxString timing_text;  // text of the timing field
+  wxString hash_id;
+  const ell_domain* domain = nullptr;  // resolved signing domain
+  const ell_privkey* key = nullptr;
+};
+
+// Writes the stamp and reports "Timestamp generated!" (2 s).  A missing
+// document, a failed hashing, combination or signature, or a stamp that
+// cannot be written is reported and leaves no stamp (an existing target
+// stays as it was).  True when the stamp was written.
+bool make_stamp(const stamp_job& job);
+
+enum class verdict { stopped, rejected, valid };
+
+struct check_outcome {
+  verdict result = verdict::stopped;
+  std::string timing_block;  // the part after the marker
+};
+
+// Proves the stamp of the document against the signer's key.  Stops (with
+// its message, no verdict) for missing or over-long names, an unreadable
+// stamp or signature part, failed digests, a domain conflict between
+// signature and key, or an unknown domain.  A stamp without marker is
+// rejected after the split's warning.
+verdict check_stamp(const wxString& document, const wxString& stamp, const ell_pubkey& signer,
+                    const ell_domain& current, const ellipse_list* list, check_outcome& out);
+
+}  // namespace ward::stamp

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <wx/string.h>
+
 class wxWindow;
 
 namespace ward {
@@ -22,5 +24,11 @@ enum : int {
 int raise_domain_alert(wxWindow* parent);
 // Installs the alert; an empty function restores the default.
 void set_domain_alert(std::function<int(wxWindow*)> alert);
+
+// The maintainer-signature check of a domain list file (its path + ".ecsm"),
+// as the application shell provides it; silent.  With none installed every
+// list counts as unsigned.
+bool domain_list_signature_ok(const wxString& list_path);
+void set_domain_signature_check(std::function<bool(const wxString&)> check);
 
 }  // namespace ward

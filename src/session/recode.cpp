@@ -1,0 +1,381 @@
+// Recoding the secret files: stage everything under the new key, then put it
+// in place in one step that is undone when any rename fails.
+#include "session/recode.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/secure.h"
+#include "elliptic/ellkeys.h"
+#include "filecipher/lockfile.h"
+#include "keys/key_store.h"
+#include "keys/store_scan.h"
+#include "longnumber/longnumber.h"
+#include "session/domain_alert.h"
+#include "session/session_state.h"
+
+using ward::keys::tr;
+
+namespace ward::session {
+
+namespace {
+
+const wxString kLegacyAlgo = wxT("Nzjab_6_2");
+const wxString kContainerAlgo = wxT("A_erm_8x");
+
+struct store_kind {
+  const char* name;
+  bool container;
+  const char* unlock_error;
+  const char* lock_error;
+};
+
+// In the order the stores are recoded; the private name store comes first.
+const store_kind kStores[] = {
+    {"ell_knamfile.knf", false,
+     "error unlocking ell_knamfile,knf_c3\nsecret files must all be present\nrecoding rejected",
+     "error locking ell_knamfile"},
+    {"ell_Keyfile.kyf", false, "error unlocking ell_Keyfile", "error locking ell_Keyfile"},
+    {"e_ell_knamfile.knf", false, "error unlocking e_ell_knamfile", "error locking e_ell_knamfile"},
+    {"e_ell_Keyfile.kyf", true, "error unlocking e_ell_Keyfile", "error locking e_ell_Keyfile"},
+};
+
+wxString in_secrets(const wxString& name) { return secrets_dir + wxT("/") + name; }
+
+wxString base_name(const wxString& path) {
+  const int slash = path.Find('/', true);
+  return slash == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(slash) + 1);
+}
+
+bool read_whole(const wxString& path, std::string& out) {
+  out.clear();
+  std::FILE* f = ward::open_file(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  ward::wipe(buf, sizeof buf);
+  return ok;
+}
+
+bool write_whole(const wxString& path, const std::string& bytes) {
+  ward::atomic_file f(path);
+  return f.ok() && f.write(bytes) && f.commit();
+}
+
+bool copy_whole(const wxString& from, const wxString& to) {
+  std::string bytes;
+  return read_whole(from, bytes) && write_whole(to, bytes);
+}
+
+// A private folder inside the secrets folder; everything in it goes when it
+// goes.  Only plain files are made in it.
+class staging {
+ public:
+  bool open() {
+    std::string tmpl = ward::path_bytes(secrets_dir + wxT("/.recode-XXXXXX"));
+    if (!mkdtemp(&tmpl[0])) return false;
+    dir_ = wxString(tmpl.c_str(), wxConvFile);
+    return true;
+  }
+  ~staging() {
+    if (dir_.empty()) return;
+    const std::string d = ward::path_bytes(dir_);
+    if (DIR* h = opendir(d.c_str())) {
+      while (dirent* e = readdir(h)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") ::unlink((d + "/" + n).c_str());
+      }
+      closedir(h);
+    }
+    ::rmdir(d.c_str());
+  }
+  wxString path(const wxString& name) const { return dir_ + wxT("/") + name; }
+
+ private:
+  wxString dir_;
+};
+
+// One file put in place on commit: staged replaces target; an empty staged
+// path removes target.
+struct replacement {
+  replacement(const wxString& s, const wxString& t) : staged(s), target(t) {}
+  wxString staged, target;
+  wxString backup;
+  bool had = false, done = false;
+};
+
+bool keep_old(const replacement& r) {
+  const std::string t = ward::path_bytes(r.target), b = ward::path_bytes(r.backup);
+  if (::link(t.c_str(), b.c_str()) == 0) return true;
+  return copy_whole(r.target, r.backup);
+}
+
+void undo(std::vector<replacement>& list) {
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (!it->done) continue;
+    if (it->had)
+      ward::rename_file(it->backup, it->target);
+    else
+      ward::remove_file(it->target);
+  }
+}
+
+void sync_folder(const wxString& dir) {
+  const int fd = ::open(ward::path_bytes(dir).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Every old file is kept as a link before its replacement is renamed over
+// it, so each rename is atomic and every step can be taken back.
+bool commit(std::vector<replacement>& list, const staging& st) {
+  int n = 0;
+  for (auto& r : list) {
+    r.backup = st.path(wxString::Format(wxT("old-%d"), n++));
+    r.had = ward::file_exists(r.target);
+    if (r.had && !keep_old(r)) {
+      undo(list);
+      return false;
+    }
+    const bool ok = r.staged.empty() ? ward::remove_file(r.target)
+                                     : ward::rename_file(r.staged, r.target);
+    if (!ok) {  // the target is as it was: a rename either happens or not
+      undo(list);
+      return false;
+    }
+    r.done = true;
+  }
+  sync_folder(secrets_dir);
+  return true;
+}
+
+// Private key records, read as " id: %200s Name: %200s DomainName: %200s
+// d: %400s " and rewritten one per line with d under the new key.  Any text
+// that is not a whole record refuses the conversion.
+bool convert_privkeys(const std::string& in, const longnumber& new_key, const longnumber& old_key,
+                      std::string& out, int& count) {
+  using ward::keys::max_d_digits;
+  using ward::keys::max_value_bytes;
+  ward::keys::store_scan sc(in);
+  count = 0;
+  out.clear();
+  std::string id, name, dom, dtext, dnew;
+  bool ok = true;
+  for (;;) {
+    sc.ws();
+    if (sc.at_end()) break;
+    if (!(sc.field("id:", max_value_bytes, id) && sc.field("Name:", max_value_bytes, name) &&
+          sc.field("DomainName:", max_value_bytes, dom) &&
+          sc.field("d:", max_d_digits, dtext))) {
+      info_box(tr("Error in private key conversion\nsome keyinfo would be lost!\nrecoding rejected"));
+      ok = false;
+      break;
+    }
+    longnumber d(8);
+    d.lock_memory();
+    if (!ward::keys::read_d_field(dtext, old_key, d)) {
+      info_box(tr("error reading d in recode Keyfile"));
+      ok = false;
+      break;
+    }
+    if (!ward::keys::make_d_field(d, new_key, dnew)) {
+      d.wipe();
+      info_box(tr("Error in private key conversion\nsome keyinfo would be lost!\nrecoding rejected"));
+      ok = false;
+      break;
+    }
+    d.wipe();
+    out += ward::keys::priv_key_recode(id, name, dom, dnew);
+    ++count;
+  }
+  ward::wipe(dtext);
+  ward::wipe(dnew);
+  if (!ok) ward::wipe(out);
+  return ok;
+}
+
+bool unlock_staged(const store_kind& s, const wxString& plain, const longnumber& key,
+                   bool ask_on_bad_mac) {
+  return s.container ? unlock_file_keep(plain, key, 0, ask_on_bad_mac ? 0 : 1)
+                     : unlock_file_legacy_keep(plain, key, kLegacyAlgo, 0);
+}
+
+bool lock_staged(const store_kind& s, const wxString& plain, const longnumber& key) {
+  return s.container ? lock_file(plain, key, kContainerAlgo, 0)
+                     : lock_file_legacy(plain, key, kLegacyAlgo, 0);
+}
+
+// One store: copy its locked form into the staging folder, unlock it there
+// under the old key, convert, lock under the new key and check that the new
+// locked form gives the same plain text back.
+bool stage_store(const store_kind& s, const longnumber& new_key, const longnumber& old_key,
+                 const staging& st, std::vector<replacement>& list, recode_report& rep) {
+  const wxString name = wxString::FromUTF8(s.name);
+  const wxString live = in_secrets(name);
+  const wxString plain = st.path(name);
+  const wxString suffix = s.container ? wxT("_cph") : wxT("_c3");
+  bool from_legacy = false;
+  if (ward::file_exists(live + suffix)) {
+    if (!copy_whole(live + suffix, plain + suffix)) {
+      info_box(tr(s.unlock_error));
+      return false;
+    }
+  } else if (s.container && ward::file_exists(live + wxT("_c3"))) {
+    // Only the legacy form: the container reader converts it.
+    if (!copy_whole(live + wxT("_c3"), plain + wxT("_c3"))) {
+      info_box(tr(s.unlock_error));
+      return false;
+    }
+    from_legacy = true;
+  } else {
+    info_box(tr(s.unlock_error));
+    return false;
+  }
+
+  std::string content, converted;
+  if (!unlock_staged(s, plain, old_key, true) || !read_whole(plain, content)) {
+    ward::remove_file(plain);
+    info_box(tr(s.unlock_error));
+    return false;
+  }
+  ward::remove_file(plain);
+
+  const std::string* fresh = &content;
+  if (name == wxT("ell_Keyfile.kyf")) {
+    int count = 0;
+    if (!convert_privkeys(content, new_key, old_key, converted, count)) {
+      ward::wipe(content);
+      return false;
+    }
+    rep.converted = count;
+    show_message(wxString::Format(tr("Converted %d private keys"), count), 2);
+    fresh = &converted;
+  }
+
+  std::string back;
+  bool ok = write_whole(plain, *fresh) && lock_staged(s, plain, new_key) &&
+            !ward::file_exists(plain);
+  if (!ok) {
+    ward::remove_file(plain);
+    info_box(tr(s.lock_error));
+  } else {
+    ok = unlock_staged(s, plain, new_key, false) && read_whole(plain, back) && back == *fresh;
+    ward::remove_file(plain);
+    if (!ok) info_box(tr(s.lock_error));
+  }
+  ward::wipe(content);
+  ward::wipe(converted);
+  ward::wipe(back);
+  if (!ok) return false;
+
+  list.emplace_back(plain + suffix, live + suffix);
+  if (from_legacy) list.emplace_back(wxString(), live + wxT("_c3"));
+  return true;
+}
+
+// The domain list's MAC under the new key, made over a copy of the list.
+bool stage_mac(const wxString& list_path, const longnumber& new_key, const staging& st,
+               std::vector<replacement>& list) {
+  const wxString copy = st.path(base_name(list_path));
+  if (!copy_whole(list_path, copy) ||
+      !write_mac_file(new_key, copy, wxT("sha4"), wxT("Qespi_y7")) ||
+      !check_mac_file(new_key, copy, copy + wxT(".mac"), 1)) {
+    info_box(tr("Could not renew the MAC of the domain list!\nrecoding rejected"));
+    return false;
+  }
+  list.emplace_back(copy + wxT(".mac"), list_path + wxT(".mac"));
+  return true;
+}
+
+bool stage_pending(const pending_file& p, const staging& st, int n,
+                   std::vector<replacement>& list) {
+  std::string bytes;
+  if (p.append && ward::file_exists(p.path) && !read_whole(p.path, bytes)) return false;
+  bytes += p.bytes;
+  const wxString staged = st.path(wxString::Format(wxT("new-%d"), n));
+  if (!write_whole(staged, bytes)) return false;
+  list.emplace_back(staged, p.path);
+  return true;
+}
+
+void use_minilist() {
+  ellipse_list& l = domain_list();
+  l.clear();
+  l.add(current_domain(), 0);
+  ell_domain stretch;
+  stretch.set_stretchdom_253();
+  l.add(stretch, 0);
+}
+
+}  // namespace
+
+}  // namespace ward::session
+
+bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
+                         const std::vector<ward::session::pending_file>& with,
+                         ward::session::recode_report* report) {
+  using namespace ward::session;
+  recode_report rep;
+  staging st;
+  if (!st.open()) {
+    info_box(tr("Could not make a working folder for the recoding!\nrecoding rejected"));
+    if (report) *report = rep;
+    return false;
+  }
+  std::vector<replacement> list;
+  bool ok = true;
+  for (const store_kind& s : kStores)
+    if (!(ok = stage_store(s, new_key, old_key, st, list, rep))) break;
+
+  bool minilist = false;
+  if (ok) {
+    const wxString els = in_secrets(wxT("ellipse_list.els"));
+    if (ward::file_exists(els)) {
+      bool good = check_mac_file(old_key, els, els + wxT(".mac"), 1);
+      if (!good) good = ward::domain_list_signature_ok(els);
+      int answer = ward::dom_mac_accept;
+      if (!good) answer = ward::raise_domain_alert(nullptr);
+      if (answer == ward::dom_mac_accept) {
+        ok = stage_mac(els, new_key, st, list);
+        rep.mac_renewed = ok;
+      } else if (answer == ward::dom_mac_check_all) {
+        show_message(tr("not implemented yet"), 2);
+      } else {
+        minilist = true;
+      }
+    } else {
+      show_message(tr("Ellipse list not found."), 3);
+    }
+  }
+
+  for (size_t i = 0; ok && i < with.size(); ++i)
+    if (!stage_pending(with[i], st, static_cast<int>(i), list)) {
+      info_box(tr("Could not write the session files!\nrecoding rejected"));
+      ok = false;
+    }
+
+  if (ok && !commit(list, st)) {
+    info_box(tr("Could not put the recoded files in place!\nevery file stays as it was"));
+    ok = false;
+  }
+  if (ok && minilist) {
+    use_minilist();
+    rep.minilist = true;
+  }
+  if (!ok) rep.mac_renewed = false;
+  if (report) *report = rep;
+  return ok;
+}

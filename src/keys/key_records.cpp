@@ -28,8 +28,8 @@ wxString underscores_to_blanks(const wxString& s) {
 }
 
 std::string store_token(const wxString& value, size_t max) {
-  const wxScopedCharBuffer u = blanks_to_underscores(value).utf8_str();
-  std::string t(u.data(), u.length());
+  const wxString filed = blanks_to_underscores(value);
+  std::string t = filed.utf8_string();
   if (t.empty() || t.size() > max) return std::string();
   for (char c : t)
     if (c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\0')

@@ -1,12 +1,11 @@
 #include "keys/LoadEllKey.h"
 
 #include <wx/intl.h>
-#include <wx/sizer.h>
 
 #include "common/messages.h"
-#include "common/thrower.h"
 #include "elliptic/ellkeys.h"
 #include "keys/key_select.h"
+#include "keys/key_select_layout.h"
 #include "session/session_state.h"
 
 const long LoadEllKey::ID_BUTTON1 = wxNewId();
@@ -23,40 +22,21 @@ LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* key, wxWindowID id, const w
                        const wxSize& size)
     : Timer1([this] { OnTimer(); }), target_key(key) {
   Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, wxT("id"));
-  SetForegroundColour(wxColour(7, 96, 12));
-  SetBackgroundColour(wxColour(216, 245, 219));
-  wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
-
-  Button1 = new wxButton(this, ID_BUTTON1, _("Cancel/Exit"), wxDefaultPosition, wxDefaultSize, 0,
-                         wxDefaultValidator, wxT("ID_BUTTON1"));
-  Button1->SetFont(ward::sans_font(11));
-  Button1->SetBackgroundColour(wxColour(251, 198, 198));
-  grid->Add(Button1, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Load Public Elliptic Key"),
-                                 wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
-  StaticText1->SetFont(ward::sans_font(13));
-  StaticText1->SetForegroundColour(wxColour(10, 179, 12));
-  grid->Add(StaticText1, 1, wxALL | wxALIGN_CENTER, 5);
-
-  grid->AddSpacer(0);
-  StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("30 seconds to select."),
-                                 wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT2"));
-  StaticText2->SetFont(ward::sans_font(8));
-  grid->Add(StaticText2, 1, wxALL | wxALIGN_CENTER, 5);
-
-  Button2 = new wxButton(this, ID_BUTTON2, _("Load"), wxDefaultPosition, wxDefaultSize, 0,
-                         wxDefaultValidator, wxT("ID_BUTTON2"));
-  Button2->SetFont(ward::sans_font(11));
-  Button2->SetBackgroundColour(wxColour(189, 241, 199));
-  grid->Add(Button2, 1, wxALL | wxALIGN_CENTER, 5);
-  ListBox1 = new wxListBox(this, ID_LISTBOX1, wxDefaultPosition, wxSize(260, 160), 0, nullptr,
-                           wxLB_SINGLE, wxDefaultValidator, wxT("ID_LISTBOX1"));
-  ListBox1->SetFont(ward::sans_font(8));
-  ListBox1->SetForegroundColour(wxColour(7, 112, 15));
-  grid->Add(ListBox1, 1, wxALL | wxEXPAND, 5);
-  SetSizer(grid);
-  grid->Fit(this);
-  grid->SetSizeHints(this);
+  static const ward::keys::selection_look look{
+      wxColour(7, 96, 12),     wxColour(216, 245, 219),
+      wxT("Cancel/Exit"),      11,
+      wxColour(251, 198, 198), wxT("Load Public Elliptic Key"),
+      13,                      wxColour(10, 179, 12),
+      wxColour(),              wxT("30 seconds to select."),
+      wxT("Load"),             11,
+      wxColour(189, 241, 199), wxColour(7, 112, 15)};
+  const ward::keys::selection_controls c = ward::keys::build_selection_dialog(
+      this, look, {ID_BUTTON1, ID_STATICTEXT1, ID_STATICTEXT2, ID_BUTTON2, ID_LISTBOX1});
+  Button1 = c.cancel;
+  StaticText1 = c.heading;
+  StaticText2 = c.notice;
+  Button2 = c.load;
+  ListBox1 = c.list;
 
   if (!check_activity()) {
     refused_ = true;

@@ -1,11 +1,10 @@
 #include "keys/ellky_load1.h"
 
 #include <wx/intl.h>
-#include <wx/sizer.h>
 
 #include "common/messages.h"
-#include "common/thrower.h"
 #include "keys/key_select.h"
+#include "keys/key_select_layout.h"
 #include "session/session_state.h"
 
 const long ellky_load1::ID_BUTTON1 = wxNewId();
@@ -22,41 +21,21 @@ ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     : Timer1([this] { OnTimer(); }), end_code(0) {
   // No caption, system menu or close box.
   Create(parent, id, wxEmptyString, pos, size, wxBORDER_DEFAULT, wxT("id"));
-  SetForegroundColour(wxColour(170, 2, 2));
-  SetBackgroundColour(wxColour(253, 229, 229));
-  wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
-
-  Button1 = new wxButton(this, ID_BUTTON1, _("Exit/Cancel"), wxDefaultPosition, wxDefaultSize, 0,
-                         wxDefaultValidator, wxT("ID_BUTTON1"));
-  Button1->SetFont(ward::sans_font(11));
-  Button1->SetBackgroundColour(wxColour(243, 181, 181));
-  grid->Add(Button1, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Select Private elliptic\nkey to load"),
-                                 wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
-  StaticText1->SetFont(ward::sans_font(11));
-  StaticText1->SetForegroundColour(wxColour(142, 14, 14));
-  StaticText1->SetBackgroundColour(wxColour(242, 162, 162));
-  grid->Add(StaticText1, 1, wxALL | wxALIGN_CENTER, 5);
-
-  grid->AddSpacer(0);
-  StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("closing in 30 seconds"),
-                                 wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT2"));
-  StaticText2->SetFont(ward::sans_font(8));
-  grid->Add(StaticText2, 1, wxALL | wxALIGN_CENTER, 5);
-
-  Button2 = new wxButton(this, ID_BUTTON2, _("Load Selected\n Private Key"), wxDefaultPosition,
-                         wxDefaultSize, 0, wxDefaultValidator, wxT("ID_BUTTON2"));
-  Button2->SetFont(ward::sans_font(8));
-  Button2->SetBackgroundColour(wxColour(248, 210, 210));
-  grid->Add(Button2, 1, wxALL | wxALIGN_CENTER, 5);
-  ListBox1 = new wxListBox(this, ID_LISTBOX1, wxDefaultPosition, wxSize(260, 160), 0, nullptr,
-                           wxLB_SINGLE, wxDefaultValidator, wxT("ID_LISTBOX1"));
-  ListBox1->SetFont(ward::sans_font(8));
-  ListBox1->SetForegroundColour(wxColour(161, 3, 3));
-  grid->Add(ListBox1, 1, wxALL | wxEXPAND, 5);
-  SetSizer(grid);
-  grid->Fit(this);
-  grid->SetSizeHints(this);
+  static const ward::keys::selection_look look{
+      wxColour(170, 2, 2),     wxColour(253, 229, 229),
+      wxT("Exit/Cancel"),      11,
+      wxColour(243, 181, 181), wxT("Select Private elliptic\nkey to load"),
+      11,                      wxColour(142, 14, 14),
+      wxColour(242, 162, 162), wxT("closing in 30 seconds"),
+      wxT("Load Selected\n Private Key"), 8,
+      wxColour(248, 210, 210), wxColour(161, 3, 3)};
+  const ward::keys::selection_controls c = ward::keys::build_selection_dialog(
+      this, look, {ID_BUTTON1, ID_STATICTEXT1, ID_STATICTEXT2, ID_BUTTON2, ID_LISTBOX1});
+  Button1 = c.cancel;
+  StaticText1 = c.heading;
+  StaticText2 = c.notice;
+  Button2 = c.load;
+  ListBox1 = c.list;
 
   if (!check_activity()) {
     refused_ = true;

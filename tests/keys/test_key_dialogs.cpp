@@ -86,6 +86,36 @@ class privkey_dialog : public dialog_test {
   ell_privkey john, carol, dave, other, before;
 };
 
+TEST_F(dialog_test, FacesOfBothDialogs) {
+  ell_pubkey k;
+  ellky_load1 priv(nullptr);
+  LoadEllKey pub(nullptr, &k);
+  const struct {
+    wxWindow* d;
+    const char* name;
+    const char* label;
+    int points;
+  } rows[] = {
+      {&priv, "ID_BUTTON1", "Exit/Cancel", 11},
+      {&priv, "ID_STATICTEXT1", "Select Private elliptic\nkey to load", 11},
+      {&priv, "ID_STATICTEXT2", "closing in 30 seconds", 8},
+      {&priv, "ID_BUTTON2", "Load Selected\n Private Key", 8},
+      {&pub, "ID_BUTTON1", "Cancel/Exit", 11},
+      {&pub, "ID_STATICTEXT1", "Load Public Elliptic Key", 13},
+      {&pub, "ID_STATICTEXT2", "30 seconds to select.", 8},
+      {&pub, "ID_BUTTON2", "Load", 11},
+  };
+  for (const auto& r : rows) {
+    wxWindow* w = child(r.d, r.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetLabel(), wxString::FromUTF8(r.label));
+    EXPECT_EQ(w->GetFont().GetPointSize(), r.points) << r.label;
+  }
+  EXPECT_EQ(list_of(&priv)->GetForegroundColour(), wxColour(161, 3, 3));
+  EXPECT_EQ(list_of(&pub)->GetForegroundColour(), wxColour(7, 112, 15));
+  EXPECT_EQ(clock.running_timers(), 2);
+}
+
 TEST_F(privkey_dialog, ListsFileOrderAndCancels) {
   ellky_load1 d(nullptr);
   const wxArrayString l = lines(&d);

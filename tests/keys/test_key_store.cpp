@@ -444,7 +444,9 @@ TEST_F(pub_store_test, SetkylistCases) {
     int count = -1;
     EXPECT_EQ(setkylist(list, count, true), r.ok) << r.text;
     EXPECT_EQ(count, r.count) << r.text;
-    if (r.message) EXPECT_EQ(said.texts("info").back(), wxString(r.message)) << r.text;
+    if (r.message) {
+      EXPECT_EQ(said.texts("info").back(), wxString(r.message)) << r.text;
+    }
     EXPECT_EQ(list != nullptr, r.ok);
     free_pubkey_list(count, list);
   }

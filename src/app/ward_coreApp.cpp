@@ -17,7 +17,9 @@ bool ward_coreApp::OnInit() {
   responder_ = std::make_unique<ward::gui_responder>();
   ward::set_responder(responder_.get());
   ward_coreFrame* frame = new ward_coreFrame(nullptr, -1);
-  frame->Show();
+  // A failed start-up has asked the window to close: it goes away at the
+  // next idle time without being shown, and the program ends.
+  if (frame->started()) frame->Show();
   SetTopWindow(frame);
   return true;
 }

@@ -1,5 +1,8 @@
 #include "session/session_state.h"
 
+#include "session/process_state.h"
+#include "session/session_guard.h"
+
 namespace ward::session {
 
 namespace {
@@ -9,42 +12,20 @@ std::function<bool()>& activity_check() {
 }
 }  // namespace
 
-// Function-local objects: built on first use, after the built-in domain
-// tables exist.
-longnumber& secret_file_key() {
-  static longnumber k;
-  return k;
-}
-ell_domain& current_domain() {
-  static ell_domain d;
-  return d;
-}
-ellipse_list& domain_list() {
-  static ellipse_list l;
-  return l;
-}
-ell_privkey& current_privkey() {
-  static ell_privkey k;
-  return k;
-}
-ell_pubkey& current_pubkey() {
-  static ell_pubkey k;
-  return k;
-}
-wxString& key_tray_dir() {
-  static wxString s;
-  return s;
-}
-bool& stores_locked() {
-  static bool on = true;
-  return on;
-}
+// The process-wide objects (session/process_state.h).
+longnumber& secret_file_key() { return ::secret_file_key; }
+ell_domain& current_domain() { return ::current_domain; }
+ellipse_list& domain_list() { return ::domain_list; }
+ell_privkey& current_privkey() { return ::current_privkey; }
+ell_pubkey& current_pubkey() { return ::current_pubkey; }
+wxString& key_tray_dir() { return ::key_tray_dir; }
+bool& stores_locked() { return ::stores_locked; }
 
 void publish_key_session() {
   ward::key_session s;
-  s.current_domain = &current_domain();
-  s.domain_list = &domain_list();
-  s.secret_file_key = &secret_file_key();
+  s.current_domain = &::current_domain;
+  s.domain_list = &::domain_list;
+  s.secret_file_key = &::secret_file_key;
   ward::set_key_session(s);
 }
 
@@ -54,5 +35,5 @@ void set_activity_check(std::function<bool()> check) { activity_check() = std::m
 
 bool check_activity() {
   auto& f = ward::session::activity_check();
-  return f ? f() : true;
+  return f ? f() : ward::session::guard_activity();
 }

@@ -2,10 +2,11 @@
 // secret-file key, the default domain, the domain list, the current keys,
 // the key tray folder, the stores-locked flag and the inactivity guard.
 //
-// The objects live here so that engines and dialogs link without the
-// application shell; the shell fills them at start-up and calls
-// publish_key_session() so that the curve engine's look-ups see the same
-// objects.  Tests install their own inactivity guard.
+// These are the process-wide objects of session/process_state.h, reached by
+// reference.  The curve engine's look-ups see the default domain and the list
+// from the start and the secret-file key while the session is armed
+// (session/session_guard.h); publish_key_session() hands them the key at
+// once (tests of the stores).  Tests install their own inactivity guard.
 #pragma once
 
 #include <functional>
@@ -34,8 +35,7 @@ bool& stores_locked();
 // secret-file key, the default domain and the domain list above.
 void publish_key_session();
 
-// The inactivity guard in force; null restores the default, which accepts
-// every action (the session start-up installs the real guard).
+// A test's inactivity guard; null restores the session guard.
 void set_activity_check(std::function<bool()> check);
 
 }  // namespace ward::session

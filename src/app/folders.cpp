@@ -1,0 +1,119 @@
+#include "app/folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/intl.h>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/responder.h"
+#include "session/process_state.h"
+
+namespace ward::shell {
+
+namespace {
+
+const wchar_t* const kConfigPlace = L"/.config/wardl/";
+const wchar_t* const kOldPlace = L"/.wardl/";
+
+bool home_dir(wxString& home) {
+  const char* h = std::getenv("HOME");
+  if (!h || !*h) return false;
+  home = wxString(h, wxConvLibc);
+  return true;
+}
+
+// mkdir -p with mode 0700 for every folder it makes.
+bool make_private_dirs(const wxString& path) {
+  const std::string p = ward::path_bytes(path);
+  if (p.empty()) return false;
+  for (std::size_t i = 1; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != '/') continue;
+    const std::string part = p.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return ward::dir_exists(path);
+}
+
+}  // namespace
+
+bool folder_is_private(const wxString& dir) {
+  struct stat st;
+  if (::stat(ward::path_bytes(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return st.st_uid == ::getuid() && (st.st_mode & S_IWOTH) == 0;
+}
+
+bool find_secrets_dir() {
+  if (ward::file_exists(secrets_dir + wxT("/local.flg"))) {
+    if (folder_is_private(secrets_dir)) {
+      show_message(_("Local secrets subfolder found in: ") + secrets_dir, 2);
+      return true;
+    }
+    show_message(_("Local secrets subfolder ") + secrets_dir +
+                     _("\nis not yours or others may write to it:\nnot used!"),
+                 5);
+  }
+  local_secrets = 0;
+  wxString home;
+  if (!home_dir(home)) {
+    show_message(_("Could not find HOME env-Variable in Linux!\nFatal aborting."), 10);
+    return false;
+  }
+  const wxString config = home + kConfigPlace + secrets_dir;
+  if (ward::dir_exists(config)) {
+    secrets_dir = config;
+    return true;
+  }
+  const wxString old = home + kOldPlace + secrets_dir;
+  if (ward::dir_exists(old)) {
+    secrets_dir = old;
+    return true;
+  }
+  if (ask_yes_no(_("Standard program data folder is absent.\nShould empty version be created?")) != 1) {
+    show_message(_("Well then \nI'll have to give up...."), 3);
+    show_message(_("Cannot find ") + secrets_dir + _(" folder\nFatal->aborting"), 10);
+    return false;
+  }
+  if (!make_private_dirs(config)) {
+    show_message(_("Fatal, could not create x_secrets directory ?!?\n aborting"), 8);
+    return false;
+  }
+  secrets_dir = config;
+  return true;
+}
+
+bool find_key_tray_dir() {
+  if (local_secrets) return true;
+  wxString home;
+  if (!home_dir(home)) {
+    show_message(_("Could not find HOME env-Variable in Linux!\nFatal aborting."), 10);
+    return false;
+  }
+  const wxString config = home + kConfigPlace + key_tray_dir;
+  if (ward::dir_exists(config)) {
+    key_tray_dir = config;
+    return true;
+  }
+  const wxString old = home + kOldPlace + key_tray_dir;
+  if (ward::dir_exists(old)) {
+    key_tray_dir = old;
+    show_message(_("old location!\nkey_tray found in:\n") + key_tray_dir, 3);
+    return true;
+  }
+  show_message(_("Cannot find ") + key_tray_dir + _("key_tray folder."), 10);
+  show_message(_("Warning!\nstandard key_tray folder not found"), 10);
+  const wxString chosen = ward::current_responder().choose_dir(
+      _("key_tray folder not found, select alternative!"), wxString(), 0);
+  if (chosen.empty()) {
+    show_message(_("Aborting"), 1);
+    return false;
+  }
+  key_tray_dir = chosen + wxT("/");
+  return true;
+}
+
+}  // namespace ward::shell

@@ -1,0 +1,27 @@
+// Finding the secrets folder x_secrets and the key tray folder key_tray/.
+//
+// Secrets folder, first found wins:
+//   ./x_secrets holding local.flg       (local; both folders stay relative)
+//   $HOME/.config/wardl/x_secrets
+//   $HOME/.wardl/x_secrets
+//   else, on "Ok", $HOME/.config/wardl/x_secrets is created (mode 0700).
+// A local folder is taken only when the user owns it and others cannot write
+// to it; otherwise it is passed over with a message.
+// Key tray (not with a local secrets folder): $HOME/.config/wardl/key_tray/,
+// then $HOME/.wardl/key_tray/ (announced as the old location), else a folder
+// the user chooses.
+#pragma once
+
+#include <wx/string.h>
+
+namespace ward::shell {
+
+// Sets secrets_dir (and local_secrets); false after the message of the
+// failure (no HOME, creation refused or failed).
+bool find_secrets_dir();
+// Sets key_tray_dir, ending in "/"; false when the user chose no folder.
+bool find_key_tray_dir();
+// The folder is owned by the user and not writable by others.
+bool folder_is_private(const wxString& dir);
+
+}  // namespace ward::shell

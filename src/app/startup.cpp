@@ -1,0 +1,37 @@
+#include "app/startup.h"
+
+#include "app/folders.h"
+#include "common/builtin.h"
+#include "common/files.h"
+#include "common/messages.h"
+#include "randpool/randpool.h"
+#include "session/process_state.h"
+#include "session/session_files.h"
+
+namespace ward::shell {
+
+void install_builtin_key() {
+  scratch_number.set_from_wxstring(wxString::FromUTF8(ward::builtin::key_word));
+  secret_file_key.copy(scratch_number, 0);
+  stretch_domain.set_stretchdom_253();
+  install_maintainer_key(maintainer_pubkey, stretch_domain);
+}
+
+bool run_startup(const startup_steps& steps) {
+  if (!find_secrets_dir()) return false;
+  if (!find_key_tray_dir()) return false;
+  install_builtin_key();
+  if (global_pool.not_loaded && !global_pool.ensure_ready()) return false;
+
+  const bool returning = ward::file_exists(ward::session::check_file_path());
+  const auto& dialog = returning ? steps.login : steps.first_run;
+  const int result = dialog ? dialog() : 0;
+  secret_file_key.lock_memory();
+  if (result != 1) return false;
+
+  if (steps.settings) steps.settings();
+  if (steps.domain_list) steps.domain_list();
+  return true;
+}
+
+}  // namespace ward::shell

@@ -1,0 +1,82 @@
+#include "session/session_files.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/files.h"
+#include "common/messages.h"
+#include "longnumber/longnumber.h"
+
+namespace ward::session {
+
+wxString salt_file_path() { return secrets_dir + wxT("/salt.txt"); }
+wxString old_salts_path() { return secrets_dir + wxT("/old_salts.txt"); }
+wxString check_file_path() { return secrets_dir + wxT("/paphr_hash.vort"); }
+
+bool make_check_digest(longnumber& key) {
+  if (!key.develop_mix_twice(5, nullptr, 32, 0, 0)) return false;
+  key.recount(1);
+  return key.grow_by(4);
+}
+
+bool write_check_file(const longnumber& key) {
+  longnumber digest(key);  // the copy keeps the allocation the digest runs over
+  digest.lock_memory();
+  return make_check_digest(digest) && digest.lonufil_write(check_file_path());
+}
+
+bool digest_matches(const longnumber& candidate, const longnumber& stored) {
+  longnumber digest(candidate);
+  digest.lock_memory();
+  return make_check_digest(digest) && digest.compare(stored) == 0;
+}
+
+std::string salt_text(const longnumber& salt) {
+  longnumber s(salt);
+  std::wstring hex;
+  if (!s.to_hex(hex, 0)) return std::string();
+  return std::string(hex.begin(), hex.end());
+}
+
+bool write_salt_file(const longnumber& salt, int factor) {
+  const std::string text =
+      " salt:" + salt_text(salt) + " \n stretchfactor: " + std::to_string(factor) + " \n";
+  ward::atomic_file f(salt_file_path());
+  return f.ok() && f.write(text) && f.commit();
+}
+
+bool append_old_salt(const longnumber& salt) {
+  const wxString path = old_salts_path();
+  std::vector<unsigned char> old;
+  if (std::FILE* in = ward::open_file(path, "rb")) {
+    unsigned char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) old.insert(old.end(), buf, buf + n);
+    std::fclose(in);
+  }
+  const std::string entry = "\n salt:" + salt_text(salt) + " \n";
+  ward::atomic_file f(path);
+  return f.ok() && (old.empty() || f.write(old.data(), old.size())) && f.write(entry) &&
+         f.commit();
+}
+
+salt_scan scan_salt_file(const wxString& path) {
+  salt_scan r;
+  std::FILE* f = ward::open_file(path, "r");
+  if (!f) return r;
+  r.opened = true;
+  char token[101] = {0};
+  if (std::fscanf(f, " salt:%100s", token) == 1) {
+    r.has_salt = true;
+    r.salt = token;
+  }
+  int factor = 0;
+  if (std::fscanf(f, " stretchfactor: %i ", &factor) == 1) {
+    r.has_factor = true;
+    r.factor = factor;
+  }
+  std::fclose(f);
+  return r;
+}
+
+}  // namespace ward::session

@@ -218,7 +218,7 @@ TEST_F(privkey_dialog, InactivityGuardRefuses) {
   EXPECT_EQ(d.ShowModal(), 0);
   EXPECT_TRUE(said.log().empty());
   // Refused at Load: the dialog closes, nothing read.
-  ward::session::set_activity_check(nullptr);
+  ward::session::set_activity_check([] { return true; });
   ellky_load1 d2(nullptr);
   EXPECT_EQ(run_modal(d2, {[&] { ward::session::set_activity_check([] { return false; }); },
                            load_line(&d2, 0)}),

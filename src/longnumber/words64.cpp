@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "common/secure.h"
@@ -426,6 +427,212 @@ void mont::sqr(u64* r, const u64* a, u64* t) const {
   redc(*this, r, t);
 }
 
+namespace {
+
+// Fixed-size Montgomery kernels: N words known at compile time, so every
+// column loop unrolls and the temporaries stay in registers or L1.
+
+// r := t - m when t (N words plus the word top) is at least m, else t.
+template <size_t N>
+inline void final_sub(u64* r, const u64* t, u64 top, const u64* m) {
+  u64 d[N];
+  u64 bw = 0;
+#pragma GCC unroll 16
+  for (size_t j = 0; j < N; ++j) {
+    u64 tj = t[j], mj = m[j];
+    d[j] = tj - mj - bw;
+    bw = (tj < mj) | ((tj == mj) & bw);
+  }
+  const bool take = top != 0 || bw == 0;
+#pragma GCC unroll 16
+  for (size_t j = 0; j < N; ++j) r[j] = take ? d[j] : t[j];
+  wipe_bytes(d, sizeof d);
+}
+
+// r := a*b/R mod m by interleaved rows (CIOS).  Temporaries are local
+// (no aliasing with r, a, b) and wiped.
+template <size_t N>
+inline void mont_mul_fixed(u64* r, const u64* a0, const u64* b, const u64* m, u64 minv) {
+  u64 t[N + 2], a[N];
+#pragma GCC unroll 16
+  for (size_t j = 0; j < N; ++j) a[j] = a0[j];
+#pragma GCC unroll 16
+  for (size_t j = 0; j < N + 2; ++j) t[j] = 0;
+#pragma GCC unroll 1
+  for (size_t i = 0; i < N; ++i) {
+    const u64 bi = b[i];
+    u64 c = 0;
+#pragma GCC unroll 16
+    for (size_t j = 0; j < N; ++j) {
+      u128 p = static_cast<u128>(a[j]) * bi + t[j] + c;
+      t[j] = static_cast<u64>(p);
+      c = static_cast<u64>(p >> 64);
+    }
+    u128 s = static_cast<u128>(t[N]) + c;
+    t[N] = static_cast<u64>(s);
+    t[N + 1] = static_cast<u64>(s >> 64);
+    const u64 q = t[0] * minv;
+    u128 p = static_cast<u128>(q) * m[0] + t[0];
+    c = static_cast<u64>(p >> 64);
+#pragma GCC unroll 16
+    for (size_t j = 1; j < N; ++j) {
+      p = static_cast<u128>(q) * m[j] + t[j] + c;
+      t[j - 1] = static_cast<u64>(p);
+      c = static_cast<u64>(p >> 64);
+    }
+    s = static_cast<u128>(t[N]) + c;
+    t[N - 1] = static_cast<u64>(s);
+    t[N] = t[N + 1] + static_cast<u64>(s >> 64);
+  }
+  final_sub<N>(r, t, t[N], m);  // t < 2m
+  wipe_bytes(t, sizeof t);
+  wipe_bytes(a, sizeof a);
+}
+
+// r := a^2/R mod m: square with the cross products once, then N reduction
+// rows.
+template <size_t N>
+inline void mont_sqr_fixed(u64* r, const u64* a0, const u64* m, u64 minv) {
+  u64 t[2 * N], a[N];
+#pragma GCC unroll 16
+  for (size_t j = 0; j < N; ++j) a[j] = a0[j];
+  // cross products a[i]*a[j], i < j
+  t[0] = 0;
+  t[2 * N - 1] = 0;
+  {
+    u64 c = 0;
+#pragma GCC unroll 16
+    for (size_t j = 1; j < N; ++j) {
+      u128 p = static_cast<u128>(a[j]) * a[0] + c;
+      t[j] = static_cast<u64>(p);
+      c = static_cast<u64>(p >> 64);
+    }
+    t[N] = c;
+  }
+#pragma GCC unroll 1
+  for (size_t i = 1; i + 1 < N; ++i) {
+    u64 c = 0;
+    for (size_t j = i + 1; j < N; ++j) {
+      u128 p = static_cast<u128>(a[j]) * a[i] + t[i + j] + c;
+      t[i + j] = static_cast<u64>(p);
+      c = static_cast<u64>(p >> 64);
+    }
+    t[i + N] = c;
+  }
+  // double and add the diagonal
+  u64 hi = 0, c = 0;
+#pragma GCC unroll 32
+  for (size_t i = 0; i < N; ++i) {
+    u64 lo2 = (t[2 * i] << 1) | hi;
+    hi = t[2 * i] >> 63;
+    u64 hi2 = (t[2 * i + 1] << 1) | hi;
+    hi = t[2 * i + 1] >> 63;
+    u128 p = static_cast<u128>(a[i]) * a[i];
+    u128 s = static_cast<u128>(lo2) + static_cast<u64>(p) + c;
+    t[2 * i] = static_cast<u64>(s);
+    s = static_cast<u128>(hi2) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
+    t[2 * i + 1] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+  // reduction rows; row i's carry parks in t[i], which the row zeroed
+#pragma GCC unroll 1
+  for (size_t i = 0; i < N; ++i) {
+    const u64 q = t[i] * minv;
+    u64 cc = 0;
+#pragma GCC unroll 16
+    for (size_t j = 0; j < N; ++j) {
+      u128 p = static_cast<u128>(q) * m[j] + t[i + j] + cc;
+      t[i + j] = static_cast<u64>(p);
+      cc = static_cast<u64>(p >> 64);
+    }
+    t[i] = cc;
+  }
+  u64 s[N];
+  u64 carry = 0;
+#pragma GCC unroll 16
+  for (size_t j = 0; j < N; ++j) {
+    u128 v = static_cast<u128>(t[N + j]) + t[j] + carry;
+    s[j] = static_cast<u64>(v);
+    carry = static_cast<u64>(v >> 64);
+  }
+  final_sub<N>(r, s, carry, m);
+  wipe_bytes(s, sizeof s);
+  wipe_bytes(t, sizeof t);
+  wipe_bytes(a, sizeof a);
+}
+
+// Products modulo m for the power: Montgomery (fixed or any size) for odd m,
+// plain product and reduction for even m.
+struct mont_any {
+  const mont& M;
+  u64* t;
+  void mul(u64* r, const u64* a, const u64* b) const { M.mul(r, a, b, t); }
+  void sqr(u64* r, const u64* a) const { M.sqr(r, a, t); }
+};
+template <size_t N>
+struct mont_n {
+  const mont& M;
+  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_fixed<N>(r, a, b, M.m, M.minv); }
+  void sqr(u64* r, const u64* a) const { mont_sqr_fixed<N>(r, a, M.m, M.minv); }
+};
+struct plain_mod {
+  const u64* m;
+  size_t mn;
+  u64* t;
+  void mul(u64* r, const u64* a, const u64* b) const {
+    words64::mul(t, a, mn, b, mn);
+    words64::mod(r, t, 2 * mn, m, mn);
+  }
+  void sqr(u64* r, const u64* a) const {
+    words64::sqr(t, a, mn);
+    words64::mod(r, t, 2 * mn, m, mn);
+  }
+};
+
+// acc := table[...] combined over fixed windows of e from the top.
+template <class Ops>
+void window_power(const Ops& ops, u64* acc, u64* table, size_t mn, const u64* e, unsigned ebits,
+                  unsigned w) {
+  size_t tsize = static_cast<size_t>(1) << w;
+  auto entry = [&](size_t i) { return table + i * mn; };
+  for (size_t i = 2; i < tsize; ++i) ops.mul(entry(i), entry(i - 1), entry(1));
+  auto bit = [&](unsigned i) { return (e[i / 64] >> (i % 64)) & 1; };
+  int pos = static_cast<int>(ebits) - 1;
+  unsigned first = (ebits - 1) % w + 1;
+  unsigned win = 0;
+  for (unsigned j = 0; j < first; ++j) win = (win << 1) | static_cast<unsigned>(bit(pos--));
+  std::memcpy(acc, entry(win), mn * 8);
+  while (pos >= 0) {
+    win = 0;
+    for (unsigned j = 0; j < w; ++j) {
+      ops.sqr(acc, acc);
+      win = (win << 1) | static_cast<unsigned>(bit(pos--));
+    }
+    if (win) ops.mul(acc, acc, entry(win));
+  }
+}
+
+// f(std::integral_constant<size_t, n>) for n in [K, 9]; false for other n.
+template <size_t K = 2, class F>
+bool with_fixed_size(size_t n, F&& f) {
+  if (n == K) {
+    f(std::integral_constant<size_t, K>());
+    return true;
+  }
+  if constexpr (K < 9) return with_fixed_size<K + 1>(n, f);
+  return false;
+}
+
+}  // namespace
+
+bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M) {
+  return with_fixed_size(M.n, [&](auto k) { mont_mul_fixed<decltype(k)::value>(r, a, b, M.m, M.minv); });
+}
+
+bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M) {
+  return with_fixed_size(M.n, [&](auto k) { mont_sqr_fixed<decltype(k)::value>(r, a, M.m, M.minv); });
+}
+
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn) {
   en = normalized(e, en);
   if (mn == 1 && m[0] == 1) {
@@ -441,62 +648,36 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   unsigned w = ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
   size_t tsize = static_cast<size_t>(1) << w;
   wbuf table(tsize * mn), acc(mn), t(2 * mn + 2), tmp(2 * mn + 2);
-  auto entry = [&](size_t i) { return table.p() + i * mn; };
+  u64* entry0 = table.p();
+  u64* entry1 = table.p() + mn;
   const bool odd = (m[0] & 1) != 0;
+  if (!odd) {
+    std::memcpy(entry1, x, mn * 8);
+    entry0[0] = 1;
+    window_power(plain_mod{m, mn, t.p()}, acc.p(), table.p(), mn, e, ebits, w);
+    std::memcpy(r, acc.p(), mn * 8);
+    return;
+  }
   mont M;
-  if (odd) {
-    M.init(m, mn);
-    // x*R mod m and R mod m
+  M.init(m, mn);
+  // x*R mod m and R mod m
+  {
     wbuf xr(2 * mn);
     std::memcpy(xr.p() + mn, x, mn * 8);
-    mod(entry(1), xr.p(), 2 * mn, m, mn);
+    mod(entry1, xr.p(), 2 * mn, m, mn);
     wbuf one(mn + 1);
     one[mn] = 1;
-    mod(entry(0), one.p(), mn + 1, m, mn);
-  } else {
-    std::memcpy(entry(1), x, mn * 8);
-    entry(0)[0] = mn == 1 && m[0] == 1 ? 0 : 1;
+    mod(entry0, one.p(), mn + 1, m, mn);
   }
-  auto mulm = [&](u64* out, const u64* a, const u64* b) {
-    if (odd) {
-      M.mul(out, a, b, t.p());
-    } else {
-      words64::mul(t.p(), a, mn, b, mn);
-      mod(out, t.p(), 2 * mn, m, mn);
-    }
+  u64* tp = t.p();
+  auto fixed = [&](auto k) {
+    window_power(mont_n<decltype(k)::value>{M}, acc.p(), table.p(), mn, e, ebits, w);
   };
-  auto sqrm = [&](u64* out, const u64* a) {
-    if (odd) {
-      M.sqr(out, a, t.p());
-    } else {
-      words64::sqr(t.p(), a, mn);
-      mod(out, t.p(), 2 * mn, m, mn);
-    }
-  };
-  for (size_t i = 2; i < tsize; ++i) mulm(entry(i), entry(i - 1), entry(1));
-  // fixed windows from the top
-  auto bit = [&](unsigned i) { return (e[i / 64] >> (i % 64)) & 1; };
-  int pos = static_cast<int>(ebits) - 1;
-  unsigned first = (ebits - 1) % w + 1;
-  unsigned win = 0;
-  for (unsigned j = 0; j < first; ++j) win = (win << 1) | static_cast<unsigned>(bit(pos--));
-  std::memcpy(acc.p(), entry(win), mn * 8);
-  while (pos >= 0) {
-    win = 0;
-    for (unsigned j = 0; j < w; ++j) {
-      sqrm(acc.p(), acc.p());
-      win = (win << 1) | static_cast<unsigned>(bit(pos--));
-    }
-    if (win) mulm(acc.p(), acc.p(), entry(win));
-  }
-  if (odd) {
-    // out of Montgomery form: acc/R
-    tmp.reset(2 * mn + 2);
-    std::memcpy(tmp.p(), acc.p(), mn * 8);
-    redc(M, r, tmp.p());
-  } else {
-    std::memcpy(r, acc.p(), mn * 8);
-  }
+  if (!with_fixed_size(mn, fixed)) window_power(mont_any{M, t.p()}, acc.p(), table.p(), mn, e, ebits, w);
+  // out of Montgomery form: acc/R
+  tmp.reset(2 * mn + 2);
+  std::memcpy(tmp.p(), acc.p(), mn * 8);
+  redc(M, r, tmp.p());
 }
 
 }  // namespace words64

@@ -107,6 +107,11 @@ struct mont {
   void sqr(u64* r, const u64* a, u64* t) const;
 };
 
+// Fixed-size kernels (2..9 words) with the results of mont::mul and
+// mont::sqr; false when M.n has none.  r may alias a or b.
+bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M);
+bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M);
+
 // r := x^e mod m (m of mn words, non-zero; x below m); e of en words.
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn);
 

@@ -1,0 +1,51 @@
+// Fixed-size Montgomery kernels against the any-size ones on random operands.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "longnumber/words64.h"
+
+using words64::u64;
+
+TEST(Words64, FixedMontgomeryKernelsMatchGeneric) {
+  std::mt19937_64 rng(7);
+  for (size_t n = 2; n <= 9; ++n) {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<u64> m(n), a(n), b(n), wide(n + 1), r1(n), r2(n), t(2 * n + 2);
+      for (auto& w : m) w = rng();
+      m[0] |= 1;
+      if (round % 4 == 0) m[n - 1] >>= rng() % 63;  // short top word
+      if (round % 4 == 1)
+        for (size_t i = 1; i < n; ++i) m[i] = ~static_cast<u64>(0);  // near R
+      if (m[n - 1] == 0) m[n - 1] = 1;
+      for (auto* x : {&a, &b}) {
+        for (size_t i = 0; i < n; ++i) wide[i] = rng();
+        wide[n] = rng();
+        if (round % 8 == 2) std::fill(wide.begin(), wide.end(), 0);  // zero operand
+        words64::mod(x->data(), wide.data(), n + 1, m.data(), n);
+      }
+      if (round % 8 == 3) {  // m - 1
+        words64::sub_1(a.data(), m.data(), n, 1);
+        b = a;
+      }
+      words64::mont M;
+      M.init(m.data(), n);
+      M.mul(r1.data(), a.data(), b.data(), t.data());
+      ASSERT_TRUE(words64::mont_mul_fixed_size(r2.data(), a.data(), b.data(), M));
+      ASSERT_EQ(r1, r2) << "mul n=" << n << " round " << round;
+      M.sqr(r1.data(), a.data(), t.data());
+      ASSERT_TRUE(words64::mont_sqr_fixed_size(r2.data(), a.data(), M));
+      ASSERT_EQ(r1, r2) << "sqr n=" << n << " round " << round;
+      // output aliasing the input
+      r2 = a;
+      words64::mont_mul_fixed_size(r2.data(), r2.data(), b.data(), M);
+      M.mul(r1.data(), a.data(), b.data(), t.data());
+      ASSERT_EQ(r1, r2) << "aliased mul n=" << n;
+    }
+  }
+  words64::mont M;
+  std::vector<u64> m(10, 3), a(10), r(10);
+  M.init(m.data(), 10);
+  EXPECT_FALSE(words64::mont_mul_fixed_size(r.data(), a.data(), a.data(), M));
+}

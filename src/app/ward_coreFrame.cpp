@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/domain_trust.h"
+#include "app/domain_view.h"
 #include "app/first_run.h"
 #include "app/settings_file.h"
 #include "common/messages.h"
@@ -20,6 +21,8 @@
 #include "session/process_state.h"
 #include "session/recode.h"
 #include "session/session_state.h"
+#include "signing/elliptic_verify.h"
+#include "signing/sign_ellip.h"
 
 const long ward_coreFrame::ID_STATICBITMAP2 = wxNewId();
 const long ward_coreFrame::ID_MENUITEMS[item_count] = {
@@ -70,8 +73,8 @@ const menu_row kRows[F::item_count] = {
      "Manually Remix the Pseudo Randum Number Generator(should be done at least once per "
      "century ;-)",
      &F::OnSeedRng, true},
-    {F::EllipSign, "ellip_Sign", "", &F::OnEllipSign, false},
-    {F::EllipVerify, "ellip_Verify", "", &F::OnEllipVerify, false},
+    {F::EllipSign, "ellip_Sign", "", &F::OnEllipSign, true},
+    {F::EllipVerify, "ellip_Verify", "", &F::OnEllipVerify, true},
     {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, false},
     {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, false},
     {F::SignEncrypt, "sign+encrypt", "", &F::OnSignEncrypt, false},
@@ -85,9 +88,9 @@ const menu_row kRows[F::item_count] = {
      &F::OnLoadSavePublic, false},
     {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, false},
     {F::CheckDomain, "Check default domain safety", "Perform Safety Checks on the default Domain",
-     &F::OnCheckDomain, false},
+     &F::OnCheckDomain, true},
     {F::ViewDomain, "View default domain parameters", "Show the Parameters of the Elliptic Curve",
-     &F::OnViewDomain, false},
+     &F::OnViewDomain, true},
     {F::GpgSelectVersion, "Select Version", "", &F::OnGpgSelectVersion, false},
     {F::GpgManagePubkeys, "Manage PubKeys", "", &F::OnGpgManagePubkeys, false},
     {F::GpgManagePrivkeys, "Manage Privkeys", "", &F::OnGpgManagePrivkeys, false},
@@ -301,10 +304,19 @@ void ward_coreFrame::OnSeedRng(wxCommandEvent&) {
 void ward_coreFrame::OnEllipSign(wxCommandEvent&) {
   // sign_ellip ends with 0 after disarming on its idle timer or a refusal of
   // the guard inside it: the program ends.
-  if (run_action(true, no_dialog, false) == 0) Close(false);
+  if (run_action(true, [this] {
+        sign_ellip dlg(this, -1);
+        return dlg.ShowModal();
+      }, false) == 0)
+    Close(false);
 }
 
-void ward_coreFrame::OnEllipVerify(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnEllipVerify(wxCommandEvent&) {
+  run_action(true, [this] {
+    elliptic_verify dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
 void ward_coreFrame::OnEllipEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnSignEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
@@ -326,8 +338,15 @@ void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) { run_action(true, no_dia
 void ward_coreFrame::OnDomainDialog(wxCommandEvent&) { run_reopening(no_dialog, -2, false); }
 
 // Unguarded: they work on the default domain also while disarmed.
-void ward_coreFrame::OnCheckDomain(wxCommandEvent&) { run_action(false, no_dialog, false); }
-void ward_coreFrame::OnViewDomain(wxCommandEvent&) { run_action(false, no_dialog, false); }
+void ward_coreFrame::OnCheckDomain(wxCommandEvent&) {
+  run_action(false, [] { return static_cast<int>(check_default_domain(current_domain)); }, false);
+}
+void ward_coreFrame::OnViewDomain(wxCommandEvent&) {
+  run_action(false, [] {
+    show_domain_parameters(current_domain);
+    return 0;
+  }, false);
+}
 
 void ward_coreFrame::OnGpgSelectVersion(wxCommandEvent&) {
   after_gpg_select(run_action(true, no_dialog, true));

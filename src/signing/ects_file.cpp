@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "signing/signature_file.h"
 
 namespace ward::stamp {
 
@@ -18,70 +19,44 @@ namespace {
 
 wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
-std::string hex_text(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
-
-std::string utf8(const wxString& s) {
-  const wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
-
 const char kFailed[] = "Error!\nFailed to create timestamp.";
 
 }  // namespace
 
 std::string signature_text(const wxString& domain_name, const longnumber& r, const longnumber& s,
                            const wxString& hash_id) {
-  std::string t = "Domnam: " + utf8(domain_name);
-  t += "\n r: " + hex_text(r);
-  t += "\n s: " + hex_text(s) + " ";
-  t += "\nHash: " + utf8(hash_id) + " ";
-  return t;
+  return signing::ecsg_text(domain_name, r, s, hash_id);
 }
 
-bool read_signature_part(const std::string& part, wxString& domain_name, longnumber& r,
+bool read_signature_part(const wxString& path, wxString& domain_name, longnumber& r,
                          longnumber& s, wxString& hash_id) {
-  const char* p = part.c_str();
-  std::vector<char> word(1001);
-  // One pattern "label %Ns " at p; advances p past what it took.
-  auto scan = [&](const char* pattern) {
-    int used = -1;
-    const int got = std::sscanf(p, pattern, word.data(), &used);
-    if (got < 1) return false;
-    p += used >= 0 ? used : (int)std::strlen(p);
-    return true;
-  };
-  auto from_word = [&](longnumber& v) {
-    wxString w = wxString::FromUTF8(word.data());
-    v.from_hex(w.ToStdWstring());
-  };
-  if (!scan("Domnam: %100s %n")) {
-    info_box(tr("Domnam read error"));
-    return false;
+  signing::ecsg_fields f;
+  switch (signing::read_ecsg_file(path, signing::stamp_widths, false, f)) {
+    case signing::ecsg_status::cannot_open:
+      info_box(tr("file opening error"));
+      return false;
+    case signing::ecsg_status::no_domain:
+      info_box(tr("Domnam read error"));
+      return false;
+    case signing::ecsg_status::no_r:
+      info_box(tr("Parameter r read error"));
+      return false;
+    case signing::ecsg_status::no_s:
+      info_box(tr("Parameter s read error"));
+      return false;
+    case signing::ecsg_status::no_hash:
+      info_box(tr("Warning, \ncould not read Hash specifier"));
+      f.hash_id = wxT("Nzjab_6_2");
+      break;
+    case signing::ecsg_status::ok:
+      if (!signing::is_signature_hash(f.hash_id))
+        show_message(tr("warning: unknown Hash specifier!"), 5);
+      break;
   }
-  domain_name = wxString::FromUTF8(word.data());
-  if (!scan("r: %500s %n")) {
-    info_box(tr("Parameter r read error"));
-    return false;
-  }
-  from_word(r);
-  if (!scan("s: %500s %n")) {
-    info_box(tr("Parameter s read error"));
-    return false;
-  }
-  from_word(s);
-  if (!scan("Hash: %50s %n")) {
-    info_box(tr("Warning, \ncould not read Hash specifier"));
-    hash_id = wxT("Nzjab_6_2");
-    return true;
-  }
-  hash_id = wxString::FromUTF8(word.data());
-  if (sig_hash_size(hash_id) == 0) show_message(tr("warning: unknown Hash specifier!"), 5);
+  domain_name = f.domain_name;
+  r = f.r;
+  s = f.s;
+  hash_id = f.hash_id;
   return true;
 }
 
@@ -212,18 +187,18 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
   show_message(tr("Make sure You trust the\nSource of the Public Key!!!!\n\nTrust in the "
                   "Signature depends on \ntrust in the authenticity of the Public Key!"),
                20);
-  wxString sig_domain, hash_id;
-  longnumber r, s;
-  if (!read_signature_part(sig_part, sig_domain, r, s, hash_id)) return verdict::stopped;
-  // Without the marker there is no timing block that the signature could cover.
-  if (!marked) return out.result = verdict::rejected;
-
   work_dir work;
+  const wxString sig_file = work.write(7, sig_part.data(), sig_part.size());
   const wxString timing_file = work.write(9, out.timing_block.data(), out.timing_block.size());
-  if (timing_file.empty()) {
+  if (sig_file.empty() || timing_file.empty()) {
     show_message(tr("Splitting ects-file not successful\nAborting"), 20);
     return verdict::stopped;
   }
+  wxString sig_domain, hash_id;
+  longnumber r, s;
+  if (!read_signature_part(sig_file, sig_domain, r, s, hash_id)) return verdict::stopped;
+  // Without the marker there is no timing block that the signature could cover.
+  if (!marked) return out.result = verdict::rejected;
   longnumber doc_digest(8), timing_digest(8);
   if (!stamp_digests(hash_id, document, timing_file, doc_digest, timing_digest))
     return verdict::stopped;
@@ -254,6 +229,44 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
   if (!point.assign(signer.q)) info_box(tr("copy ep error"));
   const bool valid = verify_file_threaded(digest_file, dom, point, r, s, hash_id, 1);
   return out.result = valid ? verdict::valid : verdict::rejected;
+}
+
+// ---------------------------------------------------------------------------
+
+claim claimed_signer(const wxString& stamp, wxString& name) {
+  std::FILE* f = open_file(stamp, "r");
+  if (!f) {
+    info_box(tr("file opening error"));
+    return claim::cannot_open;
+  }
+  std::vector<char> word(1001);
+  auto next = [&] { return std::fscanf(f, " %1000s ", word.data()) == 1; };
+  auto is_by = [&] { return std::strcmp(word.data(), "by") == 0; };
+  const wxString warning = tr("warning:\nCould not read claimed signer name!");
+  int count = 0;
+  while (count < 20 && next()) ++count;
+  claim result = claim::set;
+  if (count < 20) {
+    show_message(warning, 3);
+    result = claim::keep;
+  } else {
+    bool found = is_by();
+    while (!found && count < 49 && next()) {
+      ++count;
+      found = is_by();
+    }
+    if (!found) {
+      show_message(warning, 3);
+      name = wxT("unknown");
+    } else if (next()) {
+      name = wxString::FromUTF8(word.data());
+    } else {
+      show_message(count == 20 ? warning : tr("warning:\nCould still not read claimed signer name!"), 3);
+      name = wxT("unknown");
+    }
+  }
+  std::fclose(f);
+  return result;
 }
 
 }  // namespace ward::stamp

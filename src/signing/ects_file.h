@@ -29,15 +29,16 @@ inline constexpr const char* split_marker = "\nstamp_data: ";
 inline constexpr long long max_stamp_bytes = 1 << 20;
 
 // "Domnam: " domain "\n r: " hex(r) "\n s: " hex(s) " \nHash: " hash-id " ",
-// UTF-8; hex lower case, most significant byte first, "0" for zero.
+// UTF-8: the signature file's text.
 std::string signature_text(const wxString& domain_name, const longnumber& r, const longnumber& s,
                            const wxString& hash_id);
 
-// The signature part as the checker reads it ("Domnam: %100s ", "r: %500s ",
-// "s: %500s ", "Hash: %50s ").  A missing domain name, r or s is reported
-// and gives false; a missing hash identifier is reported and becomes
-// "Nzjab_6_2"; an unknown one is warned about and kept.
-bool read_signature_part(const std::string& part, wxString& domain_name, longnumber& r,
+// The signature part (a file) as the checker reads it ("Domnam: %100s ",
+// "r: %500s ", "s: %500s ", "Hash: %50s ").  An unreadable part or a missing
+// domain name, r or s is reported and gives false; a missing hash identifier
+// is reported and becomes "Nzjab_6_2"; an unknown one is warned about and
+// kept.
+bool read_signature_part(const wxString& path, wxString& domain_name, longnumber& r,
                          longnumber& s, wxString& hash_id);
 
 // A private folder for the working files of one call, removed with every
@@ -94,5 +95,13 @@ struct check_outcome {
 // rejected after the split's warning.
 verdict check_stamp(const wxString& document, const wxString& stamp, const ell_pubkey& signer,
                     const ell_domain& current, const ellipse_list* list, check_outcome& out);
+
+// The stamper's name a stamp claims: the word after the first "by" among
+// the words 20 to 49 (blank-separated, at most 1000 bytes each; "by" is the
+// 20th word of a stamp with no empty field).
+enum class claim { cannot_open, keep, set };
+// set: name holds the claim, or "unknown" after a warning; keep: fewer than
+// 20 words (warning shown); cannot_open: "file opening error" shown.
+claim claimed_signer(const wxString& stamp, wxString& name);
 
 }  // namespace ward::stamp

@@ -124,11 +124,14 @@ TEST(timing_read, broken_blocks_report_where_they_stop) {
 }
 
 TEST(signature_part, fields_and_missing_ones) {
+  temp_dir dir;
+  const wxString part = dir.wxfile("part");
   {
     scripted_responder ui;
     wxString dn, id;
     longnumber r, sv;
-    ASSERT_TRUE(read_signature_part("Domnam: p256r1\n r: 0a1b\n s: ff \n", dn, r, sv, id));
+    write_text(dir.file("part"), "Domnam: p256r1\n r: 0a1b\n s: ff \n");
+    ASSERT_TRUE(read_signature_part(part, dn, r, sv, id));
     EXPECT_EQ(s(dn), "p256r1");
     EXPECT_EQ(ellkeys_test::hex_of(r), "0a1b");
     EXPECT_EQ(s(id), "Nzjab_6_2");
@@ -146,7 +149,8 @@ TEST(signature_part, fields_and_missing_ones) {
     scripted_responder ui;
     wxString dn, id;
     longnumber r, sv;
-    read_signature_part(row.text, dn, r, sv, id);
+    write_text(dir.file("part"), row.text);
+    read_signature_part(part, dn, r, sv, id);
     EXPECT_TRUE(ui.saw(wxString::FromUTF8(row.message))) << row.text;
   }
 }

@@ -1,6 +1,7 @@
 // Inverses, gcd and Bezout, square roots, primality and random numbers.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "longnumber/longnumber_internal.h"
 #include "randpool/randpool.h"
@@ -278,15 +279,37 @@ bool small_prime(uint32_t v) {
   return true;
 }
 
-// n mod d for a small d.
+// n mod d for d below 2^32, four bytes per step.
 uint32_t mod_small(const longnumber& n, uint32_t d) {
   u64 r = 0;
-  for (uint32_t i = n.used; i-- > 0;) r = ((r << 8) | n.data[i]) % d;
+  uint32_t i = n.used;
+  for (; i % 4 != 0; --i) r = ((r << 8) | n.data[i - 1]) % d;
+  for (; i > 0; i -= 4) {
+    uint32_t v = static_cast<uint32_t>(n.data[i - 4]) | (static_cast<uint32_t>(n.data[i - 3]) << 8) |
+                 (static_cast<uint32_t>(n.data[i - 2]) << 16) |
+                 (static_cast<uint32_t>(n.data[i - 1]) << 24);
+    r = ((r << 32) | v) % d;
+  }
   return static_cast<uint32_t>(r);
+}
+
+// The primes below kPrimeTable, in order.
+constexpr uint32_t kPrimeTable = 1024;
+const std::vector<uint32_t>& table_primes() {
+  static const std::vector<uint32_t> primes = [] {
+    std::vector<uint32_t> v;
+    for (uint32_t d = 2; d < kPrimeTable; ++d)
+      if (small_prime(d)) v.push_back(d);
+    return v;
+  }();
+  return primes;
 }
 
 }  // namespace
 
+// Returns 0 when a prime below limit divides the number.  Primes from the
+// table go in groups whose product stays below 2^32: one pass over the
+// number per group, then one small remainder per prime.
 int32_t longnumber::trial_division(uint32_t limit) const {
   count();
   if (used <= 3) {
@@ -296,7 +319,22 @@ int32_t longnumber::trial_division(uint32_t limit) const {
     if (v < 1000) return small_prime(v) ? 1 : 0;
     while (static_cast<u64>(limit) * limit > v) --limit;
   }
-  for (uint32_t d = 2; d < limit; ++d)
+  uint32_t d = 2;
+  if (limit <= kPrimeTable) {
+    const auto& primes = table_primes();
+    size_t i = 0;
+    while (i < primes.size() && primes[i] < limit) {
+      size_t j = i;
+      u64 prod = 1;
+      while (j < primes.size() && primes[j] < limit && prod * primes[j] < (static_cast<u64>(1) << 32))
+        prod *= primes[j++];
+      uint32_t r = mod_small(*this, static_cast<uint32_t>(prod));
+      for (; i < j; ++i)
+        if (r % primes[i] == 0) return 0;
+    }
+    return 1;
+  }
+  for (; d < limit; ++d)
     if (small_prime(d) && mod_small(*this, d) == 0) return 0;
   return 1;
 }

@@ -109,6 +109,31 @@ TEST_F(LonuTheory, PrimalityExamples) {
   EXPECT_EQ(from_hex("0231").trial_division(200), 0);
 }
 
+// Trial division agrees with divisibility by every prime below the limit,
+// for factors on either side of the limit and numbers of 1-80 bytes.
+TEST_F(LonuTheory, TrialDivisionMatchesGmp) {
+  std::mt19937_64 rng(11);
+  const unsigned long factors[] = {2, 3, 7, 199, 211, 251, 257, 997, 1009, 1021, 1031};
+  const uint32_t limits[] = {2, 3, 200, 212, 1000, 1024, 1025, 1100};
+  for (uint32_t nbytes = 1; nbytes <= 80; nbytes += 3) {
+    for (unsigned long f : factors) {
+      longnumber x = random_bytes(rng, nbytes);
+      mpz_holder z(x);
+      mpz_mul_ui(z.v, z.v, f);
+      longnumber n = from_mpz(z.v);
+      for (uint32_t limit : limits) {
+        int want = 1;
+        mpz_holder d;
+        for (mpz_set_ui(d.v, 2); want && mpz_cmp_ui(d.v, limit) < 0; mpz_nextprime(d.v, d.v))
+          if (mpz_divisible_p(z.v, d.v)) want = 0;
+        n.count();
+        if (n.used <= 3) continue;  // small numbers take the exact path
+        EXPECT_EQ(n.trial_division(limit), want) << nbytes << " bytes, factor " << f << ", limit " << limit;
+      }
+    }
+  }
+}
+
 TEST_F(LonuTheory, SignedBinarySplit) {
   struct ncase { const char *k, *add, *sub; } cases[] = {
       {"07", "08", "01"}, {"1b", "1b", "0"}, {"77", "80", "09"}};

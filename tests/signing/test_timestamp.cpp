@@ -155,6 +155,45 @@ TEST(signature_part, fields_and_missing_ones) {
   }
 }
 
+TEST(claimed_signer, the_word_after_by) {
+  auto words = [](int n) {
+    std::string w;
+    for (int i = 1; i <= n; ++i) w += "w" + std::to_string(i) + " ";
+    return w;
+  };
+  const struct {
+    std::string text;
+    claim result;
+    const char* name;
+    const char* message;
+  } rows[] = {
+      {words(19) + "by Ann more", claim::set, "Ann", nullptr},
+      {words(20) + "by Bo", claim::set, "Bo", nullptr},
+      {words(19), claim::keep, "-", "warning:\nCould not read claimed signer name!"},
+      {words(19) + "by", claim::set, "unknown", "warning:\nCould not read claimed signer name!"},
+      {words(48) + "by Late", claim::set, "Late", nullptr},
+      {words(49) + "by Late", claim::set, "unknown", "warning:\nCould not read claimed signer name!"},
+      {words(30) + "by", claim::set, "unknown", "warning:\nCould still not read claimed signer name!"},
+  };
+  temp_dir dir;
+  for (const auto& r : rows) {
+    scripted_responder ui;
+    write_text(dir.file("s.ects"), r.text);
+    wxString name = wxT("-");
+    EXPECT_EQ(claimed_signer(dir.wxfile("s.ects"), name), r.result) << r.text;
+    EXPECT_EQ(s(name), r.name) << r.text;
+    if (r.message) {
+      EXPECT_TRUE(ui.saw(wxString::FromUTF8(r.message))) << r.text;
+    } else {
+      EXPECT_TRUE(ui.texts("message").empty()) << r.text;
+    }
+  }
+  scripted_responder ui;
+  wxString name;
+  EXPECT_EQ(claimed_signer(dir.wxfile("missing"), name), claim::cannot_open);
+  EXPECT_TRUE(ui.saw(wxT("file opening error")));
+}
+
 // ---- stamping and proving ----
 
 class stamp_test : public utc_zone {

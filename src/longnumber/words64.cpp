@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
-#include <vector>
-
-#include "common/secure.h"
 
 namespace words64 {
 
@@ -827,10 +824,16 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   if (mn == 0 || (m[0] & 1) == 0) return 0;
   size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
   size_t L = bits / 62 + 2;
-  std::vector<i64> f(L), g(L), d(L), e(L), ms(L);
-  to_s62(f.data(), L, m, mn);
-  to_s62(ms.data(), L, m, mn);
-  to_s62(g.data(), L, a, mn);
+  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
+  wbuf fw(L), gw(L), dw(L), ew(L), msw(L);
+  i64* f = reinterpret_cast<i64*>(fw.p());
+  i64* g = reinterpret_cast<i64*>(gw.p());
+  i64* d = reinterpret_cast<i64*>(dw.p());
+  i64* e = reinterpret_cast<i64*>(ew.p());
+  i64* ms = reinterpret_cast<i64*>(msw.p());
+  to_s62(f, L, m, mn);
+  to_s62(ms, L, m, mn);
+  to_s62(g, L, a, mn);
   e[0] = 1;
   u64 inv = m[0];
   for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
@@ -840,8 +843,8 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   for (;;) {
     trans t;
     eta = divsteps_62_var(eta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
-    update_de(L, d.data(), e.data(), t, ms.data(), minv62);
-    update_fg(len, f.data(), g.data(), t);
+    update_de(L, d, e, t, ms, minv62);
+    update_fg(len, f, g, t);
     if (g[0] == 0) {
       i64 cond = 0;
       for (size_t j = 1; j < len; ++j) cond |= g[j];
@@ -859,7 +862,7 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   }
   size_t nw = mn + 2;
   wbuf F(nw), D(nw), M(nw);
-  from_s62(F.p(), nw, f.data(), len);
+  from_s62(F.p(), nw, f, len);
   bool fneg = is_negative(F.p(), nw);
   if (fneg) sub_n(F.p(), M.p(), F.p(), nw);  // F := -F (M is zero here)
   if (F[0] != 1 || normalized(F.p(), nw) != 1) {
@@ -867,7 +870,7 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
     return 0;
   }
   std::memcpy(M.p(), m, mn * 8);
-  from_s62(D.p(), nw, d.data(), L);
+  from_s62(D.p(), nw, d, L);
   if (fneg) {
     wbuf z(nw);
     sub_n(D.p(), z.p(), D.p(), nw);
@@ -875,10 +878,6 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   while (is_negative(D.p(), nw)) add_n(D.p(), D.p(), M.p(), nw);
   while (cmp(D.p(), M.p(), nw) >= 0) sub_n(D.p(), D.p(), M.p(), nw);
   std::memcpy(r, D.p(), mn * 8);
-  ward::wipe(d.data(), L * 8);
-  ward::wipe(e.data(), L * 8);
-  ward::wipe(f.data(), L * 8);
-  ward::wipe(g.data(), L * 8);
   return 1;
 }
 

@@ -1,6 +1,10 @@
 #include "app/settings_file.h"
 
-// The settings file is not read or written yet: the values keep their
-// start values (empty folders and names, positions -1).
-bool read_settings_file() { return true; }
-bool write_settings_file() { return true; }
+#include "app/settings.h"
+
+bool read_settings_file() {
+  ward::settings::load_process_settings();
+  return true;
+}
+
+bool write_settings_file() { return ward::settings::save_process_settings(); }

@@ -35,6 +35,9 @@ class ward_coreFrame : public wxFrame {
   ~ward_coreFrame() override;
 
   wxMenuItem* menu_item(item i) const { return items_[i]; }
+  // True when the item's action is part of the program; the others stand in
+  // the menu disabled.
+  static bool has_action(item i);
   // False when the start-up sequence failed (the window is then closing).
   bool started() const { return started_; }
 

@@ -1,5 +1,6 @@
-// The main window as the start-up builds it, in a working folder with and
-// without its pictures.
+// The main window as the start-up builds it: its parts with and without the
+// pictures, the menu table, the start-up with a prepared secrets folder and
+// the login dialog driven, refusals of the guard, and a screen test.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -10,9 +11,28 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
 #include "app/ward_coreFrame.h"
+#include "common/builtin.h"
+#include "common/clock.h"
+#include "common/files.h"
 #include "common/messages.h"
+#include "elliptic/ellkeys.h"
+#include "randpool/randpool.h"
+#include "session/mylogin.h"
+#include "session/process_state.h"
+#include "session/session_files.h"
+#include "session/session_guard.h"
+#include "session/session_state.h"
 #include "support/gui_driver.h"
+#include "support/scripted_responder.h"
 #include "support/test_util.h"
 
 namespace {
@@ -62,8 +82,70 @@ class Frame : public testing::Test {
     }
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   }
+  void SetUp() override {
+    const char* h = std::getenv("HOME");
+    if (h) saved_home = h;
+    ::setenv("HOME", home.path().c_str(), 1);
+    secrets_dir = wxT("x_secrets");
+    key_tray_dir = wxT("key_tray/");
+    local_secrets = 1;
+    close_after_dialog = 0;
+    disarm();
+  }
   void TearDown() override {
     ASSERT_EQ(::chdir(WARD_SOURCE_DIR), 0);
+    ::setenv("HOME", saved_home.c_str(), 1);
+    secrets_dir = wxT("x_secrets");
+    key_tray_dir = wxT("key_tray/");
+  }
+  // A window whose start-up stops at the secrets folder (the user says no).
+  ward_coreFrame* closing_frame() {
+    said.answer_ask(0);
+    return new ward_coreFrame(nullptr, -1);
+  }
+  // HOME/.config/wardl/x_secrets with salt.txt, paphr_hash.vort for
+  // passphrase and a pool file, and the key tray beside it.
+  void prepare_secrets(const wxString& passphrase) {
+    const std::string base = home.path() + "/.config/wardl";
+    for (const std::string& d : {home.path() + "/.config", base, base + "/x_secrets", base + "/key_tray"})
+      ::mkdir(d.c_str(), 0700);
+    secrets = wxString::FromUTF8((base + "/x_secrets").c_str());
+    secrets_dir = secrets;
+    stretch_domain.set_stretchdom_253();
+    longnumber salt(8);
+    salt.from_hex(L"31415926535897932384626433832795");
+    ASSERT_TRUE(ward::session::write_salt_file(salt, 1));
+    ASSERT_TRUE(kyprep(key, passphrase, &salt, &stretch_domain, 1, 64, 0));
+    ASSERT_TRUE(ward::session::write_check_file(key));
+    randpool pool;
+    pool.reseed(wxT("fixture"));
+    ASSERT_TRUE(pool.save(secrets + wxT("/randpool.rnpl")));
+    secrets_dir = wxT("x_secrets");
+    said.clear();
+  }
+  // Steps that type into the login dialog and press "Login", once per text.
+  static std::vector<ward::test::step> type_logins(const std::vector<wxString>& texts) {
+    std::vector<ward::test::step> steps;
+    for (const wxString& t : texts)
+      steps.push_back(ward::test::on<mylogin>([t](mylogin* d) {
+        dynamic_cast<wxTextCtrl*>(ward::test::child(d, wxT("ID_TEXTCTRL1")))->SetValue(t);
+        ward::test::click(d, wxT("ID_BUTTON1"));
+      }));
+    return steps;
+  }
+  ward_coreFrame* logged_in_frame(const wxString& passphrase) {
+    prepare_secrets(passphrase);
+    ward_coreFrame* f = nullptr;
+    ward::test::run_with([&] { f = new ward_coreFrame(nullptr, -1); }, type_logins({passphrase}));
+    return f;
+  }
+  std::vector<unsigned char> secrets_file(const char* name) const {
+    return ward::test::read_bytes((secrets + wxT("/") + name).utf8_string());
+  }
+  static bool closing(wxWindow* f) { return wxPendingDelete.Member(f); }
+  static void gone(ward_coreFrame* f) {
+    if (!closing(f)) f->Destroy();
+    wxTheApp->ProcessIdle();
   }
   static wxImage icon_image(wxFrame* f) {
     wxIcon icon = f->GetIcon();
@@ -80,13 +162,17 @@ class Frame : public testing::Test {
       if (a[i] != 0 && a[i] != 255) return true;
     return false;
   }
-  temp_dir dir;
+  temp_dir dir, home;
+  wxString secrets;
+  longnumber key{8};
+  std::string saved_home;
+  ward::test::scripted_responder said;
 };
 
 TEST_F(Frame, BuildsWindowPictureAndStatusBar) {
   enter(true, false);
   gui_ready = 0;
-  ward_coreFrame* f = new ward_coreFrame(nullptr, -1);
+  ward_coreFrame* f = closing_frame();
   EXPECT_EQ(gui_ready, 1);
   EXPECT_EQ(f->GetTitle(), wxT("Crypto_vorta_Full"));
   EXPECT_EQ(f->GetName(), wxT("id"));
@@ -105,38 +191,37 @@ TEST_F(Frame, BuildsWindowPictureAndStatusBar) {
   wxImage icon = icon_image(f);
   ASSERT_TRUE(icon.IsOk());
   EXPECT_TRUE(has_soft_edges(icon));  // the PNG icon
-  f->Destroy();
-  wxTheApp->ProcessIdle();
+  gone(f);
 }
 
 TEST_F(Frame, XpmIconReplacesThePngOne) {
   enter(true, true);
-  ward_coreFrame* f = new ward_coreFrame(nullptr, -1);
+  ward_coreFrame* f = closing_frame();
   wxImage icon = icon_image(f);
   ASSERT_TRUE(icon.IsOk());
   EXPECT_FALSE(has_soft_edges(icon));  // the XPM has hard edges only
-  f->Destroy();
-  wxTheApp->ProcessIdle();
+  gone(f);
 }
 
 TEST_F(Frame, MissingPicturesLeaveThemOut) {
   enter(false);
   int before = ward::test::shown_windows();
-  ward_coreFrame* f = new ward_coreFrame(nullptr, -1);
+  ward_coreFrame* f = closing_frame();
   EXPECT_FALSE(f->GetIcon().IsOk());
   auto* pic = dynamic_cast<wxStaticBitmap*>(wxWindow::FindWindowByName(wxT("ID_STATICBITMAP2"), f));
   ASSERT_NE(pic, nullptr);
   EXPECT_FALSE(pic->GetBitmap().IsOk());
   EXPECT_EQ(ward::test::shown_windows(), before);  // no error window
-  f->Destroy();
-  wxTheApp->ProcessIdle();
+  gone(f);
 }
 
-// Shows the window and reads the screen back: the lilac picture fills the
-// top, the status bar sits below it.
-TEST_F(Frame, DrawsBackgroundAndStatusBar) {
+// Shows the window after a scripted login and reads the screen back: the
+// lilac picture fills the client area, the menu bar above it carries its
+// labels, the status bar sits below it.
+TEST_F(Frame, DrawsBackgroundMenusAndStatusBar) {
   enter(true);
-  ward_coreFrame* f = new ward_coreFrame(nullptr, -1);
+  ward_coreFrame* f = logged_in_frame(wxT("screen test"));
+  ASSERT_TRUE(f->started());
   f->Move(0, 0);
   wxImage shot;
   wxDialog host(nullptr, wxID_ANY, wxT("host"), wxPoint(900, 700), wxSize(50, 50));
@@ -147,9 +232,11 @@ TEST_F(Frame, DrawsBackgroundAndStatusBar) {
                                  wxRect r = f->GetScreenRect();
                                  shot = grab_screen(r);
                                  if (!shot.IsOk()) return true;
+                                 wxPoint c = f->ClientToScreen(wxPoint(0, 0)) - r.GetPosition();
                                  // wait until the picture has been drawn
-                                 return shot.GetRed(20, r.height / 2) != 0 ||
-                                        shot.GetBlue(20, r.height / 2) != 0;
+                                 return c.y + r.height / 2 < shot.GetHeight() &&
+                                        (shot.GetRed(20, c.y + 140) != 0 ||
+                                         shot.GetBlue(20, c.y + 140) != 0);
                                },
                                [&] { host.EndModal(0); }});
   ASSERT_TRUE(shot.IsOk());
@@ -168,8 +255,261 @@ TEST_F(Frame, DrawsBackgroundAndStatusBar) {
   ASSERT_LT(by, shot.GetHeight());
   EXPECT_FALSE(std::abs(shot.GetRed(bx, by) - 209) < 12 && std::abs(shot.GetGreen(bx, by) - 187) < 12 &&
                std::abs(shot.GetBlue(bx, by) - 245) < 12);
-  f->Destroy();
+  // the menu bar: a strip above the client area with dark label pixels
+  ASSERT_GE(pic.y, 12);
+  int dark = 0;
+  for (int y = std::max(0, pic.y - 24); y < pic.y - 2; ++y)
+    for (int x = 0; x < 300 && x < shot.GetWidth(); ++x)
+      if (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) < 250) ++dark;
+  EXPECT_GT(dark, 20);
+  gone(f);
+}
+
+
+// ---------------------------------------------------------------------------
+// Menu table
+
+TEST_F(Frame, FiveMenusAndTwentyNineItems) {
+  enter(false);
+  ward_coreFrame* f = closing_frame();
+  wxMenuBar* bar = f->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const wxString menus[5] = {wxT("&File"), wxT("ECC-crypto"), wxT("Invoke GnuPG"),
+                             wxT("Accessories"), wxT("Help")};
+  ASSERT_EQ(bar->GetMenuCount(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bar->GetMenuLabel(i), menus[i]);
+  struct row {
+    const char* label;
+    const char* help;
+    bool enabled;  // enabled from the start
+  };
+  const row rows[] = {
+      {"Logout and Quit\tAlt-F4", "Quit the application", true},
+      {"Change Passphrase", "change to a new Passphrase and/or new Salt", false},
+      {"Settings", "Change default signing and enciphering Directory", false},
+      {"Seed/Rejuvenate RNG",
+       "Manually Remix the Pseudo Randum Number Generator(should be done at least once per "
+       "century ;-)",
+       true},
+      {"ellip_Sign", "", false}, {"ellip_Verify", "", false}, {"ellip_encrypt", "", false},
+      {"ellip_decrypt", "", false}, {"sign+encrypt", "", false}, {"Make&Timestamp", "", false},
+      {"Check&Timestamp", "", false},
+      {"Create Privkey", "mostly used for creating new ECC-Keys ", false},
+      {"Edit Pubkey List", "", false}, {"Edit Privkey List", "", false},
+      {"Load/Save_public", "Edit  and select Public ECC-Keys", false},
+      {"DomainDialog", "Advanced Domain Editing", false},
+      {"Check default domain safety", "Perform Safety Checks on the default Domain", false},
+      {"View default domain parameters", "Show the Parameters of the Elliptic Curve", false},
+      {"Select Version", "", false}, {"Manage PubKeys", "", false},
+      {"Manage Privkeys", "", false}, {"GPG Sign", "", false}, {"GPG Verify", "", false},
+      {"GPG Encrypt", "", false}, {"GPG Decrypt", "", false},
+      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", false},
+      {"Create Hash from File", "Creates a the Hash Value and writes it to a File", false},
+      {"Make Prime", "In case you need large Primes you can use this one :-)", false},
+      {"About\tF1", "Show info about this application", true},
+  };
+  // The items in menu order, submenus opened in place.
+  std::vector<wxMenuItem*> items;
+  std::vector<wxString> submenus;
+  std::function<void(wxMenu*)> walk = [&](wxMenu* m) {
+    for (wxMenuItem* it : m->GetMenuItems()) {
+      if (it->IsSubMenu()) {
+        submenus.push_back(it->GetItemLabel());
+        EXPECT_EQ(it->GetHelp(), wxString());
+        walk(it->GetSubMenu());
+      } else {
+        items.push_back(it);
+      }
+    }
+  };
+  for (int i = 0; i < 5; ++i) walk(bar->GetMenu(i));
+  EXPECT_EQ(submenus, (std::vector<wxString>{wxT("crypto_operations"), wxT("ellip_keys"),
+                                             wxT("ellip_domain")}));
+  ASSERT_EQ(items.size(), 29u);
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(rows[i].label);
+    // the toolkit writes accelerators its own way ("Alt+F4")
+    wxString label = items[i]->GetItemLabel();
+    label.Replace(wxT("Alt+"), wxT("Alt-"));
+    EXPECT_EQ(label, wxString::FromUTF8(rows[i].label));
+    EXPECT_EQ(items[i]->GetHelp(), wxString::FromUTF8(rows[i].help));
+    // Enabled exactly when its action is built, the six GnuPG items never
+    // right after start-up; quitting, reseeding and About always.
+    const auto which = static_cast<ward_coreFrame::item>(i);
+    const bool gpg_six = which >= ward_coreFrame::GpgManagePubkeys && which <= ward_coreFrame::GpgDecrypt;
+    EXPECT_EQ(items[i]->IsEnabled(), ward_coreFrame::has_action(which) && !gpg_six);
+    if (rows[i].enabled) EXPECT_TRUE(items[i]->IsEnabled());
+    EXPECT_EQ(items[i], f->menu_item(static_cast<ward_coreFrame::item>(i)));
+  }
+  gone(f);
+}
+
+TEST_F(Frame, AboutBoxText) {
+  enter(false);
+  ward_coreFrame* f = closing_frame();
+  said.clear();
+  said.answer_box(wxOK);
+  wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::About]);
+  f->GetEventHandler()->ProcessEvent(ev);
+  ASSERT_EQ(said.texts("box").size(), 1u);
+  EXPECT_EQ(said.texts("box")[0],
+            wxString(wxVERSION_STRING) +
+                wxT("-Linux-Unicode build\nWardlight b55 \nsigner and verifier\n and "
+                    "pubkey-enciphering\n version \"Halde\" including Timestamping\n "
+                    "build_16_05_17, b55"));
+  EXPECT_EQ(said.log().back().seconds, wxOK | wxCENTRE);
+  EXPECT_TRUE(said.texts("message").empty());  // no guard, also while disarmed
+  gone(f);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up with the login
+
+TEST_F(Frame, FailedStartUpStepClosesTheWindow) {
+  enter(false);
+  wxWeakRef<ward_coreFrame> f(closing_frame());
+  EXPECT_FALSE(f->started());
+  EXPECT_TRUE(closing(f));  // asked to close, goes at the next idle time
+  EXPECT_FALSE(f->IsShown());
+  EXPECT_TRUE(said.saw(wxT("Well then \nI'll have to give up....")));
   wxTheApp->ProcessIdle();
+  EXPECT_FALSE(f);
+}
+
+TEST_F(Frame, LoginOpensTheMainWindowArmed) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("Richtig und gut"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->started());
+  EXPECT_FALSE(closing(f));
+  EXPECT_EQ(armed, 1);
+  EXPECT_EQ(secret_file_key.compare(key), 0);
+  EXPECT_EQ(secret_file_key.mem_locked, 1);
+  EXPECT_EQ(secrets_dir, secrets);
+  EXPECT_EQ(key_tray_dir, home.wx() + wxT("/.config/wardl/key_tray/"));
+  EXPECT_EQ(stretch_domain.name, wxT("stretchdom_253"));
+  EXPECT_EQ(global_pool.not_loaded, 0);
+  gone(f);
+}
+
+TEST_F(Frame, ThreeWrongPassphrasesEndTheProgramAndSaveThePool) {
+  enter(false);
+  prepare_secrets(wxT("the right one"));
+  const auto salt = secrets_file("salt.txt"), check = secrets_file("paphr_hash.vort");
+  const auto pool_before = secrets_file("randpool.rnpl");
+  longnumber word(8);
+  word.set_from_wxstring(wxString::FromUTF8(ward::builtin::key_word));
+  wxWeakRef<ward_coreFrame> f;
+  ward::test::run_with([&] { f = new ward_coreFrame(nullptr, -1); },
+                       type_logins({wxT("wrong 1"), wxT("wrong 2"), wxT("wrong 3")}));
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->started());
+  EXPECT_TRUE(closing(f));
+  EXPECT_EQ(armed, 0);
+  EXPECT_EQ(secret_file_key.compare(word), 0);  // no mistyped key left in it
+  EXPECT_EQ(said.texts("message")[0], wxT("Wrong Passphrase!"));
+  EXPECT_TRUE(said.saw(wxT("you may try to select legacy passphr treatment")));
+  EXPECT_TRUE(said.saw(wxT("you may manually remove or empty the (sub-)directory:\n\n") + secrets));
+  wxTheApp->ProcessIdle();
+  EXPECT_FALSE(f);
+  EXPECT_EQ(secrets_file("salt.txt"), salt);
+  EXPECT_EQ(secrets_file("paphr_hash.vort"), check);
+  const auto pool_after = secrets_file("randpool.rnpl");
+  EXPECT_EQ(pool_after.size(), static_cast<size_t>(randpool::file_size));
+  EXPECT_NE(pool_after, pool_before);  // saved on the way out
+  randpool back;
+  EXPECT_TRUE(back.load(secrets + wxT("/randpool.rnpl")));  // under the pool's own key
+  EXPECT_EQ(ward::test::list_dir(secrets.utf8_string()),
+            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt"}));
+}
+
+TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
+  enter(false);
+  prepare_secrets(wxT("pw"));
+  ASSERT_TRUE(ward::remove_file(secrets + wxT("/salt.txt")));
+  ward_coreFrame* f = new ward_coreFrame(nullptr, -1);  // the login ends on its timer
+  EXPECT_FALSE(f->started());
+  EXPECT_TRUE(said.saw(wxT("Fatal Error NO SALT found in Login 8-O")));
+  gone(f);
+}
+
+// ---------------------------------------------------------------------------
+// The guard in front of the menu actions
+
+TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
+  enter(false);
+  ward::manual_clock clock;
+  ward::set_clock(&clock);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  ASSERT_TRUE(ward::remove_file(secrets + wxT("/paphr_hash.vort")));  // no renewed login
+  clock.advance(901);
+  bool opened = false;
+  EXPECT_EQ(f->run_action(true, [&] { opened = true; return 1; }, true), -1);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(closing(f));
+  EXPECT_EQ(close_after_dialog, 1);
+  EXPECT_TRUE(said.saw(wxT("unarmed because of long inactivity")));
+  gone(f);
+  ward::set_clock(nullptr);
+}
+
+TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
+  enter(false);
+  ward::manual_clock clock;
+  ward::set_clock(&clock);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  clock.advance(900);
+  bool open_during = false;
+  std::vector<ward::test::step> steps = type_logins({wxT("x"), wxT("y"), wxT("z")});
+  ward::test::run_with(
+      [&] {
+        f->run_action(true,
+                      [&] {
+                        // a handler of the dialog, 901 s later
+                        clock.advance(901);
+                        EXPECT_FALSE(check_activity());
+                        open_during = !closing(f);
+                        return 0;
+                      },
+                      true);
+      },
+      steps);
+  EXPECT_TRUE(open_during);
+  EXPECT_TRUE(closing(f));
+  EXPECT_EQ(close_after_dialog, 1);
+  gone(f);
+  ward::set_clock(nullptr);
+}
+
+TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
+  enter(false);
+  ward::manual_clock clock;
+  ward::set_clock(&clock);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  clock.advance(901);
+  bool opened = false;
+  ward::test::run_with(
+      [&] { f->run_action(true, [&] { opened = true; return 1; }, true); },
+      type_logins({wxT("pw")}));
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(closing(f));
+  EXPECT_EQ(armed, 1);
+  EXPECT_EQ(secret_file_key.compare(key), 0);
+  gone(f);
+  ward::set_clock(nullptr);
+}
+
+TEST_F(Frame, LogoutAndQuitCloses) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::Quit]);
+  f->GetEventHandler()->ProcessEvent(ev);
+  EXPECT_TRUE(closing(f));
+  gone(f);
 }
 
 }  // namespace

@@ -1,0 +1,291 @@
+// Start values of the process-wide objects, the folder search and the order
+// of the start-up steps, without windows.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/folders.h"
+#include "app/startup.h"
+#include "common/builtin.h"
+#include "common/files.h"
+#include "common/messages.h"
+#include "randpool/randpool.h"
+#include "session/process_state.h"
+#include "support/scripted_responder.h"
+#include "support/test_util.h"
+
+namespace {
+
+using ward::test::temp_dir;
+
+// Runs first, before any test changes them.
+TEST(ProcessState, StartValues) {
+  EXPECT_EQ(gpg_prefix, wxT("none "));
+  EXPECT_EQ(secrets_dir, wxT("x_secrets"));
+  EXPECT_EQ(key_tray_dir, wxT("key_tray/"));
+  EXPECT_EQ(secret_file_key.compare(longnumber(8)), 0);
+  EXPECT_EQ(scratch_number.compare(longnumber(8)), 0);
+  EXPECT_EQ(current_domain.name, wxT("p256r1"));
+  EXPECT_EQ(stretch_domain.name, wxT("p256r1"));
+  EXPECT_EQ(current_privkey.id, wxT("37"));
+  EXPECT_EQ(current_privkey.holder, wxT("37"));
+  EXPECT_FALSE(current_privkey.q.neutral);
+  EXPECT_EQ(current_pubkey.id, wxT("Trivial"));
+  EXPECT_EQ(maintainer_pubkey.holder, wxT("Do_not_use_this_Trivial_Key"));
+  EXPECT_EQ(global_pool.not_loaded, 1);
+  EXPECT_EQ(domain_list.size(), 0);
+  EXPECT_EQ(stretch_factor, 1);
+  EXPECT_EQ(kyprep_keylen, 64u);
+  EXPECT_EQ(local_secrets, 1);
+  EXPECT_EQ(def_hash_index, -1);
+  EXPECT_EQ(def_cip_index, -1);
+  EXPECT_EQ(inactivity_limit, 900u);
+  EXPECT_TRUE(stores_locked);
+  EXPECT_EQ(armed, 0);
+  EXPECT_EQ(last_activity, 0);
+  EXPECT_EQ(close_after_dialog, 0);
+  EXPECT_EQ(ward::get_key_session().current_domain, &current_domain);
+  EXPECT_EQ(ward::get_key_session().secret_file_key, nullptr);
+}
+
+// A temporary HOME and working directory; the folder state as at start.
+class Folders : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::chdir(work.path().c_str()), 0);
+    const char* h = std::getenv("HOME");
+    if (h) saved_home = h, had_home = true;
+    ::setenv("HOME", home.path().c_str(), 1);
+    secrets_dir = wxT("x_secrets");
+    key_tray_dir = wxT("key_tray/");
+    local_secrets = 1;
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(WARD_SOURCE_DIR), 0);
+    if (had_home)
+      ::setenv("HOME", saved_home.c_str(), 1);
+    else
+      ::unsetenv("HOME");
+    secrets_dir = wxT("x_secrets");
+    key_tray_dir = wxT("key_tray/");
+    local_secrets = 1;
+  }
+  static void mkdirs(const std::string& p, int mode = 0700) {
+    for (size_t i = 1; i <= p.size(); ++i)
+      if (i == p.size() || p[i] == '/') ::mkdir(p.substr(0, i).c_str(), mode);
+    ::chmod(p.c_str(), mode);
+  }
+  static int mode_of(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : -1;
+  }
+  bool find_both() { return ward::shell::find_secrets_dir() && ward::shell::find_key_tray_dir(); }
+  wxString at_home(const char* rest) const { return home.wx() + wxString::FromUTF8(rest); }
+
+  temp_dir work, home;
+  ward::test::scripted_responder said;
+  std::string saved_home;
+  bool had_home = false;
+};
+
+TEST_F(Folders, LocalFolderStaysRelativeAndHomeIsNotRead) {
+  mkdirs(work.file("x_secrets"));
+  ward::test::write_text(work.file("x_secrets/local.flg"), "");
+  ::unsetenv("HOME");
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(secrets_dir, wxT("x_secrets"));
+  EXPECT_EQ(key_tray_dir, wxT("key_tray/"));
+  EXPECT_EQ(local_secrets, 1);
+  ASSERT_EQ(said.texts("message").size(), 1u);
+  EXPECT_EQ(said.texts("message")[0], wxT("Local secrets subfolder found in: x_secrets"));
+  EXPECT_EQ(said.log()[0].seconds, 2);
+}
+
+// Before: any x_secrets with local.flg in the working directory was used,
+// also one that somebody else had put there.
+TEST_F(Folders, LocalFolderOthersMayWriteToIsPassedOver) {
+  mkdirs(work.file("x_secrets"), 0777);
+  ::chmod(work.file("x_secrets").c_str(), 0777);
+  ward::test::write_text(work.file("x_secrets/local.flg"), "");
+  mkdirs(home.file(".config/wardl/x_secrets"));
+  mkdirs(home.file(".config/wardl/key_tray"));
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(secrets_dir, at_home("/.config/wardl/x_secrets"));
+  EXPECT_EQ(local_secrets, 0);
+  EXPECT_TRUE(said.saw(wxT("not used!")));
+}
+
+TEST_F(Folders, SearchTable) {
+  struct row {
+    const char* name;
+    std::vector<const char*> dirs;  // made under HOME
+    const char* secrets;            // expected, under HOME
+    const char* tray;
+    const char* message;            // the one timed message, or null for none
+  } rows[] = {
+      {"config", {".config/wardl/x_secrets", ".config/wardl/key_tray"},
+       "/.config/wardl/x_secrets", "/.config/wardl/key_tray/", nullptr},
+      {"old place", {".wardl/x_secrets", ".wardl/key_tray"}, "/.wardl/x_secrets",
+       "/.wardl/key_tray/", "old location!\nkey_tray found in:\n"},
+      {"both: the first wins",
+       {".config/wardl/x_secrets", ".wardl/x_secrets", ".config/wardl/key_tray",
+        ".wardl/key_tray"},
+       "/.config/wardl/x_secrets", "/.config/wardl/key_tray/", nullptr},
+      {"secrets from one, tray from the other", {".config/wardl/x_secrets", ".wardl/key_tray"},
+       "/.config/wardl/x_secrets", "/.wardl/key_tray/", "old location!\nkey_tray found in:\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    temp_dir h;
+    ::setenv("HOME", h.path().c_str(), 1);
+    secrets_dir = wxT("x_secrets");
+    key_tray_dir = wxT("key_tray/");
+    local_secrets = 1;
+    said.clear();
+    for (const char* d : r.dirs) mkdirs(h.file(d));
+    ASSERT_TRUE(find_both());
+    EXPECT_EQ(secrets_dir, h.wx() + r.secrets);
+    EXPECT_EQ(key_tray_dir, h.wx() + r.tray);
+    EXPECT_EQ(local_secrets, 0);
+    const auto msgs = said.texts("message");
+    if (r.message) {
+      ASSERT_EQ(msgs.size(), 1u);
+      EXPECT_EQ(msgs[0], wxString::FromUTF8(r.message) + key_tray_dir);
+      EXPECT_EQ(said.log()[0].seconds, 3);
+    } else {
+      EXPECT_TRUE(msgs.empty());
+    }
+  }
+}
+
+TEST_F(Folders, NeitherFolderOkCreatesItPrivateAndAsksForTheKeyTray) {
+  temp_dir tray;
+  said.answer_ask(1);
+  said.answer_dir(tray.wx());
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(said.texts("ask")[0],
+            wxT("Standard program data folder is absent.\nShould empty version be created?"));
+  EXPECT_EQ(secrets_dir, at_home("/.config/wardl/x_secrets"));
+  EXPECT_EQ(mode_of(home.file(".config/wardl/x_secrets")), 0700);
+  EXPECT_EQ(mode_of(home.file(".config/wardl")), 0700);
+  EXPECT_FALSE(ward::dir_exists(at_home("/.config/wardl/key_tray")));  // not created
+  EXPECT_EQ(key_tray_dir, tray.wx() + wxT("/"));
+  const auto msgs = said.texts("message");
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0], wxT("Cannot find key_tray/key_tray folder."));
+  EXPECT_EQ(msgs[1], wxT("Warning!\nstandard key_tray folder not found"));
+  EXPECT_EQ(said.texts("dir")[0], wxT("key_tray folder not found, select alternative!"));
+}
+
+TEST_F(Folders, FailuresAndTheirMessages) {
+  said.answer_ask(0);
+  EXPECT_FALSE(ward::shell::find_secrets_dir());
+  EXPECT_EQ(said.texts("message"),
+            (std::vector<wxString>{wxT("Well then \nI'll have to give up...."),
+                                   wxT("Cannot find x_secrets folder\nFatal->aborting")}));
+  EXPECT_FALSE(ward::dir_exists(at_home("/.config")));
+
+  said.clear();
+  ::unsetenv("HOME");
+  EXPECT_FALSE(ward::shell::find_secrets_dir());
+  EXPECT_TRUE(said.saw(wxT("Could not find HOME env-Variable in Linux!\nFatal aborting.")));
+
+  said.clear();
+  ::setenv("HOME", home.path().c_str(), 1);
+  mkdirs(home.file(".config/wardl/x_secrets"));
+  secrets_dir = wxT("x_secrets");
+  said.answer_dir(wxString());
+  EXPECT_TRUE(ward::shell::find_secrets_dir());
+  EXPECT_FALSE(ward::shell::find_key_tray_dir());
+  EXPECT_EQ(said.texts("message").back(), wxT("Aborting"));
+
+  said.clear();
+  temp_dir blocked;  // ".config" is a file there: the folder cannot be made
+  ward::test::write_text(blocked.file(".config"), "");
+  ::setenv("HOME", blocked.path().c_str(), 1);
+  secrets_dir = wxT("x_secrets");
+  said.answer_ask(1);
+  EXPECT_FALSE(ward::shell::find_secrets_dir());
+  EXPECT_TRUE(said.saw(wxT("Fatal, could not create x_secrets directory ?!?\n aborting")));
+}
+
+// ---------------------------------------------------------------------------
+// Order of the steps
+
+class Startup : public Folders {
+ protected:
+  ward::shell::startup_steps recording(int login_result = 1) {
+    ward::shell::startup_steps s;
+    s.login = [this, login_result] { ran.push_back("login"); return login_result; };
+    s.first_run = [this] { ran.push_back("first run"); return 1; };
+    s.settings = [this] { ran.push_back("settings"); };
+    s.domain_list = [this] { ran.push_back("domain list"); };
+    return s;
+  }
+  void prepare(bool with_pool, bool with_check_file) {
+    mkdirs(home.file(".config/wardl/x_secrets"));
+    mkdirs(home.file(".config/wardl/key_tray"));
+    const std::string dir = home.file(".config/wardl/x_secrets/");
+    if (with_pool) {
+      randpool p;
+      p.reseed(wxT("fixture"));
+      ASSERT_TRUE(p.save(wxString::FromUTF8((dir + "randpool.rnpl").c_str())));
+    }
+    if (with_check_file) ward::test::write_bytes(dir + "paphr_hash.vort", {1, 2, 3, 0, 0, 0, 0});
+  }
+  std::vector<std::string> ran;
+};
+
+TEST_F(Startup, FailedFolderStepRunsNothingLater) {
+  said.answer_ask(0);
+  secret_file_key.set_uint(5);
+  EXPECT_FALSE(ward::shell::run_startup(recording()));
+  EXPECT_TRUE(ran.empty());
+  longnumber five(8);
+  five.set_uint(5);
+  EXPECT_EQ(secret_file_key.compare(five), 0);  // the key word was not installed
+  EXPECT_EQ(stretch_domain.name, wxT("p256r1"));
+  EXPECT_EQ(global_pool.not_loaded, 1);
+}
+
+TEST_F(Startup, PoolGivenUpRunsNoLogin) {
+  prepare(false, true);
+  for (int i = 0; i < 4; ++i) said.answer_file(wxString());
+  EXPECT_FALSE(ward::shell::run_startup(recording()));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(global_pool.not_loaded, 1);
+  // the key word was in place for the pool
+  longnumber word(8);
+  word.set_from_wxstring(wxString::FromUTF8(ward::builtin::key_word));
+  EXPECT_EQ(secret_file_key.compare(word), 0);
+  EXPECT_EQ(stretch_domain.name, wxT("stretchdom_253"));
+  EXPECT_EQ(maintainer_pubkey.id, wxT("master_01"));
+}
+
+TEST_F(Startup, FailedLoginRunsNoSettingsAndLocksTheKey) {
+  prepare(true, true);
+  EXPECT_FALSE(ward::shell::run_startup(recording(0)));
+  EXPECT_EQ(ran, (std::vector<std::string>{"login"}));
+  EXPECT_EQ(global_pool.not_loaded, 0);
+  EXPECT_EQ(secret_file_key.mem_locked, 1);
+}
+
+TEST_F(Startup, NoCheckFileRunsTheFirstRun) {
+  prepare(true, false);
+  EXPECT_TRUE(ward::shell::run_startup(recording()));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first run", "settings", "domain list"}));
+}
+
+TEST_F(Startup, AllStepsInOrder) {
+  prepare(true, true);
+  EXPECT_TRUE(ward::shell::run_startup(recording()));
+  EXPECT_EQ(ran, (std::vector<std::string>{"login", "settings", "domain list"}));
+  EXPECT_EQ(secrets_dir, at_home("/.config/wardl/x_secrets"));
+}
+
+}  // namespace

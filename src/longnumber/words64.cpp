@@ -197,10 +197,25 @@ void sqr(u64* r, const u64* a, size_t n) {
 
 namespace {
 
+// q, r := (hi:lo) / d for hi < d: one hardware division on x86-64 (the
+// library call for a 128-bit quotient costs several times more).
+inline u64 div_2by1(u64 hi, u64 lo, u64 d, u64& r) {
+#if defined(__x86_64__)
+  u64 q;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+  return q;
+#else
+  u128 num = (static_cast<u128>(hi) << 64) | lo;
+  u64 q = static_cast<u64>(num / d);
+  r = static_cast<u64>(num - static_cast<u128>(q) * d);
+  return q;
+#endif
+}
+
 // floor((B^2-1)/d) - B for normalized d.
 inline u64 invert_limb(u64 d) {
-  u128 num = (static_cast<u128>(~d) << 64) | ~static_cast<u64>(0);
-  return static_cast<u64>(num / d);
+  u64 r;
+  return div_2by1(~d, ~static_cast<u64>(0), d, r);
 }
 
 // Reciprocal for dividing three words by the normalized two-word d1:d0.
@@ -260,9 +275,7 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     u64 dv = d[0];
     u64 rem = 0;
     for (size_t i = un; i-- > 0;) {
-      u128 num = (static_cast<u128>(rem) << 64) | u[i];
-      u64 qi = static_cast<u64>(num / dv);
-      rem = static_cast<u64>(num - static_cast<u128>(qi) * dv);
+      u64 qi = div_2by1(rem, u[i], dv, rem);
       if (q) q[i] = qi;
     }
     if (q) q[un] = 0;

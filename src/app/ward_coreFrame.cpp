@@ -11,12 +11,16 @@
 #include "app/domain_trust.h"
 #include "app/domain_view.h"
 #include "app/first_run.h"
+#include "app/settings_dialog.h"
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "randpool/Seedial.h"
 #include "randpool/randpool.h"
 #include "session/mylogin.h"
+#include "session/changPasphr.h"
+#include "session/dom_mac.h"
+#include "session/key_change.h"
 #include "session/login.h"
 #include "session/process_state.h"
 #include "session/recode.h"
@@ -66,9 +70,9 @@ using F = ward_coreFrame;
 const menu_row kRows[F::item_count] = {
     {F::Quit, "Logout and Quit\tAlt-F4", "Quit the application", &F::OnQuit, true},
     {F::ChangePassphrase, "Change Passphrase", "change to a new Passphrase and/or new Salt",
-     &F::OnChangePassphrase, false},
+     &F::OnChangePassphrase, true},
     {F::Settings, "Settings", "Change default signing and enciphering Directory", &F::OnSettings,
-     false},
+     true},
     {F::SeedRng, "Seed/Rejuvenate RNG",
      "Manually Remix the Pseudo Randum Number Generator(should be done at least once per "
      "century ;-)",
@@ -226,8 +230,11 @@ void ward_coreFrame::build_menus() {
 
 void ward_coreFrame::start(const ward::shell::startup_steps& steps) {
   ward::session::install_login_dialog();
-  ward::session::set_legacy_recoder(
-      [](const longnumber& fresh, const longnumber& old) { return recode_secret_files(fresh, old); });
+  ward::install_dom_mac();
+  // The check file of the new key is committed with the recoded stores.
+  ward::session::set_legacy_recoder([](const longnumber& fresh, const longnumber& old) {
+    return recode_secret_files(fresh, old, ward::session::session_files_for(fresh, nullptr, 0));
+  });
   started_ = ward::shell::run_startup(steps);
   if (!started_) Close(false);
 }
@@ -290,11 +297,19 @@ void ward_coreFrame::OnQuit(wxCommandEvent&) {
 
 void ward_coreFrame::OnChangePassphrase(wxCommandEvent&) {
   // changPasphr: result 1 is announced; close_after_dialog is not tested.
-  if (run_action(true, no_dialog, false) == 1)
+  if (run_action(true, [this] {
+        changPasphr dlg(this);
+        return dlg.ShowModal();
+      }, false) == 1)
     show_message(_("Passphrase change successful!"), 2);
 }
 
-void ward_coreFrame::OnSettings(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnSettings(wxCommandEvent&) {
+  run_action(true, [this] {
+    ::Settings dlg(this);
+    return dlg.ShowModal();
+  }, true);
+}
 
 void ward_coreFrame::OnSeedRng(wxCommandEvent&) {
   run_action(false, [this] {

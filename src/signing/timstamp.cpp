@@ -88,13 +88,13 @@ using ward::stamp::busy_scope;
 
 timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
     : Timer1([this] { OnTimer(); }) {
+  Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+         wxDEFAULT_DIALOG_STYLE, wxT("id"));
   if (!check_activity()) {
     refused_ = true;
     return;
   }
   busy_scope building(busy);
-  Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-         wxDEFAULT_DIALOG_STYLE, wxT("id"));
   ward::stamp::control_grid g(this);
   const wxSize line(360, -1), small(140, -1);
   Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", _("Cancel/Exit"));

@@ -215,6 +215,15 @@ TEST_F(StampDialogs, PublicKeySelectionWaitsForTheGuard) {
   EXPECT_EQ(guard_calls, 2);
 }
 
+TEST_F(StampDialogs, ARefusedOpeningShowsNoDialog) {
+  guard_passes = 0;
+  timstamp maker(nullptr);
+  EXPECT_EQ(maker.ShowModal(), 0);
+  time_verify checker(nullptr);
+  EXPECT_EQ(checker.ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(guard_calls, 2);
+}
+
 TEST_F(StampDialogs, BothDialogsCloseAt330sAndDisarm) {
   auto check = [&](wxDialog& d) {
     ward::session::current_privkey().assign(key);

@@ -27,6 +27,8 @@
 #include "session/session_state.h"
 #include "signing/elliptic_verify.h"
 #include "signing/sign_ellip.h"
+#include "signing/time_verify.h"
+#include "signing/timstamp.h"
 
 const long ward_coreFrame::ID_STATICBITMAP2 = wxNewId();
 const long ward_coreFrame::ID_MENUITEMS[item_count] = {
@@ -82,8 +84,8 @@ const menu_row kRows[F::item_count] = {
     {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, false},
     {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, false},
     {F::SignEncrypt, "sign+encrypt", "", &F::OnSignEncrypt, false},
-    {F::MakeTimestamp, "Make&Timestamp", "", &F::OnMakeTimestamp, false},
-    {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, false},
+    {F::MakeTimestamp, "Make&Timestamp", "", &F::OnMakeTimestamp, true},
+    {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
     {F::CreatePrivkey, "Create Privkey", "mostly used for creating new ECC-Keys ",
      &F::OnCreatePrivkey, false},
     {F::EditPubkeyList, "Edit Pubkey List", "", &F::OnEditPubkeyList, false},
@@ -337,8 +339,18 @@ void ward_coreFrame::OnEllipVerify(wxCommandEvent&) {
 void ward_coreFrame::OnEllipEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnSignEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
-void ward_coreFrame::OnMakeTimestamp(wxCommandEvent&) { run_action(true, no_dialog, true); }
-void ward_coreFrame::OnCheckTimestamp(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnMakeTimestamp(wxCommandEvent&) {
+  run_action(true, [this] {
+    timstamp dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
+void ward_coreFrame::OnCheckTimestamp(wxCommandEvent&) {
+  run_action(true, [this] {
+    time_verify dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
 
 // ellip_ky_sav; close_after_dialog is not tested.
 void ward_coreFrame::OnCreatePrivkey(wxCommandEvent&) { run_action(true, no_dialog, false); }

@@ -459,116 +459,93 @@ inline void final_sub(u64* r, const u64* t, u64 top, const u64* m) {
   wipe_bytes(d, sizeof d);
 }
 
-// r := a*b/R mod m by interleaved rows (CIOS).  Temporaries are local
-// (no aliasing with r, a, b) and wiped.
-template <size_t N>
-inline void mont_mul_fixed(u64* r, const u64* a0, const u64* b, const u64* m, u64 minv) {
-  u64 t[N + 2], a[N];
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) a[j] = a0[j];
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N + 2; ++j) t[j] = 0;
-#pragma GCC unroll 1
-  for (size_t i = 0; i < N; ++i) {
-    const u64 bi = b[i];
-    u64 c = 0;
-#pragma GCC unroll 16
-    for (size_t j = 0; j < N; ++j) {
-      u128 p = static_cast<u128>(a[j]) * bi + t[j] + c;
-      t[j] = static_cast<u64>(p);
-      c = static_cast<u64>(p >> 64);
-    }
-    u128 s = static_cast<u128>(t[N]) + c;
-    t[N] = static_cast<u64>(s);
-    t[N + 1] = static_cast<u64>(s >> 64);
-    const u64 q = t[0] * minv;
-    u128 p = static_cast<u128>(q) * m[0] + t[0];
-    c = static_cast<u64>(p >> 64);
-#pragma GCC unroll 16
-    for (size_t j = 1; j < N; ++j) {
-      p = static_cast<u128>(q) * m[j] + t[j] + c;
-      t[j - 1] = static_cast<u64>(p);
-      c = static_cast<u64>(p >> 64);
-    }
-    s = static_cast<u128>(t[N]) + c;
-    t[N - 1] = static_cast<u64>(s);
-    t[N] = t[N + 1] + static_cast<u64>(s >> 64);
-  }
-  final_sub<N>(r, t, t[N], m);  // t < 2m
-  wipe_bytes(t, sizeof t);
-  wipe_bytes(a, sizeof a);
+// acc (three words: the u128 and hi) += x*y.
+inline void mac(u128& acc, u64& hi, u64 x, u64 y) {
+  u128 p = static_cast<u128>(x) * y;
+  acc += p;
+  hi += acc < p;
 }
 
-// r := a^2/R mod m: square with the cross products once, then N reduction
-// rows.
+// r := a*b/R mod m by columns (product scanning): each column sums its
+// products a[i]*b[k-i] and q[i]*m[k-i] in a three-word accumulator, so the
+// partial result never leaves registers.  q[k] clears column k < N.
 template <size_t N>
-inline void mont_sqr_fixed(u64* r, const u64* a0, const u64* m, u64 minv) {
-  u64 t[2 * N], a[N];
+inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+  u64 q[N], t[N];
+  u128 acc = 0;
+  u64 hi = 0;
 #pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) a[j] = a0[j];
-  // cross products a[i]*a[j], i < j
-  t[0] = 0;
-  t[2 * N - 1] = 0;
-  {
-    u64 c = 0;
+  for (size_t k = 0; k < N; ++k) {
 #pragma GCC unroll 16
-    for (size_t j = 1; j < N; ++j) {
-      u128 p = static_cast<u128>(a[j]) * a[0] + c;
-      t[j] = static_cast<u64>(p);
-      c = static_cast<u64>(p >> 64);
+    for (size_t i = 0; i <= k; ++i) mac(acc, hi, a[i], b[k - i]);
+#pragma GCC unroll 16
+    for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
+    q[k] = static_cast<u64>(acc) * minv;
+    mac(acc, hi, q[k], m[0]);
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
+  }
+#pragma GCC unroll 16
+  for (size_t k = N; k < 2 * N - 1; ++k) {
+#pragma GCC unroll 16
+    for (size_t i = k - N + 1; i < N; ++i) {
+      mac(acc, hi, a[i], b[k - i]);
+      mac(acc, hi, q[i], m[k - i]);
     }
-    t[N] = c;
+    t[k - N] = static_cast<u64>(acc);
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
   }
-#pragma GCC unroll 1
-  for (size_t i = 1; i + 1 < N; ++i) {
-    u64 c = 0;
-    for (size_t j = i + 1; j < N; ++j) {
-      u128 p = static_cast<u128>(a[j]) * a[i] + t[i + j] + c;
-      t[i + j] = static_cast<u64>(p);
-      c = static_cast<u64>(p >> 64);
-    }
-    t[i + N] = c;
-  }
-  // double and add the diagonal
-  u64 hi = 0, c = 0;
-#pragma GCC unroll 32
-  for (size_t i = 0; i < N; ++i) {
-    u64 lo2 = (t[2 * i] << 1) | hi;
-    hi = t[2 * i] >> 63;
-    u64 hi2 = (t[2 * i + 1] << 1) | hi;
-    hi = t[2 * i + 1] >> 63;
-    u128 p = static_cast<u128>(a[i]) * a[i];
-    u128 s = static_cast<u128>(lo2) + static_cast<u64>(p) + c;
-    t[2 * i] = static_cast<u64>(s);
-    s = static_cast<u128>(hi2) + static_cast<u64>(p >> 64) + static_cast<u64>(s >> 64);
-    t[2 * i + 1] = static_cast<u64>(s);
-    c = static_cast<u64>(s >> 64);
-  }
-  // reduction rows; row i's carry parks in t[i], which the row zeroed
-#pragma GCC unroll 1
-  for (size_t i = 0; i < N; ++i) {
-    const u64 q = t[i] * minv;
-    u64 cc = 0;
-#pragma GCC unroll 16
-    for (size_t j = 0; j < N; ++j) {
-      u128 p = static_cast<u128>(q) * m[j] + t[i + j] + cc;
-      t[i + j] = static_cast<u64>(p);
-      cc = static_cast<u64>(p >> 64);
-    }
-    t[i] = cc;
-  }
-  u64 s[N];
-  u64 carry = 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) {
-    u128 v = static_cast<u128>(t[N + j]) + t[j] + carry;
-    s[j] = static_cast<u64>(v);
-    carry = static_cast<u64>(v >> 64);
-  }
-  final_sub<N>(r, s, carry, m);
-  wipe_bytes(s, sizeof s);
+  t[N - 1] = static_cast<u64>(acc);
+  final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
+  wipe_bytes(q, sizeof q);
   wipe_bytes(t, sizeof t);
-  wipe_bytes(a, sizeof a);
+}
+
+// Column k of a square: the cross products a[i]*a[k-i] (i < k-i) once,
+// doubled, plus a[k/2]^2 for even k, added to acc.
+template <size_t N>
+inline void square_column(u128& acc, u64& hi, const u64* a, size_t k) {
+  u128 c = 0;
+  u64 chi = 0;
+#pragma GCC unroll 16
+  for (size_t i = k >= N ? k - N + 1 : 0; i < k - i; ++i) mac(c, chi, a[i], a[k - i]);
+  chi = (chi << 1) | static_cast<u64>(c >> 127);
+  c <<= 1;
+  if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
+  acc += c;
+  hi += chi + (acc < c);
+}
+
+// r := a^2/R mod m by columns as in mont_mul_fixed.
+template <size_t N>
+inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
+  u64 q[N], t[N];
+  u128 acc = 0;
+  u64 hi = 0;
+#pragma GCC unroll 16
+  for (size_t k = 0; k < N; ++k) {
+    square_column<N>(acc, hi, a, k);
+#pragma GCC unroll 16
+    for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
+    q[k] = static_cast<u64>(acc) * minv;
+    mac(acc, hi, q[k], m[0]);
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
+  }
+#pragma GCC unroll 16
+  for (size_t k = N; k < 2 * N - 1; ++k) {
+    square_column<N>(acc, hi, a, k);
+#pragma GCC unroll 16
+    for (size_t i = k - N + 1; i < N; ++i) mac(acc, hi, q[i], m[k - i]);
+    t[k - N] = static_cast<u64>(acc);
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
+  }
+  t[N - 1] = static_cast<u64>(acc);
+  final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
+  wipe_bytes(q, sizeof q);
+  wipe_bytes(t, sizeof t);
 }
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,

@@ -466,86 +466,66 @@ inline void mac(u128& acc, u64& hi, u64 x, u64 y) {
   hi += acc < p;
 }
 
-// r := a*b/R mod m by columns (product scanning): each column sums its
-// products a[i]*b[k-i] and q[i]*m[k-i] in a three-word accumulator, so the
-// partial result never leaves registers.  q[k] clears column k < N.
-template <size_t N>
-inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+// Montgomery reduction by columns (product scanning): column(acc, hi, k)
+// adds the products of column k; the q[i]*m[k-i] follow in the same
+// three-word accumulator, so the partial result never leaves registers, and
+// q[k] clears column k < N.  r := (product)/R mod m for a product below m*R.
+template <size_t N, class Column>
+inline void mont_columns(u64* r, const u64* m, u64 minv, Column column) {
   u64 q[N], t[N];
   u128 acc = 0;
   u64 hi = 0;
+  auto next = [&]() {
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
+  };
 #pragma GCC unroll 16
   for (size_t k = 0; k < N; ++k) {
-#pragma GCC unroll 16
-    for (size_t i = 0; i <= k; ++i) mac(acc, hi, a[i], b[k - i]);
+    column(acc, hi, k);
 #pragma GCC unroll 16
     for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
     q[k] = static_cast<u64>(acc) * minv;
     mac(acc, hi, q[k], m[0]);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
+    next();
   }
 #pragma GCC unroll 16
   for (size_t k = N; k < 2 * N - 1; ++k) {
-#pragma GCC unroll 16
-    for (size_t i = k - N + 1; i < N; ++i) {
-      mac(acc, hi, a[i], b[k - i]);
-      mac(acc, hi, q[i], m[k - i]);
-    }
-    t[k - N] = static_cast<u64>(acc);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  }
-  t[N - 1] = static_cast<u64>(acc);
-  final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
-  wipe_bytes(q, sizeof q);
-  wipe_bytes(t, sizeof t);
-}
-
-// Column k of a square: the cross products a[i]*a[k-i] (i < k-i) once,
-// doubled, plus a[k/2]^2 for even k, added to acc.
-template <size_t N>
-inline void square_column(u128& acc, u64& hi, const u64* a, size_t k) {
-  u128 c = 0;
-  u64 chi = 0;
-#pragma GCC unroll 16
-  for (size_t i = k >= N ? k - N + 1 : 0; i < k - i; ++i) mac(c, chi, a[i], a[k - i]);
-  chi = (chi << 1) | static_cast<u64>(c >> 127);
-  c <<= 1;
-  if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
-  acc += c;
-  hi += chi + (acc < c);
-}
-
-// r := a^2/R mod m by columns as in mont_mul_fixed.
-template <size_t N>
-inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
-  u64 q[N], t[N];
-  u128 acc = 0;
-  u64 hi = 0;
-#pragma GCC unroll 16
-  for (size_t k = 0; k < N; ++k) {
-    square_column<N>(acc, hi, a, k);
-#pragma GCC unroll 16
-    for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
-    q[k] = static_cast<u64>(acc) * minv;
-    mac(acc, hi, q[k], m[0]);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  }
-#pragma GCC unroll 16
-  for (size_t k = N; k < 2 * N - 1; ++k) {
-    square_column<N>(acc, hi, a, k);
+    column(acc, hi, k);
 #pragma GCC unroll 16
     for (size_t i = k - N + 1; i < N; ++i) mac(acc, hi, q[i], m[k - i]);
     t[k - N] = static_cast<u64>(acc);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
+    next();
   }
   t[N - 1] = static_cast<u64>(acc);
   final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
   wipe_bytes(q, sizeof q);
   wipe_bytes(t, sizeof t);
+}
+
+// r := a*b/R mod m; column k holds a[i]*b[k-i].
+template <size_t N>
+inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+  mont_columns<N>(r, m, minv, [&](u128& acc, u64& hi, size_t k) {
+#pragma GCC unroll 16
+    for (size_t i = k >= N ? k - N + 1 : 0; i <= k && i < N; ++i) mac(acc, hi, a[i], b[k - i]);
+  });
+}
+
+// r := a^2/R mod m; column k holds the cross products a[i]*a[k-i]
+// (i < k-i) once, doubled, plus a[k/2]^2 for even k.
+template <size_t N>
+inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
+  mont_columns<N>(r, m, minv, [&](u128& acc, u64& hi, size_t k) {
+    u128 c = 0;
+    u64 chi = 0;
+#pragma GCC unroll 16
+    for (size_t i = k >= N ? k - N + 1 : 0; i < k - i; ++i) mac(c, chi, a[i], a[k - i]);
+    chi = (chi << 1) | static_cast<u64>(c >> 127);
+    c <<= 1;
+    if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
+    acc += c;
+    hi += chi + (acc < c);
+  });
 }
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,

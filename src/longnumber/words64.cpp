@@ -160,8 +160,10 @@ u64 rshift(u64* r, const u64* a, size_t n, unsigned s) {
   return out;
 }
 
-// Schoolbook product; fully unrolled column loops are left to the compiler.
-void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
+namespace {
+
+// Schoolbook product by rows.
+void mul_rows(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
   if (an == 0 || bn == 0) {
     for (size_t i = 0; i < an + bn; ++i) r[i] = 0;
     return;
@@ -170,8 +172,8 @@ void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
   for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
 }
 
-// Square: cross products once, doubled, plus the diagonal.
-void sqr(u64* r, const u64* a, size_t n) {
+// Square by rows: cross products once, doubled, plus the diagonal.
+void sqr_rows(u64* r, const u64* a, size_t n) {
   if (n == 0) return;
   if (n == 1) {
     u128 p = static_cast<u128>(a[0]) * a[0];
@@ -194,6 +196,8 @@ void sqr(u64* r, const u64* a, size_t n) {
     c = static_cast<u64>(s >> 64);
   }
 }
+
+}  // namespace
 
 namespace {
 
@@ -502,20 +506,23 @@ inline void mont_columns(u64* r, const u64* m, u64 minv, Column column) {
   wipe_bytes(t, sizeof t);
 }
 
-// r := a*b/R mod m; column k holds a[i]*b[k-i].
+// Column k of a*b: the a[i]*b[k-i].
 template <size_t N>
-inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, [&](u128& acc, u64& hi, size_t k) {
+struct mul_column {
+  const u64* a;
+  const u64* b;
+  void operator()(u128& acc, u64& hi, size_t k) const {
 #pragma GCC unroll 16
     for (size_t i = k >= N ? k - N + 1 : 0; i <= k && i < N; ++i) mac(acc, hi, a[i], b[k - i]);
-  });
-}
+  }
+};
 
-// r := a^2/R mod m; column k holds the cross products a[i]*a[k-i]
-// (i < k-i) once, doubled, plus a[k/2]^2 for even k.
+// Column k of a^2: the cross products a[i]*a[k-i] (i < k-i) once, doubled,
+// plus a[k/2]^2 for even k.
 template <size_t N>
-inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, [&](u128& acc, u64& hi, size_t k) {
+struct sqr_column {
+  const u64* a;
+  void operator()(u128& acc, u64& hi, size_t k) const {
     u128 c = 0;
     u64 chi = 0;
 #pragma GCC unroll 16
@@ -525,7 +532,32 @@ inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
     if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
     acc += c;
     hi += chi + (acc < c);
-  });
+  }
+};
+
+// r[0..2N) := the product whose columns column(acc, hi, k) gives.
+template <size_t N, class Column>
+inline void product_columns(u64* r, Column column) {
+  u128 acc = 0;
+  u64 hi = 0;
+#pragma GCC unroll 32
+  for (size_t k = 0; k < 2 * N - 1; ++k) {
+    column(acc, hi, k);
+    r[k] = static_cast<u64>(acc);
+    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
+    hi = 0;
+  }
+  r[2 * N - 1] = static_cast<u64>(acc);
+}
+
+template <size_t N>
+inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+  mont_columns<N>(r, m, minv, mul_column<N>{a, b});
+}
+
+template <size_t N>
+inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
+  mont_columns<N>(r, m, minv, sqr_column<N>{a});
 }
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,
@@ -598,6 +630,20 @@ bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M) {
 
 bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M) {
   return with_fixed_size(M.n, [&](auto k) { mont_sqr_fixed<decltype(k)::value>(r, a, M.m, M.minv); });
+}
+
+// Equal lengths of 2-9 words go by columns, fully unrolled.
+void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
+  if (an == bn &&
+      with_fixed_size(an, [&](auto k) { product_columns<decltype(k)::value>(r, mul_column<decltype(k)::value>{a, b}); }))
+    return;
+  mul_rows(r, a, an, b, bn);
+}
+
+void sqr(u64* r, const u64* a, size_t n) {
+  if (with_fixed_size(n, [&](auto k) { product_columns<decltype(k)::value>(r, sqr_column<decltype(k)::value>{a}); }))
+    return;
+  sqr_rows(r, a, n);
 }
 
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn) {

@@ -1,4 +1,6 @@
-// Fixed-size Montgomery kernels against the any-size ones on random operands.
+// Fixed-size products and Montgomery kernels against GMP and the any-size
+// kernels on random operands.
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -48,4 +50,25 @@ TEST(Words64, FixedMontgomeryKernelsMatchGeneric) {
   std::vector<u64> m(10, 3), a(10), r(10);
   M.init(m.data(), 10);
   EXPECT_FALSE(words64::mont_mul_fixed_size(r.data(), a.data(), a.data(), M));
+}
+
+TEST(Words64, ProductsMatchGmp) {
+  std::mt19937_64 rng(9);
+  for (size_t n = 1; n <= 11; ++n) {
+    for (int round = 0; round < 50; ++round) {
+      std::vector<u64> a(n), b(n), r(2 * n), want(2 * n);
+      for (size_t i = 0; i < n; ++i) {
+        a[i] = round % 5 == 0 ? ~static_cast<u64>(0) : rng();
+        b[i] = round % 7 == 0 ? ~static_cast<u64>(0) : rng();
+      }
+      static_assert(sizeof(mp_limb_t) == sizeof(u64), "64-bit limbs");
+      auto limbs = [](std::vector<u64>& v) { return reinterpret_cast<mp_limb_t*>(v.data()); };
+      words64::mul(r.data(), a.data(), n, b.data(), n);
+      mpn_mul_n(limbs(want), limbs(a), limbs(b), static_cast<mp_size_t>(n));
+      ASSERT_EQ(r, want) << "mul n=" << n;
+      words64::sqr(r.data(), a.data(), n);
+      mpn_sqr(limbs(want), limbs(a), static_cast<mp_size_t>(n));
+      ASSERT_EQ(r, want) << "sqr n=" << n;
+    }
+  }
 }

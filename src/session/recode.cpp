@@ -21,6 +21,7 @@
 #include "keys/store_scan.h"
 #include "longnumber/longnumber.h"
 #include "session/domain_alert.h"
+#include "session/process_state.h"
 #include "session/session_state.h"
 
 using ward::keys::tr;
@@ -315,9 +316,7 @@ void use_minilist() {
   ellipse_list& l = domain_list();
   l.clear();
   l.add(current_domain(), 0);
-  ell_domain stretch;
-  stretch.set_stretchdom_253();
-  l.add(stretch, 0);
+  l.add(::stretch_domain, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "keys/key_store.h"
 #include "randpool/randpool.h"
 #include "session/domain_alert.h"
+#include "session/process_state.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -67,6 +68,7 @@ class recode_fixture : public ::testing::Test {
     b = key_of(2);
     use_key(a);
     ward::session::current_domain().set_p256r1();
+    ::stretch_domain.set_stretchdom_253();
     ward::session::domain_list().clear();
     ward::session::stores_locked() = true;
     ward::session::set_activity_check([] { return true; });

@@ -839,7 +839,8 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   mn = normalized(m, mn);
   if (mn == 0 || (m[0] & 1) == 0) return 0;
   size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
-  size_t L = bits / 62 + 2;
+  // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
+  size_t L = bits / 62 + 1;
   // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
   wbuf fw(L), gw(L), dw(L), ew(L), msw(L);
   i64* f = reinterpret_cast<i64*>(fw.p());

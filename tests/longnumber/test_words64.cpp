@@ -72,3 +72,44 @@ TEST(Words64, ProductsMatchGmp) {
     }
   }
 }
+
+// Inverses for moduli of every length around the 62-bit limb borders, the
+// largest modulus of each length (2^k - 1) and operands 1, m-1 and random.
+TEST(Words64, InverseAtLimbBorders) {
+  std::mt19937_64 rng(13);
+  for (unsigned k = 2; k <= 660; ++k) {
+    bool border = k % 62 <= 2 || k % 62 >= 60 || k % 64 <= 1 || k % 64 == 63;
+    if (!border && k % 17 != 0) continue;
+    size_t n = (k + 63) / 64;
+    for (int kind = 0; kind < 3; ++kind) {
+      std::vector<u64> m(n), a(n), r(n);
+      for (auto& w : m) w = kind == 0 ? ~static_cast<u64>(0) : rng();
+      if (k % 64) m[n - 1] &= (static_cast<u64>(1) << (k % 64)) - 1;
+      m[n - 1] |= static_cast<u64>(1) << ((k - 1) % 64);
+      m[0] |= 1;
+      mpz_t zm, za, zr;
+      mpz_inits(zm, za, zr, nullptr);
+      mpz_import(zm, n, -1, 8, 0, 0, m.data());
+      for (int op = 0; op < 3; ++op) {
+        std::fill(a.begin(), a.end(), 0);
+        if (op == 0) a[0] = 1;
+        if (op == 1) words64::sub_1(a.data(), m.data(), n, 1);
+        if (op == 2) {
+          std::vector<u64> wide(n + 1);
+          for (auto& w : wide) w = rng();
+          words64::mod(a.data(), wide.data(), n + 1, m.data(), n);
+        }
+        if (words64::normalized(a.data(), n) == 0) continue;
+        mpz_import(za, n, -1, 8, 0, 0, a.data());
+        int want = mpz_invert(zr, za, zm);
+        int got = words64::invmod_odd(r.data(), a.data(), m.data(), n);
+        ASSERT_EQ(got != 0, want != 0) << k << " bits, kind " << kind << ", op " << op;
+        if (!want) continue;
+        std::vector<u64> w(n);
+        mpz_export(w.data(), nullptr, -1, 8, 0, 0, zr);
+        ASSERT_EQ(r, w) << k << " bits, kind " << kind << ", op " << op;
+      }
+      mpz_clears(zm, za, zr, nullptr);
+    }
+  }
+}

@@ -776,7 +776,10 @@ void update_fg(size_t len, i64* f, i64* g, const trans& t) {
 }
 
 // (d, e) := t*(d, e)/2^62 mod m, kept in (-2m, m).
-void update_de(size_t len, i64* d, i64* e, const trans& t, const i64* ms, u64 minv62) {
+// LEN fixes the limb count at compile time (0: len at run time).
+template <size_t LEN>
+void update_de(size_t len_any, i64* d, i64* e, const trans& t, const i64* ms, u64 minv62) {
+  const size_t len = LEN ? LEN : len_any;
   const i64 u = t.u, v = t.v, q = t.q, r = t.r;
   i64 sd = d[len - 1] >> 63, se = e[len - 1] >> 63;
   i64 md = (u & sd) + (v & se);
@@ -833,6 +836,33 @@ void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
 
 inline bool is_negative(const u64* W, size_t nw) { return (W[nw - 1] >> 63) != 0; }
 
+// Batches of divsteps until g = 0; f ends as +-gcd, d as the cofactor.
+template <size_t LEN>
+void inverse_batches(size_t L, size_t& len, i64* f, i64* g, i64* d, i64* e, const i64* ms,
+                     u64 minv62) {
+  i64 eta = -1;
+  for (;;) {
+    trans t;
+    eta = divsteps_62_var(eta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
+    update_de<LEN>(L, d, e, t, ms, minv62);
+    update_fg(len, f, g, t);
+    if (g[0] == 0) {
+      i64 cond = 0;
+      for (size_t j = 1; j < len; ++j) cond |= g[j];
+      if (cond == 0) break;
+    }
+    i64 fn = f[len - 1], gn = g[len - 1];
+    i64 cond = (static_cast<i64>(len) - 2) >> 63;
+    cond |= fn ^ (fn >> 63);
+    cond |= gn ^ (gn >> 63);
+    if (cond == 0) {
+      f[len - 2] = static_cast<i64>(static_cast<u64>(f[len - 2]) | (static_cast<u64>(fn) << 62));
+      g[len - 2] = static_cast<i64>(static_cast<u64>(g[len - 2]) | (static_cast<u64>(gn) << 62));
+      --len;
+    }
+  }
+}
+
 }  // namespace
 
 int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
@@ -855,28 +885,9 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   u64 inv = m[0];
   for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
   u64 minv62 = inv & kM62;
-  i64 eta = -1;
   size_t len = L;
-  for (;;) {
-    trans t;
-    eta = divsteps_62_var(eta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
-    update_de(L, d, e, t, ms, minv62);
-    update_fg(len, f, g, t);
-    if (g[0] == 0) {
-      i64 cond = 0;
-      for (size_t j = 1; j < len; ++j) cond |= g[j];
-      if (cond == 0) break;
-    }
-    i64 fn = f[len - 1], gn = g[len - 1];
-    i64 cond = (static_cast<i64>(len) - 2) >> 63;
-    cond |= fn ^ (fn >> 63);
-    cond |= gn ^ (gn >> 63);
-    if (cond == 0) {
-      f[len - 2] = static_cast<i64>(static_cast<u64>(f[len - 2]) | (static_cast<u64>(fn) << 62));
-      g[len - 2] = static_cast<i64>(static_cast<u64>(g[len - 2]) | (static_cast<u64>(gn) << 62));
-      --len;
-    }
-  }
+  auto run = [&](auto k) { inverse_batches<decltype(k)::value>(L, len, f, g, d, e, ms, minv62); };
+  if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
   size_t nw = mn + 2;
   wbuf F(nw), D(nw), M(nw);
   from_s62(F.p(), nw, f, len);

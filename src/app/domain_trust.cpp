@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/splice.h"
 #include "elliptic/ellkeys.h"
 #include "filecipher/lockfile.h"
 #include "session/domain_alert.h"
@@ -14,6 +15,22 @@ namespace {
 
 // Paths up to this length leave room for the ".ecsm" suffix.
 constexpr size_t max_list_path = 790;
+
+// A new secrets folder gets the shipped domain list and its maintainer
+// signature from the working folder (where the program finds its pictures);
+// the signature check below then admits it and writes its .mac.
+bool install_shipped_list(const wxString& list) {
+  const wxString shipped = wxT("./ellipse_list.els");
+  const wxString signature = shipped + wxT(".ecsm");
+  if (!ward::file_exists(shipped) || !ward::file_exists(signature)) return false;
+  if (!copy_file_from_offset(signature, list + wxT(".ecsm"), 0)) return false;
+  if (!copy_file_from_offset(shipped, list, 0)) {
+    ward::remove_file(list + wxT(".ecsm"));
+    return false;
+  }
+  show_message(wxGetTranslation("Shipped domain list installed\nin the secrets folder."), 2);
+  return true;
+}
 
 void add_minilist(bool with_1024) {
   domain_list.add(current_domain, 0);
@@ -60,7 +77,7 @@ void load_domain_list(wxWindow* parent) {
   install_maintainer_key();
   ward::set_domain_signature_check(check_domain_list_signature);
   const wxString list = secrets_dir + wxT("/ellipse_list.els");
-  if (!ward::file_exists(list)) {
+  if (!ward::file_exists(list) && !install_shipped_list(list)) {
     show_message(wxGetTranslation("Ellipse list not found."), 3);
     return;
   }

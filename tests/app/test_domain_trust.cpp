@@ -2,6 +2,7 @@
 // path, every answer of the alert (resulting list, .mac present and valid),
 // and the default domain's display and check.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/domain_trust.h"
 #include "app/domain_view.h"
@@ -171,6 +172,22 @@ TEST_F(trust_test, no_list_file) {
   EXPECT_TRUE(ui.saw(wxT("Ellipse list not found.")));
   EXPECT_EQ(domain_list.size(), 0);
   EXPECT_EQ(alerts, 0);
+}
+
+TEST_F(trust_test, new_secrets_folder_gets_the_shipped_list) {
+  temp_dir work;
+  ward::test::write_bytes(work.file("ellipse_list.els"), ward::test::read_bytes(shipped));
+  ward::test::write_bytes(work.file("ellipse_list.els.ecsm"), ward::test::read_bytes(shipped + ".ecsm"));
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  load_domain_list();
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(ward::test::read_bytes(dir.file("ellipse_list.els")), ward::test::read_bytes(shipped));
+  EXPECT_TRUE(mac_valid());
+  EXPECT_EQ(alerts, 0);
+  EXPECT_EQ(domain_list.size(), 4);
+  EXPECT_FALSE(ui.saw(wxT("Ellipse list not found.")));
 }
 
 TEST(domain_view, parameters_text_and_verdicts) {

@@ -301,7 +301,14 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
   u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
   u64 dinv = invert_pi1(d1, d0);
   size_t qn = un + 1 - dn;
-  for (size_t i = qn; i-- > 0;) {
+  // the top quotient word is 0 when the shift left no overflow word and the
+  // top dn words lie below d (as for a product of two reduced numbers)
+  size_t steps = qn;
+  if (np[un] == 0 && cmp(np + un - dn, dp, dn) < 0) {
+    if (q) q[qn - 1] = 0;
+    --steps;
+  }
+  for (size_t i = steps; i-- > 0;) {
     u64 n2 = np[i + dn], n1 = np[i + dn - 1], n0 = np[i + dn - 2];
     u64 qd;
     if (n2 == d1 && n1 == d0) {

@@ -754,6 +754,67 @@ uint32_t order_below_n(const u64* m, size_t mn, const u64* q, size_t n, uint32_t
   return 0;
 }
 
+// The field of m (K words), kept per thread for the last modulus asked for:
+// signing and verification invert repeatedly modulo one group order.
+template <size_t K>
+const field<K>& field_of(const u64* m) {
+  thread_local field<K> f;
+  thread_local bool ready = false;
+  if (!ready || !field<K>::eq(f.p, m)) {
+    f.init(m);
+    ready = true;
+  }
+  return f;
+}
+
+template <size_t K>
+bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
+  u64 mw[K] = {}, aw[K] = {}, one_plain[K] = {};
+  std::memcpy(mw, m, n * sizeof(u64));
+  const field<K>& F = field_of<K>(mw);
+  size_t top = an;
+  while (top > 0 && a[top - 1] == 0) --top;
+  bool small = top <= K;
+  if (small) {
+    std::memcpy(aw, a, top * sizeof(u64));
+    for (size_t i = K; i-- > 0;) {
+      if (aw[i] != mw[i]) {
+        small = aw[i] < mw[i];
+        break;
+      }
+      if (i == 0) small = false;  // a == m
+    }
+  }
+  if (!small) {
+    // aw = a mod m by Horner over the bits of a
+    std::memset(aw, 0, sizeof aw);
+    one_plain[0] = 1;
+    for (size_t w = top; w-- > 0;) {
+      for (int bit = 63; bit >= 0; --bit) {
+        F.add(aw, aw, aw);
+        if ((a[w] >> bit) & 1) F.add(aw, aw, one_plain);
+      }
+    }
+  }
+  u64 am[K], im[K], chk[K];
+  F.to_mont(am, aw);
+  F.inv(im, am);
+  F.mul(chk, am, im);
+  bool ok = F.eq(chk, F.one);
+  u64 out[K];
+  F.from_mont(out, im);
+  std::memcpy(r, out, n * sizeof(u64));
+  std::memset(aw, 0, sizeof aw);
+  std::memset(am, 0, sizeof am);
+  std::memset(im, 0, sizeof im);
+  std::memset(out, 0, sizeof out);
+  return ok;
+}
+
+// The word counts an engine is compiled for (see width_class).
+#define WARD_ENGINE_WIDTHS(X) \
+  X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(24) X(32)
+
 size_t width_class(size_t n) { return n <= 16 ? n : n <= 24 ? 24 : n <= 32 ? 32 : 0; }
 
 }  // namespace
@@ -787,11 +848,7 @@ std::shared_ptr<const engine> get_engine(const u64* p, const u64* a, const u64* 
   case K:                  \
     e = make_curve<K>(p, a, b, gx, gy, pn); \
     break;
-    WARD_CURVE_CASE(1) WARD_CURVE_CASE(2) WARD_CURVE_CASE(3) WARD_CURVE_CASE(4)
-    WARD_CURVE_CASE(5) WARD_CURVE_CASE(6) WARD_CURVE_CASE(7) WARD_CURVE_CASE(8)
-    WARD_CURVE_CASE(9) WARD_CURVE_CASE(10) WARD_CURVE_CASE(11) WARD_CURVE_CASE(12)
-    WARD_CURVE_CASE(13) WARD_CURVE_CASE(14) WARD_CURVE_CASE(15) WARD_CURVE_CASE(16)
-    WARD_CURVE_CASE(24) WARD_CURVE_CASE(32)
+    WARD_ENGINE_WIDTHS(WARD_CURVE_CASE)
 #undef WARD_CURVE_CASE
     default:
       return nullptr;
@@ -800,6 +857,22 @@ std::shared_ptr<const engine> get_engine(const u64* p, const u64* a, const u64* 
   if (cache.size() >= 64) cache.clear();
   auto ins = cache.emplace(key, e);
   return ins.first->second;
+}
+
+bool inv_mod_prime(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
+  size_t mn = n;
+  while (mn > 0 && m[mn - 1] == 0) --mn;
+  if (mn == 0 || (m[0] & 1) == 0 || (mn == 1 && m[0] < 3)) return false;
+  std::memset(r, 0, n * sizeof(u64));
+  switch (width_class(mn)) {
+#define WARD_INV_CASE(K) \
+  case K:                \
+    return inv_mod_n<K>(a, an, m, mn, r);
+    WARD_ENGINE_WIDTHS(WARD_INV_CASE)
+#undef WARD_INV_CASE
+    default:
+      return false;
+  }
 }
 
 uint32_t order_below(const u64* m, size_t mn, const u64* q, size_t n, uint32_t limit,
@@ -811,11 +884,7 @@ uint32_t order_below(const u64* m, size_t mn, const u64* q, size_t n, uint32_t l
 #define WARD_ORDER_CASE(K) \
   case K:                  \
     return order_below_n<K>(m, mn, q, qn, limit, tick);
-    WARD_ORDER_CASE(1) WARD_ORDER_CASE(2) WARD_ORDER_CASE(3) WARD_ORDER_CASE(4)
-    WARD_ORDER_CASE(5) WARD_ORDER_CASE(6) WARD_ORDER_CASE(7) WARD_ORDER_CASE(8)
-    WARD_ORDER_CASE(9) WARD_ORDER_CASE(10) WARD_ORDER_CASE(11) WARD_ORDER_CASE(12)
-    WARD_ORDER_CASE(13) WARD_ORDER_CASE(14) WARD_ORDER_CASE(15) WARD_ORDER_CASE(16)
-    WARD_ORDER_CASE(24) WARD_ORDER_CASE(32)
+    WARD_ENGINE_WIDTHS(WARD_ORDER_CASE)
 #undef WARD_ORDER_CASE
     default:
       return 0;

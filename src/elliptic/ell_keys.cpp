@@ -12,6 +12,7 @@
 #include "common/responder.h"
 #include "common/secure.h"
 #include "elliptic/ellkeys.h"
+#include "elliptic/elliptic_internal.h"
 #include "elliptic/ellkeys_internal.h"
 #include "filecipher/lockfile.h"
 
@@ -105,6 +106,25 @@ longnumber mulmod(const longnumber& a, const longnumber& b, const longnumber& m)
   x.count();
   y.wipe();
   return x;
+}
+
+int32_t inverse_mod(const longnumber& a, longnumber& out, const longnumber& m) {
+  using ell_detail::u64;
+  // The power costs about 1.25 bits(m) products of quadratic cost; above
+  // 512 bits the Euclidean algorithm is faster.
+  size_t n = ell_detail::word_count(m);
+  if (n > 0 && n <= 8) {
+    std::vector<u64> aw = ell_detail::to_words(a), mw = ell_detail::to_words(m, n), r(n);
+    bool ok = ell_fast::inv_mod_prime(aw.data(), aw.size(), mw.data(), n, r.data());
+    ell_detail::wipe_words(aw);
+    if (ok) ell_detail::from_words(out, r);
+    ell_detail::wipe_words(r);
+    if (ok) {
+      out.count();
+      return 1;
+    }
+  }
+  return get_mod_inv(a, out, m);
 }
 
 bool is_zero(const longnumber& v) {

@@ -12,8 +12,10 @@
 // of q and masked to its bit length, until one lies in [1, q).
 //
 // Cost: signing one fixed-base multiplication (table), an inverse and two
-// products mod q; verification one fixed-base and one variable-base
-// multiplication, the latter on a worker thread.
+// products mod q; verification one joint multiplication (fixed-base table
+// plus windows for Q, a single inversion).  Inverses mod q are powers on
+// the fixed-width field (q prime); a second thread would cost more to start
+// than the fixed-base half it could take over.
 #include <cstring>
 
 #include <wx/intl.h>
@@ -137,7 +139,7 @@ int sign_digest(const longnumber& h, const ell_domain& dom, const longnumber& d,
       info_box(tr("alert, strange ephemeral key, aborting!"));
       return -1;
     }
-    if (!get_mod_inv(k, kinv, q)) {
+    if (!inverse_mod(k, kinv, q)) {
       info_box(tr("Warning: could not determine inv of ephemeral key."));
       return -1;
     }
@@ -183,24 +185,6 @@ bool key_fits(const longnumber& d, const ell_domain& dom) {
   show_message(tr("private key does not fit the key domain\nwill not sign!"), 5);
   return false;
 }
-
-// One scalar multiple on a worker while the caller computes the other.
-class mult_thread : public wxThread {
- public:
-  mult_thread(ell_point& pt, const longnumber& k, const ell_domain& d)
-      : wxThread(wxTHREAD_JOINABLE), pt_(pt), k_(k), d_(d) {}
-
- protected:
-  ExitCode Entry() override {
-    pt_.mult(k_, d_, 0);
-    return nullptr;
-  }
-
- private:
-  ell_point& pt_;
-  const longnumber& k_;
-  const ell_domain& d_;
-};
 
 }  // namespace
 
@@ -294,38 +278,13 @@ bool verify_file_threaded(const wxString& file, const ell_domain& dom, const ell
   longnumber h;
   if (!sig_file_digest(h, file, hash_id, dialogs != 0)) return false;
   longnumber w;
-  if (!get_mod_inv(s, w, q)) return false;
+  if (!inverse_mod(s, w, q)) return false;
   longnumber u1 = mulmod(h, w, q), u2 = mulmod(rq, w, q);
 
-  // u2 Q on a worker, u1 G here.
-  for (const longnumber* v : {&dom.p, &dom.q, &dom.a, &dom.b, &dom.g.x, &dom.g.y}) v->count();
-  ell_point A, B;
-  B.assign(point);
-  B.x.count();
-  B.y.count();
-  mult_thread* worker = new mult_thread(B, u2, dom);
-  bool threaded = worker->Create() == wxTHREAD_NO_ERROR && worker->Run() == wxTHREAD_NO_ERROR;
-  if (!threaded) {
-    delete worker;
-    worker = nullptr;
-    if (dialogs) show_message(tr("Can't create the thread!"), 3);
-  }
-  A.assign(dom.g);
-  A.mult(u1, dom, 0);
-  if (threaded) {
-    worker->Wait();
-    delete worker;
-  } else {
-    B.mult(u2, dom, 0);
-  }
-  // A = u1 G may be neutral only for u1 = 0 (h = 0 mod q).
-  if (is_zero(u1)) A = ell_point();
-  if (is_zero(u2)) B = ell_point();
-  if (A.neutral) {
-    A.assign(B);
-  } else if (!B.neutral) {
-    A.add(B, dom);
-  }
+  // u1 G + u2 Q in one pass: the base table for u1, windows for u2, one
+  // inversion at the end.
+  ell_point A;
+  ell_mult_joint(u1, u2, point, dom, A);
   if (A.neutral) return false;
   A.x.recount_always();
   return A.x.compare(r) == 0;
@@ -360,7 +319,7 @@ bool ell_sig_precalc::make_ephemeral(const ell_domain& dom, int threaded) {
       ward::console_write(tr("alert, strange ephemeral key, aborting!"));
       return false;
     }
-    if (!get_mod_inv(k, kinv, q)) {
+    if (!inverse_mod(k, kinv, q)) {
       ward::console_write(tr("Warning: could not determine inv of ephemeral key."));
       flags[1] = 0;
       flags[2] = 1;

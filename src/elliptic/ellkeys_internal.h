@@ -34,6 +34,10 @@ std::string multibyte(const wxString& text);
 // a * b mod m and a mod m, into fresh numbers.
 longnumber mulmod(const longnumber& a, const longnumber& b, const longnumber& m);
 longnumber reduced(const longnumber& a, const longnumber& m);
+// out := a^-1 mod m: Fermat on the fixed-width field for a prime m of at
+// most 512 bits, else the extended Euclidean algorithm; 0 when a has no
+// inverse (with get_mod_inv's message).
+int32_t inverse_mod(const longnumber& a, longnumber& out, const longnumber& m);
 bool is_zero(const longnumber& v);
 
 // The domain of that name as the look-ups see it: the current domain when the

@@ -253,10 +253,11 @@ class bmul_thr : public wxThread {
 // k chained, pre-mixed lanes, each developed by a keyed mix, XORed.
 int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t lanes, int32_t keybyte,
                 int32_t tweak);
-// The same bytes (lanes >= 1, keybyte < 250) with one worker per lane.
+// The same bytes (lanes >= 1, keybyte < 250) with the lanes on the lane
+// pool's workers.
 int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t lanes,
                     int32_t keybyte, int32_t tweak);
-// develop_l with its first pair of lanes on two workers.
+// develop_l with its first pair of lanes on the lane pool's workers.
 int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t paths,
                   int32_t keybyte, int32_t tweak);
 

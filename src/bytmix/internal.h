@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -20,10 +21,29 @@ void timed(const char* text, int seconds);
 // dst = a XOR b over n bytes (64-bit words, then a byte tail).
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n);
 
-// Creates and runs a joinable worker; on failure shows "Can't create the
-// thread!" or run_text (3 s) and returns false (the caller deletes it).
-bool start_worker(wxThread* t, const char* run_text);
-// Test seam: the n-th worker start from now on (0 = the next) fails as if
+// Jobs a caller hands to the lane pool (lane_pool.cpp) and waits for.  The
+// jobs' writes are visible to the caller once wait() returns.
+class lane_group {
+ public:
+  lane_group() = default;
+  lane_group(const lane_group&) = delete;
+  lane_group& operator=(const lane_group&) = delete;
+  ~lane_group();  // waits
+  // Queues fn for a pool worker; false when no worker could be started.
+  bool run(std::function<void()> fn);
+  // Returns when every job run() accepted has finished; runs the ones no
+  // worker has begun on the calling thread.
+  void wait();
+
+ private:
+  friend class lane_pool;
+  size_t pending_ = 0;  // under the pool's lock
+};
+
+// Hands one lane to the pool; on failure shows "Can't create the thread!"
+// (3 s) and returns false.
+bool start_lane(lane_group& g, std::function<void()> fn);
+// Test seam: the n-th lane start from now on (0 = the next) fails as if
 // the system refused the thread; -1 switches the fault off.
 void set_thread_start_fault(int n);
 }  // namespace bytmix_detail

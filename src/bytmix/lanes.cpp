@@ -1,11 +1,13 @@
 // Lane workers and the multi-lane one-way functions.  Each lane is a chained,
 // pre-mixed copy of the buffer developed by a keyed lane mix; the lanes are
-// XORed.  The threaded forms run one joinable worker per lane; the creator
-// touches a lane only after Wait, which is the only synchronisation.
+// XORed.  The threaded forms hand their lanes to the lane pool
+// (lane_pool.cpp); the caller touches a lane only after the group's wait,
+// which is the only synchronisation.  The lane classes run the same mixes
+// for callers that want a thread of their own.
 
 #include <atomic>
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "bytmix/bytmix.h"
@@ -63,15 +65,11 @@ void set_thread_start_fault(int n) {
   start_fault = n;
 }
 
-bool start_worker(wxThread* t, const char* run_text) {
+bool start_lane(lane_group& g, std::function<void()> fn) {
   int n = start_count++;
-  bool create_fails = start_fault >= 0 && n == start_fault;
-  if (create_fails || t->Create() != wxTHREAD_NO_ERROR) {
+  bool refused = start_fault >= 0 && n == start_fault;
+  if (refused || !g.run(std::move(fn))) {
     timed("Can't create the thread!", 3);
-    return false;
-  }
-  if (t->Run() != wxTHREAD_NO_ERROR) {
-    timed(run_text, 3);
     return false;
   }
   return true;
@@ -79,7 +77,8 @@ bool start_worker(wxThread* t, const char* run_text) {
 
 }  // namespace bytmix_detail
 
-using bytmix_detail::start_worker;
+using bytmix_detail::lane_group;
+using bytmix_detail::start_lane;
 
 namespace {
 
@@ -136,22 +135,21 @@ int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k,
     return 1;
   }
   std::vector<unsigned char> results(static_cast<size_t>(k), 0);
-  std::vector<std::unique_ptr<oneway_thr>> workers;
+  lane_group lanes_run;
   bool started = true;
   for (int32_t i = 0; i < k && started; ++i) {
     unsigned char* lane = lanes[static_cast<size_t>(i)].data();
+    unsigned char* result = &results[static_cast<size_t>(i)];
     const bool odd = (i & 1) != 0;
     const uint32_t key = odd ? static_cast<uint32_t>(a) : (static_cast<uint32_t>(a) + 6) & 0xff;
-    workers.emplace_back(new oneway_thr(L, lane, lane, rounds, key, 2,
-                                        &results[static_cast<size_t>(i)], odd ? 1 : 0));
-    if (!start_worker(workers.back().get(), "Can't Run the thread!")) {
-      workers.pop_back();
-      started = false;
-    }
+    started = start_lane(lanes_run, [=] {
+      *result = static_cast<unsigned char>(odd ? bytadd_a(L, lane, lane, rounds, key, 2)
+                                               : bytmult_a(L, lane, lane, rounds, key, 2));
+    });
   }
-  std::vector<unsigned char> acc(n, 0);
-  for (auto& w : workers) w->Wait();
+  lanes_run.wait();
   if (!started) return 0;
+  std::vector<unsigned char> acc(n, 0);
   for (int32_t i = 0; i < k; ++i) {
     if (!results[static_cast<size_t>(i)]) return 0;
     xor_into(acc.data(), lanes[static_cast<size_t>(i)].data(), n);
@@ -170,15 +168,18 @@ int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t p, i
   B = A;
   if (L > 1) int_add_offset(L, B.data(), static_cast<uint32_t>(a), static_cast<uint32_t>(b));
   unsigned char ra = 0, rb = 0;
-  badd_thr add(L, A.data(), A.data(), rounds, static_cast<uint32_t>(a), 2, &ra);
-  bmul_thr mul(L, B.data(), B.data(), rounds, static_cast<uint32_t>(a), 2, &rb);
-  if (!start_worker(&add, "Can't create the thread!")) return 0;
-  if (!start_worker(&mul, "Can't create the thread!")) {
-    add.Wait();
+  unsigned char* pa = A.data();
+  unsigned char* pb = B.data();
+  const uint32_t key = static_cast<uint32_t>(a);
+  lane_group pair;
+  auto add = [=, &ra] { ra = static_cast<unsigned char>(bytadd_a(L, pa, pa, rounds, key, 2)); };
+  auto mul = [=, &rb] { rb = static_cast<unsigned char>(bytmult_a(L, pb, pb, rounds, key, 2)); };
+  if (!start_lane(pair, add)) return 0;
+  if (!start_lane(pair, mul)) {
+    pair.wait();
     return 0;
   }
-  add.Wait();
-  mul.Wait();
+  pair.wait();
   if (!ra || !rb) {
     news("error mult in develop_l!");
     return 0;

@@ -1,7 +1,7 @@
 // Signatures and verifications per second on every built-in domain (a
 // 64-byte file hashed with "skein", so the curve work dominates), beside
 // OpenSSL's ECDSA on brainpoolP256r1 and brainpoolP512r1 in the same run.
-// Verification runs one of its two multiples on a worker thread.
+// Verification forms both multiples in one joint pass.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -59,9 +59,11 @@ const sig_hash sig_hashes[] = {
     {"skein", hasher::skein, 128},
 };
 
+// Exact match; the identifier is converted once, not once per entry.
 const sig_hash* find_hash(const wxString& id) {
+  const wxScopedCharBuffer u = id.utf8_str();
   for (const sig_hash& h : sig_hashes)
-    if (id == wxString::FromUTF8(h.id)) return &h;
+    if (u.length() == std::strlen(h.id) && std::memcmp(u.data(), h.id, u.length()) == 0) return &h;
   return nullptr;
 }
 

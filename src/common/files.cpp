@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,26 @@ long long file_size(const wxString& path) {
 
 std::FILE* open_file(const wxString& path, const char* mode) {
   return std::fopen(path_bytes(path).c_str(), mode);
+}
+
+bool read_file(const wxString& path, std::string& out, std::size_t limit) {
+  out.clear();
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return false;
+  char buf[65536];
+  std::size_t n;
+  bool ok = true;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (out.size() + n > limit) {
+      ok = false;
+      break;
+    }
+    out.append(buf, n);
+  }
+  if (std::ferror(f)) ok = false;
+  std::fclose(f);
+  explicit_bzero(buf, sizeof buf);
+  return ok;
 }
 
 bool write_all(std::FILE* f, const void* p, std::size_t n) {

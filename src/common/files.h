@@ -18,6 +18,11 @@ bool remove_file(const wxString& path);   // true when gone afterwards
 long long file_size(const wxString& path);  // -1 when absent
 std::FILE* open_file(const wxString& path, const char* mode);
 
+// Reads the whole file into out; false when it cannot be opened or read, or
+// when it holds more than limit bytes.  The read buffer is wiped.
+bool read_file(const wxString& path, std::string& out,
+               std::size_t limit = static_cast<std::size_t>(-1));
+
 // Writes all n bytes or fails; goes through the fault seam below.
 bool write_all(std::FILE* f, const void* p, std::size_t n);
 // Renames through the fault seam; replaces an existing target.

@@ -1,6 +1,7 @@
 // Single-domain files: the .elps form and an exported .els record.
 #include <wx/intl.h>
 
+#include "common/files.h"
 #include "common/messages.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
@@ -13,7 +14,7 @@ using namespace ell_detail;
 // fewer than 20 bytes draws a warning, of fewer than 8 a stronger one.
 bool read_domain_file(ell_domain& d, const char* path) {
   std::string text;
-  if (!path || !read_whole_file(wxString(path, wxConvLibc), text)) {
+  if (!path || !ward::read_file(wxString(path, wxConvLibc), text)) {
     info_box(wxGetTranslation("could not open elliptic-domain-file"));
     return false;
   }

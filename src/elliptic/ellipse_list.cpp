@@ -52,17 +52,6 @@ bool text_scanner::hex_run(std::string& out) {
   return !out.empty();
 }
 
-bool read_whole_file(const wxString& path, std::string& out) {
-  std::FILE* f = ward::open_file(path, "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return true;
-}
-
 std::string hex_of(const longnumber& v) {
   longnumber t;
   t.copy_plain(v);
@@ -180,7 +169,7 @@ int ellipse_list::write_file(const wxString& path) const {
 
 int ellipse_list::read_file(const wxString& path, int verbose) {
   std::string text;
-  if (!read_whole_file(path, text)) {
+  if (!ward::read_file(path, text)) {
     info_box(wxGetTranslation("could not open domain-list file"));
     return 0;
   }

@@ -55,7 +55,6 @@ class text_scanner {
 };
 
 // The whole file; false when it cannot be opened.
-bool read_whole_file(const wxString& path, std::string& out);
 // Hex text as to_hex writes it (lowercase, most significant byte first).
 std::string hex_of(const longnumber& v);
 // longnumber from hex text; false when the text holds no hex digit.

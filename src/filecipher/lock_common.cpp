@@ -81,25 +81,6 @@ bool same_value(const longnumber& a, const longnumber& b) {
   return diff == 0;
 }
 
-bool read_small_file(const wxString& path, std::size_t limit, std::string& out) {
-  std::FILE* f = open_file(path, "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[4096];
-  std::size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out.size() + n > limit) {
-      ok = false;
-      break;
-    }
-    out.append(buf, n);
-  }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  return ok;
-}
-
 bool copy_file_into(const wxString& path, std::FILE* out) {
   std::FILE* f = open_file(path, "rb");
   if (!f) return false;

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 #include <wx/translation.h>
 
+#include "common/files.h"
 #include "filecipher/filecipher.h"
 
 class longnumber;
@@ -51,7 +52,9 @@ bool parse_hex_number(const std::string& text, std::size_t max_digits, longnumbe
 bool same_value(const longnumber& a, const longnumber& b);
 
 // Whole file into out when it holds at most limit bytes.
-bool read_small_file(const wxString& path, std::size_t limit, std::string& out);
+inline bool read_small_file(const wxString& path, std::size_t limit, std::string& out) {
+  return ward::read_file(path, out, limit);
+}
 // Appends the bytes of path to an open stream.
 bool copy_file_into(const wxString& path, std::FILE* out);
 

@@ -17,19 +17,6 @@ namespace {
 const wxString kLegacyAlgo = wxT("Nzjab_6_2");
 const wxString kContainerAlgo = wxT("A_erm_8x");
 
-bool slurp(const wxString& path, std::string& out) {
-  out.clear();
-  std::FILE* f = ward::open_file(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  ward::wipe(buf, sizeof buf);
-  return ok;
-}
-
 const longnumber* session_key() {
   const longnumber* k = ward::get_key_session().secret_file_key;
   if (!k) info_box(tr("No session key: the key stores stay locked.\naborting!"));
@@ -48,7 +35,7 @@ read_result store_file::read(std::string& content, bool strict) const {
   content.clear();
   if (!ward::session::stores_locked()) {
     if (!ward::file_exists(path_)) return read_result::absent;
-    return slurp(path_, content) ? read_result::ok : read_result::refused;
+    return ward::read_file(path_, content) ? read_result::ok : read_result::refused;
   }
   const longnumber* key = session_key();
   if (!key) return read_result::refused;
@@ -66,7 +53,7 @@ read_result store_file::read(std::string& content, bool strict) const {
   const bool unlocked = form_ == lock_form::legacy
                             ? unlock_file_legacy_keep(path_, *key, kLegacyAlgo, 0)
                             : unlock_file_keep(path_, *key, 0, strict ? 1 : 0);
-  const bool got = unlocked && ward::file_exists(path_) && slurp(path_, content);
+  const bool got = unlocked && ward::file_exists(path_) && ward::read_file(path_, content);
   if (unlocked) {
     if (form_ == lock_form::legacy)
       relock_file_legacy(path_, *key, kLegacyAlgo, 0);

@@ -57,19 +57,6 @@ wxString base_name(const wxString& path) {
   return slash == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(slash) + 1);
 }
 
-bool read_whole(const wxString& path, std::string& out) {
-  out.clear();
-  std::FILE* f = ward::open_file(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  ward::wipe(buf, sizeof buf);
-  return ok;
-}
-
 bool write_whole(const wxString& path, const std::string& bytes) {
   ward::atomic_file f(path);
   return f.ok() && f.write(bytes) && f.commit();
@@ -77,7 +64,7 @@ bool write_whole(const wxString& path, const std::string& bytes) {
 
 bool copy_whole(const wxString& from, const wxString& to) {
   std::string bytes;
-  return read_whole(from, bytes) && write_whole(to, bytes);
+  return ward::read_file(from, bytes) && write_whole(to, bytes);
 }
 
 // A private folder inside the secrets folder; everything in it goes when it
@@ -247,7 +234,7 @@ bool stage_store(const store_kind& s, const longnumber& new_key, const longnumbe
   }
 
   std::string content, converted;
-  if (!unlock_staged(s, plain, old_key, true) || !read_whole(plain, content)) {
+  if (!unlock_staged(s, plain, old_key, true) || !ward::read_file(plain, content)) {
     ward::remove_file(plain);
     info_box(tr(s.unlock_error));
     return false;
@@ -273,7 +260,7 @@ bool stage_store(const store_kind& s, const longnumber& new_key, const longnumbe
     ward::remove_file(plain);
     info_box(tr(s.lock_error));
   } else {
-    ok = unlock_staged(s, plain, new_key, false) && read_whole(plain, back) && back == *fresh;
+    ok = unlock_staged(s, plain, new_key, false) && ward::read_file(plain, back) && back == *fresh;
     ward::remove_file(plain);
     if (!ok) info_box(tr(s.lock_error));
   }
@@ -304,7 +291,7 @@ bool stage_mac(const wxString& list_path, const longnumber& new_key, const stagi
 bool stage_pending(const pending_file& p, const staging& st, int n,
                    std::vector<replacement>& list) {
   std::string bytes;
-  if (p.append && ward::file_exists(p.path) && !read_whole(p.path, bytes)) return false;
+  if (p.append && ward::file_exists(p.path) && !ward::read_file(p.path, bytes)) return false;
   bytes += p.bytes;
   const wxString staged = st.path(wxString::Format(wxT("new-%d"), n));
   if (!write_whole(staged, bytes)) return false;

@@ -271,18 +271,7 @@ int32_t longnumber::squeeze(const longnumber& b) {
 int32_t longnumber::squeeze_mod(const longnumber& m) {
   recount_always();
   m.recount_always();
-  if (m.used == 0) {
-    report("div by 0 rejected");
-    return -1;
-  }
-  int c = compare(m);
-  if (c == 0) {
-    setzero();
-    return 1;
-  }
-  if (c < 0) return 0;
-  mod_core(m);
-  return 1;
+  return lonumodulo(m);
 }
 
 int32_t longnumber::squeeze_submod(const longnumber& b, const longnumber& m) {

@@ -51,7 +51,7 @@ bool read_head(const wxString& name, int32_t marker_end, std::string& head) {
 // its first lines scanned by scan (which reads head).  open_failed: the
 // report of an unreadable file.
 bool read_first_part(const ciph_inputs& in, const wxString& open_failed, int32_t& marker_end,
-                     std::string& head, header_scan& scan, first_lines& first,
+                     std::string& head, text_scan& scan, first_lines& first,
                      longnumber* header_salt) {
   if (!find_header(in.file, marker_end)) return false;
   if (!read_head(in.file, marker_end, head)) {
@@ -85,13 +85,13 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
   if (!name.EndsWith(wxT("ciph"))) show_message(tr("warning: \nDeciphering a non-cipher !?!"), 4);
   int32_t marker_end = 0;
   std::string head;
-  header_scan scan(head);
+  text_scan scan(head);
   first_lines first;
   if (!read_first_part(in, tr("Error: couldnt open file: ") + name + tr("\n aborting"), marker_end,
                        head, scan, first, header_salt))
     return ciph_outcome::stopped;
   std::string word, mac_hash, mac_hex, nonce_hex, plsc_hex;
-  if (!scan.token(10, word) || !scan.expect(" ")) {
+  if (!scan.token(10, overlong::split, word)) {
     show_message(tr("Warning, broken header file!\nAborting."), 2);
     return ciph_outcome::stopped;
   }
@@ -100,20 +100,21 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
     return ciph_outcome::older_form;
   }
   longnumber stored_mac, N, P;
-  if (!scan.token(400, mac_hash) || !scan.expect(" ")) {
+  scan.ws();
+  if (!scan.token(400, overlong::split, mac_hash)) {
     show_message(tr("error reading MAC type\n will not decipher."), 4);
     return ciph_outcome::stopped;
   }
-  if (!scan.token(1000, mac_hex) || !scan.expect(" ") || !hex_number(mac_hex, stored_mac)) {
+  if (!scan.token(1000, overlong::split, mac_hex) || !hex_number(mac_hex, stored_mac)) {
     show_message(tr("error reading MAC value\n will not decipher."), 2);
     return ciph_outcome::stopped;
   }
-  if (!scan.expect(" nonce: ") || !scan.token(1000, nonce_hex) || !scan.expect(" ") ||
+  if (!scan.lit(" nonce: ") || !scan.token(1000, overlong::split, nonce_hex) ||
       !hex_number(nonce_hex, N)) {
     show_message(tr("error reading nonce value\n will not decipher."), 2);
     return ciph_outcome::stopped;
   }
-  const bool camouflage = scan.expect(" plsc: ") && scan.token(1000, plsc_hex);
+  const bool camouflage = scan.lit(" plsc: ") && scan.token(1000, overlong::split, plsc_hex);
   if (camouflage) {
     if (!hex_number(plsc_hex, P)) {
       show_message(tr(rejected), 2);
@@ -164,7 +165,7 @@ ciph_outcome decipher_ciph_older(const ciph_inputs& in, longnumber* header_salt)
     show_message(tr("warning: \nDeciphering a non-cipher !?!"), 4);
   int32_t marker_end = 0;
   std::string head;
-  header_scan scan(head);
+  text_scan scan(head);
   first_lines first;
   if (!read_first_part(in, tr("error opening head-file of cipher"), marker_end, head, scan, first,
                        header_salt))

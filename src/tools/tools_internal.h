@@ -7,6 +7,7 @@
 #include <wx/string.h>
 #include <wx/translation.h>
 
+#include "common/text_scan.h"
 #include "filecipher/filecipher.h"
 #include "longnumber/longnumber.h"
 #include "tools/password_cipher.h"
@@ -15,34 +16,17 @@ namespace ward::tools::detail {
 
 inline wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
-// Reads a header as the width-limited scans of the format read it: ordinary
-// characters must stand exactly, a blank in a format skips any white space
-// (also none), a token is a run of at most `width` bytes that are not white
-// space, an integer is a decimal number with an optional sign.
-class header_scan {
- public:
-  explicit header_scan(const std::string& text) : s_(text) {}
-  // Runs a format of words and blanks without conversions, such as "salt: ".
-  bool expect(const char* format);
-  bool token(std::size_t width, std::string& out);
-  bool integer(int32_t& out);
-
- private:
-  void skip_blanks();
-  const std::string& s_;
-  std::size_t pos_ = 0;
-};
-
 // The lines every header starts with: salt, algo and stretch with the
 // domain name, read by the scans "salt: %400s ", "algo: %400s ",
-// "stretch: %i ", "%400s ".  Each failing scan shows its message; the salt
-// is handed out as soon as it has been read.
+// "stretch: %i ", "%400s " (a token longer than its width is split, as the
+// scans split it).  Each failing scan shows its message; the salt is handed
+// out as soon as it has been read.
 struct first_lines {
   longnumber salt;
   wxString algo;
   int32_t stretch = 0;
 };
-bool read_first_lines(header_scan& scan, const ell_domain& domain, first_lines& out,
+bool read_first_lines(text_scan& scan, const ell_domain& domain, first_lines& out,
                       longnumber* header_salt);
 
 // A run of hex digits (either case) as a number; false for anything else.

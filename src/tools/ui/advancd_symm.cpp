@@ -9,10 +9,10 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "session/process_state.h"
-#include "signing/drop_files.h"
-#include "signing/timstamp.h"
+#include "signing/ui/drop_files.h"
+#include "signing/ui/timstamp.h"
 #include "tools/password_cipher.h"
 
 const long advancd_symm::ID_BUTTON1 = wxNewId();

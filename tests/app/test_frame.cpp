@@ -3,7 +3,6 @@
 // the login dialog driven, refusals of the guard, and a screen test.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -32,41 +31,15 @@
 #include "session/session_guard.h"
 #include "session/session_state.h"
 #include "support/gui_driver.h"
+#include "support/screen_grab.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
+#include "tools/ui/advancd_symm.h"
 
 namespace {
 
+using ward::test::grab_screen;
 using ward::test::temp_dir;
-
-// Reads a screen rectangle back through GDK, which the toolkit has loaded
-// (the toolkit's own screen DC cannot be read under GTK 3).
-wxImage grab_screen(const wxRect& r) {
-  using root_fn = void* (*)();
-  using grab_fn = void* (*)(void*, int, int, int, int);
-  using pixels_fn = unsigned char* (*)(void*);
-  using int_fn = int (*)(void*);
-  using unref_fn = void (*)(void*);
-  auto root = reinterpret_cast<root_fn>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
-  auto grab = reinterpret_cast<grab_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
-  auto pixels = reinterpret_cast<pixels_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
-  auto stride = reinterpret_cast<int_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
-  auto channels = reinterpret_cast<int_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
-  auto unref = reinterpret_cast<unref_fn>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-  if (!root || !grab || !pixels || !stride || !channels || !unref) return wxImage();
-  void* pb = grab(root(), r.x, r.y, r.width, r.height);
-  if (!pb) return wxImage();
-  wxImage img(r.width, r.height);
-  const unsigned char* p = pixels(pb);
-  const int rs = stride(pb), nc = channels(pb);
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const unsigned char* q = p + y * rs + x * nc;
-      img.SetRGB(x, y, q[0], q[1], q[2]);
-    }
-  unref(pb);
-  return img;
-}
 
 // Runs the test inside a working folder, with the pictures when asked.
 class Frame : public testing::Test {
@@ -303,7 +276,7 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Select Version", "", false}, {"Manage PubKeys", "", false},
       {"Manage Privkeys", "", false}, {"GPG Sign", "", false}, {"GPG Verify", "", false},
       {"GPG Encrypt", "", false}, {"GPG Decrypt", "", false},
-      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", false},
+      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", true},
       {"Create Hash from File", "Creates a the Hash Value and writes it to a File", false},
       {"Make Prime", "In case you need large Primes you can use this one :-)", false},
       {"About\tF1", "Show info about this application", true},
@@ -509,6 +482,27 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::Quit]);
   f->GetEventHandler()->ProcessEvent(ev);
   EXPECT_TRUE(closing(f));
+  gone(f);
+}
+
+TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  EXPECT_TRUE(f->menu_item(ward_coreFrame::HardenedPasswordEncrypt)->IsEnabled());
+  wxWindow* parent = nullptr;
+  ward::test::run_with(
+      [&] {
+        wxCommandEvent ev(wxEVT_MENU,
+                          ward_coreFrame::ID_MENUITEMS[ward_coreFrame::HardenedPasswordEncrypt]);
+        f->GetEventHandler()->ProcessEvent(ev);
+      },
+      {ward::test::on<advancd_symm>([&](advancd_symm* d) {
+        parent = d->GetParent();
+        ward::test::click(d, wxT("ID_BUTTON1"));
+      })});
+  EXPECT_EQ(parent, f);
+  EXPECT_FALSE(closing(f));
   gone(f);
 }
 

@@ -68,7 +68,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
          wxT("id"));
   ward::stamp::control_grid g(this);
   wxSizer* grid = g.sizer();
-  const wxSize line(380, -1);
+  const wxSize line(520, -1);
   Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", _("Abort/Exit"));
   StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1",
                        _("Advanced(Salt+Stretch) symmetric en/deciphering"));
@@ -84,7 +84,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   StaticText8 = g.text(ID_STATICTEXT8, "ID_STATICTEXT8",
                        _("enhanced key\nmade by stretching\nand salting:"));
   TextCtrl5 = g.field(ID_TEXTCTRL5, "ID_TEXTCTRL5", wxEmptyString,
-                      wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxSize(380, 90));
+                      wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxSize(520, 90));
   Button7 = g.button(ID_BUTTON7, "ID_BUTTON7", _("preview\nKDF result"));
   StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", _("Salt:"));
   TextCtrl2 = g.field(ID_TEXTCTRL2, "ID_TEXTCTRL2", wxEmptyString, wxTE_READONLY, line);
@@ -107,12 +107,12 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", _("stretch elliptic\ndomain name"));
   PlscBox = check_box(this, grid, ID_PLSC, "ID_PLSC", _("Payload size \ncamouflage"), true);
   Button2 = g.button(ID_BUTTON2, "ID_BUTTON2", _("Do symmetric"));
-  TextCtrl3 = g.field(ID_TEXTCTRL3, "ID_TEXTCTRL3", wxEmptyString, wxTE_READONLY, line);
+  TextCtrl3 = g.field(ID_TEXTCTRL3, "ID_TEXTCTRL3", wxEmptyString, wxTE_READONLY, wxSize(200, -1));
   Button5 = g.button(ID_BUTTON5, "ID_BUTTON5", _("Force\nENcipher"));
   StaticText9 = g.text(ID_STATICTEXT9, "ID_STATICTEXT9",
                        _("<- Use these lower buttons to override  EN/DE-cipher action based on "
                          "filname extension ->"));
-  StaticText9->Wrap(380);
+  StaticText9->Wrap(520);
   Button6 = g.button(ID_BUTTON6, "ID_BUTTON6", _("Force\nDEcipher"));
   g.finish();
 

@@ -3,7 +3,7 @@
 //   K  = kyprep(password, salt, stretch domain, factor, 512 bytes)
 //   Kp = K developed over its significant bytes (develop_ln2, 3, 3, 3, 3)
 //   M  = co-development of K with the nonce N (2 rounds, 3 lanes, key byte 1),
-//        |K| bytes over a buffer as long as K's
+//        |K| bytes over K's 514-byte buffer
 //   MAC = 48 least significant bytes of get_lonu_mac(body, M, block argument)
 #include <cstring>
 
@@ -27,7 +27,9 @@ wxString cut_password(const wxString& password) {
 bool derive_key(longnumber& K, const wxString& password, const longnumber& salt, int32_t stretch,
                 bool legacy, const ell_domain* domain) {
   if (domain && kyprep(K, password, &salt, domain, stretch, ciph_keylen, legacy ? 1 : 0)) {
-    if (K.alloc < static_cast<uint32_t>(ciph_keylen)) K.resize(ciph_keylen, 0);
+    // The MAC's key development reads M's whole buffer: K's is fixed at
+    // the key and two zero bytes, whatever kyprep's buffer rule left.
+    K.resize(ciph_keylen + 2, 0);
     return true;
   }
   K.wipe();

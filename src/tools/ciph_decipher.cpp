@@ -109,12 +109,14 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
     show_message(tr("error reading MAC value\n will not decipher."), 2);
     return ciph_outcome::stopped;
   }
-  if (!scan.lit(" nonce: ") || !scan.token(1000, overlong::split, nonce_hex) ||
+  scan.ws();
+  if (!scan.lit("nonce:") || !scan.token(1000, overlong::split, nonce_hex) ||
       !hex_number(nonce_hex, N)) {
     show_message(tr("error reading nonce value\n will not decipher."), 2);
     return ciph_outcome::stopped;
   }
-  const bool camouflage = scan.lit(" plsc: ") && scan.token(1000, overlong::split, plsc_hex);
+  scan.ws();
+  const bool camouflage = scan.lit("plsc:") && scan.token(1000, overlong::split, plsc_hex);
   if (camouflage) {
     if (!hex_number(plsc_hex, P)) {
       show_message(tr(rejected), 2);

@@ -38,19 +38,19 @@ bool read_first_lines(text_scan& scan, const ell_domain& domain, first_lines& ou
                       longnumber* header_salt) {
   std::string salt, algo, name;
   long stretch = 0;
-  if (!scan.lit("salt: ") || !scan.token(400, overlong::split, salt) || !hex_number(salt, out.salt)) {
+  if (!scan.lit("salt:") || !scan.token(400, overlong::split, salt) || !hex_number(salt, out.salt)) {
     show_message(tr("error reading salt"), 4);
     return false;
   }
   if (header_salt) *header_salt = out.salt;
   scan.ws();
-  if (!scan.lit("algo: ") || !scan.token(400, overlong::split, algo)) {
+  if (!scan.lit("algo:") || !scan.token(400, overlong::split, algo)) {
     show_message(tr("error reading algo"), 4);
     return false;
   }
   out.algo = wxString::FromUTF8(algo.c_str());
   scan.ws();
-  if (!scan.lit("stretch: ") || !scan.number(stretch) || stretch < INT32_MIN ||
+  if (!scan.lit("stretch:") || !scan.number(stretch) || stretch < INT32_MIN ||
       stretch > INT32_MAX) {
     show_message(tr("error reading stretch"), 4);
     return false;

@@ -54,9 +54,6 @@ class text_scanner {
   size_t pos_ = 0;
 };
 
-// The whole file; false when it cannot be opened.
-// Hex text as to_hex writes it (lowercase, most significant byte first).
-std::string hex_of(const longnumber& v);
 // longnumber from hex text; false when the text holds no hex digit.
 bool parse_hex(longnumber& v, const std::string& text);
 

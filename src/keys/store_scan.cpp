@@ -1,7 +1,5 @@
 #include "keys/store_scan.h"
 
-#include <wx/translation.h>
-
 namespace ward::keys {
 
 namespace {
@@ -38,7 +36,5 @@ bool store_scan::field(const char* keyword, size_t max, std::string& out) {
 }
 
 wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 }  // namespace ward::keys

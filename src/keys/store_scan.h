@@ -36,6 +36,5 @@ class store_scan {
 
 wxString from_utf8(const std::string& s);
 // The translated text of a message.
-wxString tr(const char* text);
 
 }  // namespace ward::keys

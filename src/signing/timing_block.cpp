@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "bytmix/bytmix.h"
 #include "common/messages.h"
@@ -193,7 +192,7 @@ class word_reader {
 };
 
 bool fail(const char* text, int seconds = 2) {
-  show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+  show_message(tr(text), seconds);
   return false;
 }
 

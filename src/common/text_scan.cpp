@@ -27,10 +27,6 @@ void text_scan::blanks() {
 
 bool text_scan::lit(const char* text) {
   for (const char* p = text; *p; ++p) {
-    if (*p == ' ') {
-      ws();
-      continue;
-    }
     if (pos_ >= s_.size() || s_[pos_] != *p) return false;
     ++pos_;
   }

@@ -33,8 +33,8 @@ class text_scan {
   void blanks();
   bool at_end() const { return pos_ >= s_.size(); }
 
-  // The literal where the reader stands; a blank in it reads as ws().  On a
-  // mismatch the matched part stays consumed, as with fscanf.
+  // The literal where the reader stands, byte for byte.  On a mismatch the
+  // matched part stays consumed, as with fscanf.
   bool lit(const char* text);
   // White space, then one token of at most width bytes (width >= 1); a
   // longer run as rule says.  False when no token stands there (white space

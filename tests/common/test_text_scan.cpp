@@ -89,12 +89,14 @@ TEST(TextScan, KeywordsAndLiterals) {
   // A mismatch keeps the matched part consumed, as a scan format does.
   EXPECT_FALSE(sc.field("DomName:", 10, overlong::refuse, v));
   EXPECT_TRUE(sc.lit("ainName:"));
-  // A blank inside a literal is any run of white space, also none.
-  const std::string t2 = "r:0a\n\n s: 0b";
+  // A literal matches byte for byte: its blank is one blank.
+  const std::string t2 = "r: 0a\n s:\n0b";
   text_scan sc2(t2);
   EXPECT_TRUE(sc2.lit("r: "));
   EXPECT_TRUE(sc2.token(8, overlong::split, v) && v == "0a");
-  EXPECT_TRUE(sc2.lit(" s: 0b"));
+  sc2.ws();
+  EXPECT_FALSE(sc2.lit("s: "));
+  EXPECT_TRUE(sc2.token(8, overlong::split, v) && v == "0b");
   EXPECT_TRUE(sc2.at_end());
   // The keyword must stand where the reader is: no white space inside it.
   const std::string t3 = "i d: x";

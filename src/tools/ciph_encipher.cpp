@@ -51,8 +51,8 @@ std::string header_text(const std::string& salt, const ciph_algo& algo, int32_t 
   h += "salt: " + salt + " \n";
   h += std::string("algo: ") + algo.identifier + " \n";
   h += "stretch: " + std::to_string(stretch) + " " + std::string(domain.name.utf8_str()) + " \n";
-  h += std::string("MAC: ") + algo.mac_hash + "  " + hex_text(mac) + " \n";
-  h += "nonce: " + hex_text(nonce) + " \n";
+  h += std::string("MAC: ") + algo.mac_hash + "  " + hex_of(mac) + " \n";
+  h += "nonce: " + hex_of(nonce) + " \n";
   if (plsc) h += "plsc: " + *plsc + " \n";
   return h;
 }
@@ -123,7 +123,7 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
     camouflage_key(keys.K, keys.Kp);
     P.lonu_encipher(keys.Kp, wxT("vlightx"));
     keys.Kp.wipe();
-    plsc = hex_text(P);
+    plsc = hex_of(P);
   }
 
   temp_guard body{make_temp_file(folder_of(name), wxT(".ciph_body_"))};

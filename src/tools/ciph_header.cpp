@@ -26,14 +26,6 @@ bool hex_number(const std::string& text, longnumber& out) {
   return true;
 }
 
-std::string hex_text(const longnumber& n) {
-  longnumber t;
-  t.copy_plain(n);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
-
 bool read_first_lines(text_scan& scan, const ell_domain& domain, first_lines& out,
                       longnumber* header_salt) {
   std::string salt, algo, name;

@@ -126,14 +126,14 @@ bool ciph_salt_from_hex(const wxString& salt_hex, longnumber& salt) {
 
 void make_ciph_salt(longnumber& salt, wxString& salt_hex) {
   salt.makerandom(ciph_salt_bytes);
-  salt_hex = wxString::FromUTF8(detail::hex_text(salt).c_str());
+  salt_hex = wxString::FromUTF8(hex_of(salt).c_str());
 }
 
 bool derive_ciph_key(longnumber& key, const wxString& password, const wxString& salt_hex,
                      int32_t stretch, bool legacy, const ell_domain* domain) {
   longnumber salt;
   if (!ciph_salt_from_hex(salt_hex, salt)) {
-    show_message(detail::tr("error reading salt"), 4);
+    show_message(tr("error reading salt"), 4);
     return false;
   }
   wxString pw = detail::cut_password(password);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <wx/string.h>
-#include <wx/translation.h>
 
 #include "common/text_scan.h"
 #include "filecipher/filecipher.h"
@@ -13,8 +12,6 @@
 #include "tools/password_cipher.h"
 
 namespace ward::tools::detail {
-
-inline wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 // The lines every header starts with: salt, algo and stretch with the
 // domain name, read by the scans "salt: %400s ", "algo: %400s ",
@@ -31,8 +28,6 @@ bool read_first_lines(text_scan& scan, const ell_domain& domain, first_lines& ou
 
 // A run of hex digits (either case) as a number; false for anything else.
 bool hex_number(const std::string& text, longnumber& out);
-// Lowercase hex of a number, most significant byte first ("0" for zero).
-std::string hex_text(const longnumber& n);
 
 // The password as the key derivation takes it: its first 400 characters.
 wxString cut_password(const wxString& password);

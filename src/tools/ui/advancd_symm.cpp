@@ -1,7 +1,6 @@
 #include "tools/ui/advancd_symm.h"
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
@@ -69,51 +68,51 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   ward::stamp::control_grid g(this);
   wxSizer* grid = g.sizer();
   const wxSize line(520, -1);
-  Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", _("Abort/Exit"));
+  Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", tr("Abort/Exit"));
   StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1",
-                       _("Advanced(Salt+Stretch) symmetric en/deciphering"));
+                       tr("Advanced(Salt+Stretch) symmetric en/deciphering"));
   StaticText1->SetFont(ward::sans_font(12));
   grid->Add(0, 0, 1);
-  StaticText2 = g.text(ID_STATICTEXT2, "ID_STATICTEXT2", _("File to\noperate on:"));
+  StaticText2 = g.text(ID_STATICTEXT2, "ID_STATICTEXT2", tr("File to\noperate on:"));
   TextCtrl1 = g.field(ID_TEXTCTRL1, "ID_TEXTCTRL1", wxEmptyString, 0, line);
-  Button3 = g.button(ID_BUTTON3, "ID_BUTTON3", _("Select File"));
-  StaticText7 = g.text(ID_STATICTEXT7, "ID_STATICTEXT7", _("Password here:"));
+  Button3 = g.button(ID_BUTTON3, "ID_BUTTON3", tr("Select File"));
+  StaticText7 = g.text(ID_STATICTEXT7, "ID_STATICTEXT7", tr("Password here:"));
   TextCtrl4 = g.field(ID_TEXTCTRL4, "ID_TEXTCTRL4", wxEmptyString,
                       wxTE_PASSWORD | wxTE_PROCESS_ENTER, line);
-  LegacyBox = check_box(this, grid, ID_LEGACY_BOX, "ID_LEGACY_BOX", _("legacy passwd\n KDF"), false);
+  LegacyBox = check_box(this, grid, ID_LEGACY_BOX, "ID_LEGACY_BOX", tr("legacy passwd\n KDF"), false);
   StaticText8 = g.text(ID_STATICTEXT8, "ID_STATICTEXT8",
-                       _("enhanced key\nmade by stretching\nand salting:"));
+                       tr("enhanced key\nmade by stretching\nand salting:"));
   TextCtrl5 = g.field(ID_TEXTCTRL5, "ID_TEXTCTRL5", wxEmptyString,
                       wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxSize(520, 90));
-  Button7 = g.button(ID_BUTTON7, "ID_BUTTON7", _("preview\nKDF result"));
-  StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", _("Salt:"));
+  Button7 = g.button(ID_BUTTON7, "ID_BUTTON7", tr("preview\nKDF result"));
+  StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", tr("Salt:"));
   TextCtrl2 = g.field(ID_TEXTCTRL2, "ID_TEXTCTRL2", wxEmptyString, wxTE_READONLY, line);
-  Button4 = g.button(ID_BUTTON4, "ID_BUTTON4", _("New/other salt"));
-  StaticText4 = g.text(ID_STATICTEXT4, "ID_STATICTEXT4", _("stretch\nfactor:"));
+  Button4 = g.button(ID_BUTTON4, "ID_BUTTON4", tr("New/other salt"));
+  StaticText4 = g.text(ID_STATICTEXT4, "ID_STATICTEXT4", tr("stretch\nfactor:"));
   SpinCtrl1 = new wxSpinCtrl(this, ID_SPINCTRL1, wxT("40"), wxDefaultPosition, wxDefaultSize,
                              wxSP_ARROW_KEYS, 0, 800, 40, wxT("ID_SPINCTRL1"));
   SpinCtrl1->SetValue(40);
   SpinCtrl1->SetFont(ward::sans_font(9));
   grid->Add(SpinCtrl1, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
   grid->Add(0, 0, 1);
-  StaticText5 = g.text(ID_STATICTEXT5, "ID_STATICTEXT5", _("cipher\nalgortihm"));
+  StaticText5 = g.text(ID_STATICTEXT5, "ID_STATICTEXT5", tr("cipher\nalgortihm"));
   wxArrayString labels;
   for (int i = 0; i < ward::tools::ciph_algo_count; ++i)
-    labels.Add(wxGetTranslation(wxString::FromUTF8(ward::tools::ciph_algo_at(i).label)));
+    labels.Add(tr(ward::tools::ciph_algo_at(i).label));
   Choice1 = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxDefaultSize, labels, 0,
                          wxDefaultValidator, wxT("ID_CHOICE1"));
   Choice1->SetFont(ward::sans_font(9));
   grid->Add(Choice1, 1, wxALL | wxEXPAND, 4);
-  StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", _("stretch elliptic\ndomain name"));
-  PlscBox = check_box(this, grid, ID_PLSC, "ID_PLSC", _("Payload size \ncamouflage"), true);
-  Button2 = g.button(ID_BUTTON2, "ID_BUTTON2", _("Do symmetric"));
+  StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", tr("stretch elliptic\ndomain name"));
+  PlscBox = check_box(this, grid, ID_PLSC, "ID_PLSC", tr("Payload size \ncamouflage"), true);
+  Button2 = g.button(ID_BUTTON2, "ID_BUTTON2", tr("Do symmetric"));
   TextCtrl3 = g.field(ID_TEXTCTRL3, "ID_TEXTCTRL3", wxEmptyString, wxTE_READONLY, wxSize(200, -1));
-  Button5 = g.button(ID_BUTTON5, "ID_BUTTON5", _("Force\nENcipher"));
+  Button5 = g.button(ID_BUTTON5, "ID_BUTTON5", tr("Force\nENcipher"));
   StaticText9 = g.text(ID_STATICTEXT9, "ID_STATICTEXT9",
-                       _("<- Use these lower buttons to override  EN/DE-cipher action based on "
+                       tr("<- Use these lower buttons to override  EN/DE-cipher action based on "
                          "filname extension ->"));
   StaticText9->Wrap(520);
-  Button6 = g.button(ID_BUTTON6, "ID_BUTTON6", _("Force\nDEcipher"));
+  Button6 = g.button(ID_BUTTON6, "ID_BUTTON6", tr("Force\nDEcipher"));
   g.finish();
 
   Bind(wxEVT_BUTTON, &advancd_symm::OnAbort, this, ID_BUTTON1);
@@ -145,10 +144,10 @@ void advancd_symm::OnAbort(wxCommandEvent&) { EndModal(0); }
 void advancd_symm::OnSelectFile(wxCommandEvent&) {
   const wxString start = ::cipher_work_path.empty() ? ::cryptpath : ::cipher_work_path;
   const wxString path = ward::current_responder().choose_file(
-      _("Choose a file to operate on"), start, wxEmptyString,
-      _("plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph"), ward::fd_open);
+      tr("Choose a file to operate on"), start, wxEmptyString,
+      tr("plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph"), ward::fd_open);
   if (path.empty()) {
-    ward::current_responder().message_box(_("file doesn't exist!\nDo nothing!"),
+    ward::current_responder().message_box(tr("file doesn't exist!\nDo nothing!"),
                                           wxMessageBoxCaptionStr, wxOK | wxCENTRE);
     return;
   }
@@ -169,7 +168,7 @@ void advancd_symm::OnDropFile(const wxArrayString& files) {
 void advancd_symm::OnDoSymmetric(wxCommandEvent& event) {
   const wxString name = TextCtrl1->GetValue();
   if (!ward::file_exists(name)) {
-    show_message(_("file to encipher does not exist!\nDo Nothing."), 3);
+    show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
     return;
   }
   if (name.EndsWith(wxT("ciph")))

@@ -1,17 +1,15 @@
-// Writing a password cipher file: the body is made into a private temporary
-// file beside the plain file, its MAC taken, and the cipher file (header,
-// marker, camouflage bytes, body) written beside its target and renamed over
-// it only when complete.  The plain file is never changed.
+// Writing a password cipher file in one pass: the cipher file is written
+// into a temporary file beside its target (header with room for the MAC,
+// marker, camouflage bytes, then the body straight from the file engine),
+// the MAC taken over the body there, the header written over its room, and
+// the file renamed over the target only when complete.  The plain file is
+// never changed, and no other file is written.
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
-
-#include <wx/filename.h>
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "common/secure.h"
 #include "elliptic/elliptic.h"
 #include "randpool/randpool.h"
 #include "tools/tools_internal.h"
@@ -22,19 +20,6 @@ using namespace detail;
 
 namespace {
 
-// Removes a temporary file when the run ends.
-struct temp_guard {
-  wxString path;
-  ~temp_guard() {
-    if (!path.empty()) remove_file(path);
-  }
-};
-
-wxString folder_of(const wxString& path) {
-  const wxString dir = wxFileName(path).GetPath();
-  return dir.empty() ? wxString(wxT(".")) : dir;
-}
-
 // J := b3 + floor(sqrt((256 b1 + b2) L / 20003)) from three pool bytes.
 uint32_t draw_camouflage_count(long long length) {
   const unsigned b1 = randpool::get_byte(global_pool);
@@ -44,38 +29,47 @@ uint32_t draw_camouflage_count(long long length) {
   return b3 + static_cast<uint32_t>(r);
 }
 
-std::string header_text(const std::string& salt, const ciph_algo& algo, int32_t stretch,
-                        const ell_domain& domain, const longnumber& mac, const longnumber& nonce,
-                        const std::string* plsc) {
+// Hex digits of a MAC whose top byte is not zero: 48 bytes, or the whole of
+// a shorter hash ("sha2": 32 bytes).
+std::size_t full_mac_digits(const ciph_algo& algo) {
+  return std::string(algo.mac_hash) == "sha2" ? 64 : 2 * ciph_mac_bytes;
+}
+
+struct header_values {
+  std::string salt, nonce, plsc;  // plsc empty without camouflage
+  const ciph_algo* algo;
+  int32_t stretch;
+  std::string domain;
+};
+
+std::string header_text(const header_values& v, const std::string& mac) {
   std::string h;
-  h += "salt: " + salt + " \n";
-  h += std::string("algo: ") + algo.identifier + " \n";
-  h += "stretch: " + std::to_string(stretch) + " " + std::string(domain.name.utf8_str()) + " \n";
-  h += std::string("MAC: ") + algo.mac_hash + "  " + hex_of(mac) + " \n";
-  h += "nonce: " + hex_of(nonce) + " \n";
-  if (plsc) h += "plsc: " + *plsc + " \n";
+  h += "salt: " + v.salt + " \n";
+  h += std::string("algo: ") + v.algo->identifier + " \n";
+  h += "stretch: " + std::to_string(v.stretch) + " " + v.domain + " \n";
+  h += std::string("MAC: ") + v.algo->mac_hash + "  " + mac + " \n";
+  h += "nonce: " + v.nonce + " \n";
+  if (!v.plsc.empty()) h += "plsc: " + v.plsc + " \n";
   return h;
 }
 
-// Appends the bytes of a file to the cipher file.
-bool copy_body(const wxString& body, atomic_file& out) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_file(body, "rb"), &std::fclose);
-  if (!f) return false;
-  std::vector<unsigned char> buf(1u << 20);
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f.get())) > 0)
-    if (!out.write(buf.data(), n)) return false;
-  return !std::ferror(f.get());
+bool write_front(atomic_file& out, const std::string& header,
+                 const std::vector<unsigned char>& camouflage) {
+  return out.write(header) && out.write(ciph_marker, sizeof ciph_marker - 1) &&
+         out.write(camouflage.data(), camouflage.size());
 }
 
-bool write_cipher_file(const wxString& target, const std::string& header, uint32_t J,
-                       const wxString& body) {
+// A MAC with zero top bytes prints shorter than the room left for it: the
+// file is written again with the header that fits, the body copied over.
+bool rewrite_with(const wxString& target, const std::string& header,
+                  const std::vector<unsigned char>& camouflage, atomic_file& first,
+                  long long body_start) {
   atomic_file out(target);
-  bool ok = out.ok() && out.write(header) && out.write(ciph_marker, sizeof ciph_marker - 1);
-  std::vector<unsigned char> camouflage(J);
-  for (unsigned char& b : camouflage) b = randpool::get_byte(global_pool);
-  ok = ok && out.write(camouflage.data(), camouflage.size()) && copy_body(body, out) &&
-       out.commit();
+  file_source body(first.temp_path(), body_start);
+  std::vector<unsigned char> buf(1u << 20);
+  bool ok = out.ok() && body.ok() && write_front(out, header, camouflage);
+  for (std::size_t n; ok && (n = body.read(buf.data(), buf.size())) > 0;) ok = out.write(buf.data(), n);
+  ok = ok && !body.failed() && out.commit();
   if (!ok) out.discard();
   return ok;
 }
@@ -118,33 +112,54 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
   if (!derive_key(keys.K, keys.password, salt, in.stretch, in.legacy, in.domain))
     return ciph_outcome::stopped;
 
-  std::string plsc;
+  header_values v{std::string(in.salt_hex.utf8_str()), {}, {}, &algo, in.stretch,
+                  std::string(in.domain->name.utf8_str())};
   if (in.camouflage) {
     camouflage_key(keys.K, keys.Kp);
     P.lonu_encipher(keys.Kp, wxT("vlightx"));
     keys.Kp.wipe();
-    plsc = hex_of(P);
+    v.plsc = hex_of(P);
   }
+  longnumber N;
+  N.makerandom(ciph_nonce_bytes);
+  v.nonce = hex_of(N);
+  mac_key(keys.K, N, keys.M);
+  std::vector<unsigned char> camouflage(J);
+  for (unsigned char& b : camouflage) b = randpool::get_byte(global_pool);
 
-  temp_guard body{make_temp_file(folder_of(name), wxT(".ciph_body_"))};
-  const wxString identifier = wxString::FromAscii(algo.identifier);
-  if (body.path.empty() || encipher_file(name, body.path, identifier, keys.K.data, ciph_keylen,
-                                         engine_values(algo)) != cipher_status::ok) {
+  // Header with room for a full-length MAC, marker, camouflage, body.
+  const wxString target = name + ciph_suffix;
+  const std::string room = header_text(v, std::string(full_mac_digits(algo), '0'));
+  const long long body_start = static_cast<long long>(room.size() + sizeof ciph_marker - 1 + J);
+  atomic_file out(target);
+  bool ok = out.ok() && write_front(out, room, camouflage);
+  if (ok) {
+    file_source plain(name);
+    atomic_sink sink(out);
+    ok = plain.ok() && encipher_stream(wxString::FromAscii(algo.identifier), keys.K.data,
+                                       ciph_keylen, engine_values(algo), plain,
+                                       sink) == cipher_status::ok;
+  }
+  keys.K.wipe();
+  if (!ok) {
+    out.discard();
     info_box(tr("enciphering FAILED!"));
     return ciph_outcome::stopped;
   }
   show_message(tr("enciphered"), 1);
 
-  longnumber N, mac;
-  N.makerandom(ciph_nonce_bytes);
-  mac_key(keys.K, N, keys.M);
-  keys.K.wipe();
-  const bool ok =
-      body_mac(mac, body.path, keys.M, algo, wxString::FromAscii(algo.mac_hash), 0) &&
-      write_cipher_file(name + ciph_suffix,
-                        header_text(std::string(in.salt_hex.utf8_str()), algo, in.stretch,
-                                    *in.domain, mac, N, in.camouflage ? &plsc : nullptr),
-                        J, body.path);
+  longnumber mac;
+  ok = std::fflush(out.stream()) == 0 &&
+       body_mac(mac, out.temp_path(), keys.M, algo, wxString::FromAscii(algo.mac_hash),
+                static_cast<int32_t>(body_start));
+  if (ok) {
+    const std::string header = header_text(v, hex_of(mac));
+    if (header.size() == room.size())
+      ok = fseeko(out.stream(), 0, SEEK_SET) == 0 && out.write(header) && out.commit();
+    else
+      ok = rewrite_with(target, header, camouflage, out, body_start);
+  }
+  out.discard();
   if (!ok) {
     show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
     return ciph_outcome::failed;

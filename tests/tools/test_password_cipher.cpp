@@ -396,34 +396,44 @@ TEST_F(PasswordCipher, GoldenHeaderAndLayout) {
   struct golden {
     int pos;
     bool camouflage;
+    uint32_t seed;
+    int32_t stretch;
     const char* header;
   };
   const golden cases[] = {
-      {0, false,
+      {0, false, 2024, 3,
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: aes \n"
        "stretch: 3 stretchdom_253 \n"
-       "MAC: sha2  756ebb2b4de565c24681e05459efe3c5eaa80407dd554ab9a2927b7dfcc6b741 \n"
-       "nonce: 94a55e0a2bb41f9e68a4e86e0d6256c1f23c9aad19ea716066d5bdf31e9176dd42a5b145621aecc58c7b"
-       "fd7264302d21 \n"},
-      {14, true,
+       "MAC: sha2  8ef312bcec0325e9d8bd826990a65a18df8de89c05143fd6b596dbee770d1146 \n"
+       "nonce: 219a5c704f31b1ce1d6ee7504446b71dfda792982c057da063f3b5487db713b1e4235dc7cc23db25efc3"
+       "fd4f96abdc05 \n"},
+      {14, true, 2024, 3,
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: A_erm_8x \n"
        "stretch: 3 stretchdom_253 \n"
-       "MAC: Vorta_b  38658551d3c0afd83d21e2bebaecace0709d06ac1cc0d7af0a4779da0d126270469a25bf75a5"
-       "487875d8cff40bdc0434 \n"
-       "nonce: 9e35efdd72477b20a054b9314bd9755f0457519f0d7caf3f0713dd0cc562e0b840e7757eef93266bf103"
-       "90bad651352a \n"
+       "MAC: Vorta_b  71a7d85a900412b1e365111bd09723d2e1e4221a785f2866300a0885621ced6a8a15db7821bf6e"
+       "0cfd644d4a6a32bbb2 \n"
+       "nonce: 0d6256c1f23c9aad19ea716066d5bdf31e9176dd42a5b145621aecc58c7bfd7264302d219a5c704f31b1"
+       "ce1d6ee75044 \n"
        "plsc: 6fca8a67fa34504a3d6cf74412ebc4746ac2e3a4f5e53cf2bac1d1bccd7e5da2 \n"},
+      // A MAC whose top byte is zero prints two digits shorter.
+      {0, false, 295, 0,
+       "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
+       "algo: aes \n"
+       "stretch: 0 stretchdom_253 \n"
+       "MAC: sha2  db393fb839268fab39874d7596fcc35cd8c3c03de6e4ee8baf6c54c93f4708 \n"
+       "nonce: 4e35e63e00ac8650c904a94cd637438cc8af3d5ce6c899a5661e93653e77cbe3035cabc9c1a58794e77f"
+       "32fd96ce0959 \n"},
   };
   const std::size_t n = 777;
   for (const golden& g : cases) {
-    SCOPED_TRACE(ciph_algo_at(g.pos).identifier);
+    SCOPED_TRACE(std::string(ciph_algo_at(g.pos).identifier) + " " + std::to_string(g.seed));
     write_bytes(plain, pattern(n, 3));
     {
-      scripted_pool pool(2024);
+      scripted_pool pool(g.seed);
       ciph_inputs in = inputs(plain, g.pos, g.camouflage, wxT("golden"));
-      in.stretch = 3;
+      in.stretch = g.stretch;
       ASSERT_EQ(ward::tools::encipher_ciph(in), ciph_outcome::written);
     }
     const std::string s = read_text(cipher), header = header_of(cipher);
@@ -433,11 +443,16 @@ TEST_F(PasswordCipher, GoldenHeaderAndLayout) {
                                                   engine_values(g.pos), n);
     const std::size_t J = s.size() - header.size() - 17 - static_cast<std::size_t>(body);
     if (g.camouflage) {
-      const auto b = first_draws(2024, 3);
+      const auto b = first_draws(g.seed, 3);
       EXPECT_EQ(J, b[2] + static_cast<unsigned>(std::sqrt((256.0 * b[0] + b[1]) * n / 20003.0)));
     } else {
       EXPECT_EQ(J, 0u);
     }
+    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8(plain.c_str())));
+    ciph_inputs in = inputs(cipher, -1, false, wxT("golden"));
+    ASSERT_EQ(ward::tools::decipher_ciph(in, nullptr), ciph_outcome::written);
+    EXPECT_EQ(read_bytes(plain), pattern(n, 3));
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt_ciph"}));
   }
 }
 
@@ -546,11 +561,20 @@ class WorkingFiles : public PasswordCipher {
 };
 
 TEST_F(WorkingFiles, FailedRunsChangeNothing) {
-  const long long body = ward::cipher_body_size(wxT("aes"), engine_values(0), 4000);
-  // The write fails in the body, then in the cipher file after the body.
-  for (long long budget : {100ll, body + 40}) {
+  // The size of the cipher file this run writes, learnt on a copy.
+  std::size_t size = 0;
+  {
+    scripted_pool pool(8);
+    ASSERT_EQ(encipher(0, true), ciph_outcome::written);
+    size = read_bytes(cipher).size();
+    write_text(cipher, "a user's own notes.txt_ciph\n");
+  }
+  // The write fails in the header, then when the header is put in after
+  // the body.
+  for (long long budget : {100ll, static_cast<long long>(size) + 10}) {
     SCOPED_TRACE(budget);
     ui.clear();
+    scripted_pool pool(8);
     ward::set_write_fault(budget);
     EXPECT_NE(encipher(0, true), ciph_outcome::written);
     ward::set_write_fault(-1);

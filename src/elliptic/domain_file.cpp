@@ -1,12 +1,42 @@
 // Single-domain files: the .elps form and an exported .els record.
+#include <cctype>
+
 #include <wx/intl.h>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
 using namespace ell_detail;
+
+namespace {
+
+bool all_hex(const std::string& t) {
+  for (char c : t)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Hex digits of the following tokens made only of hex digits (the next
+// keyword such as "coeff_A:" ends the run); false when there is none.
+bool hex_run(ward::text_scan& sc, std::string& out) {
+  out.clear();
+  std::string t;
+  for (;;) {
+    const size_t at = sc.pos();
+    if (!sc.token(std::string::npos, ward::overlong::split, t)) break;
+    if (!all_hex(t)) {
+      sc.seek(at);
+      break;
+    }
+    out += t;
+  }
+  return !out.empty();
+}
+
+}  // namespace
 
 // "ID:" name, then MODUL:, coeff_A:, coeff_B:, q_MODUL:, X0:, Y0:, each
 // followed by hex digits (in one token or in blank-separated byte pairs).
@@ -18,9 +48,9 @@ bool read_domain_file(ell_domain& d, const char* path) {
     info_box(wxGetTranslation("could not open elliptic-domain-file"));
     return false;
   }
-  text_scanner sc(std::move(text));
+  ward::text_scan sc(text);
   std::string name;
-  if (!sc.literal("ID:") || !sc.token(300, name)) {
+  if (!sc.field("ID:", 300, ward::overlong::split, name)) {
     info_box(wxGetTranslation("error, could not read name"));
     return false;
   }
@@ -40,7 +70,8 @@ bool read_domain_file(ell_domain& d, const char* path) {
   };
   for (const field& f : fields) {
     std::string hex;
-    if (!sc.literal(f.key) || !sc.hex_run(hex) || !parse_hex(*f.dst, hex)) {
+    sc.ws();
+    if (!sc.lit(f.key) || !hex_run(sc, hex) || !parse_hex(*f.dst, hex)) {
       info_box(wxGetTranslation(f.error));
       return false;
     }

@@ -6,51 +6,11 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
 namespace ell_detail {
-
-void text_scanner::skip_ws() {
-  while (pos_ < s_.size() && std::isspace((unsigned char)s_[pos_])) ++pos_;
-}
-
-bool text_scanner::at_end() {
-  skip_ws();
-  return pos_ >= s_.size();
-}
-
-bool text_scanner::literal(const char* lit) {
-  skip_ws();
-  size_t n = std::char_traits<char>::length(lit);
-  if (s_.compare(pos_, n, lit) != 0) return false;
-  pos_ += n;
-  return true;
-}
-
-bool text_scanner::token(size_t max, std::string& out) {
-  skip_ws();
-  size_t start = pos_;
-  while (pos_ < s_.size() && pos_ - start < max && !std::isspace((unsigned char)s_[pos_])) ++pos_;
-  out.assign(s_, start, pos_ - start);
-  return pos_ > start;
-}
-
-bool text_scanner::hex_run(std::string& out) {
-  out.clear();
-  while (true) {
-    skip_ws();
-    size_t end = pos_;
-    while (end < s_.size() && !std::isspace((unsigned char)s_[end])) ++end;
-    if (end == pos_) break;
-    bool hex = true;
-    for (size_t i = pos_; i < end && hex; ++i) hex = std::isxdigit((unsigned char)s_[i]) != 0;
-    if (!hex) break;
-    out.append(s_, pos_, end - pos_);
-    pos_ = end;
-  }
-  return !out.empty();
-}
 
 std::string hex_of(const longnumber& v) {
   longnumber t;
@@ -173,13 +133,13 @@ int ellipse_list::read_file(const wxString& path, int verbose) {
     info_box(wxGetTranslation("could not open domain-list file"));
     return 0;
   }
-  text_scanner sc(std::move(text));
+  ward::text_scan sc(text);
   int last = 0;
   // Tokens up to the next "ID:" (true) or the end mark (false, reported).
   // An empty list (" END " only) ends at the first scan.
   auto next_record = [&]() {
     std::string tok;
-    while (sc.token(498, tok)) {
+    while (sc.token(498, ward::overlong::split, tok)) {
       if (tok == "ID:") return true;
       if (tok == "END") {
         show_message(wxGetTranslation("ellipse list file read properly"), 1);
@@ -193,8 +153,8 @@ int ellipse_list::read_file(const wxString& path, int verbose) {
   while (next_record()) {
     ell_domain d;
     std::string name, val[6];
-    bool ok = sc.token(498, name);
-    for (int k = 0; ok && k < 6; ++k) ok = sc.literal(keys[k]) && sc.token(498, val[k]);
+    bool ok = sc.token(498, ward::overlong::split, name);
+    for (int k = 0; ok && k < 6; ++k) ok = sc.field(keys[k], 498, ward::overlong::split, val[k]);
     longnumber* dst[6] = {&d.p, &d.a, &d.b, &d.q, &d.g.x, &d.g.y};
     for (int k = 0; ok && k < 6; ++k) ok = parse_hex(*dst[k], val[k]);
     if (!ok) {

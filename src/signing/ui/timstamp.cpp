@@ -1,4 +1,4 @@
-#include "signing/timstamp.h"
+#include "signing/ui/timstamp.h"
 
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -7,12 +7,12 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "common/thrower.h"
-#include "keys/ellky_load1.h"
+#include "common/ui/thrower.h"
+#include "keys/ui/ellky_load1.h"
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/drop_files.h"
+#include "signing/ui/drop_files.h"
 #include "signing/ects_file.h"
 #include "signing/sign_session.h"
 

@@ -1,9 +1,9 @@
-#include "keys/key_select_layout.h"
+#include "keys/ui/key_select_layout.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 
 namespace ward::keys {
 

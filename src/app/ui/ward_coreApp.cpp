@@ -1,8 +1,8 @@
-#include "app/ward_coreApp.h"
+#include "app/ui/ward_coreApp.h"
 
 #include <wx/image.h>
 
-#include "app/ward_coreFrame.h"
+#include "app/ui/ward_coreFrame.h"
 
 wxIMPLEMENT_APP(ward_coreApp);
 

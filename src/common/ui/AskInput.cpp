@@ -1,11 +1,11 @@
-#include "common/AskInput.h"
+#include "common/ui/AskInput.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/messages.h"
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 
 const long AskInput::ID_BUTTON1 = wxNewId();
 const long AskInput::ID_TEXTCTRL1 = wxNewId();

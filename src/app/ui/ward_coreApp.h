@@ -6,7 +6,7 @@
 
 #include <wx/app.h>
 
-#include "common/gui_responder.h"
+#include "common/ui/gui_responder.h"
 
 class ward_coreApp : public wxApp {
  public:

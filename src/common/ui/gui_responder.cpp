@@ -1,4 +1,4 @@
-#include "common/gui_responder.h"
+#include "common/ui/gui_responder.h"
 
 #include <deque>
 #include <mutex>
@@ -12,9 +12,9 @@
 #include <wx/progdlg.h>
 #include <wx/thread.h>
 
-#include "common/AskDialog.h"
-#include "common/AskInput.h"
-#include "common/thrower.h"
+#include "common/ui/AskDialog.h"
+#include "common/ui/AskInput.h"
+#include "common/ui/thrower.h"
 
 namespace ward {
 

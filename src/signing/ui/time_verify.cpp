@@ -1,22 +1,22 @@
-#include "signing/time_verify.h"
+#include "signing/ui/time_verify.h"
 
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
-#include "common/AskDialog.h"
+#include "common/ui/AskDialog.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "common/thrower.h"
-#include "keys/LoadEllKey.h"
+#include "common/ui/thrower.h"
+#include "keys/ui/LoadEllKey.h"
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/drop_files.h"
+#include "signing/ui/drop_files.h"
 #include "signing/ects_file.h"
 #include "signing/sign_session.h"
-#include "signing/timstamp.h"
+#include "signing/ui/timstamp.h"
 
 const long time_verify::ID_BUTTON1 = wxNewId();
 const long time_verify::ID_STATICTEXT1 = wxNewId();

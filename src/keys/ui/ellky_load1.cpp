@@ -1,10 +1,10 @@
-#include "keys/ellky_load1.h"
+#include "keys/ui/ellky_load1.h"
 
 #include <wx/intl.h>
 
 #include "common/messages.h"
 #include "keys/key_select.h"
-#include "keys/key_select_layout.h"
+#include "keys/ui/key_select_layout.h"
 #include "session/session_state.h"
 
 const long ellky_load1::ID_BUTTON1 = wxNewId();

@@ -1,4 +1,4 @@
-#include "session/hatching.h"
+#include "session/ui/hatching.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "session/mylogin.h"
+#include "session/ui/mylogin.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "longnumber/longnumber.h"
 #include "session/login.h"
 #include "session/session_files.h"

@@ -1,4 +1,4 @@
-#include "app/settings_dialog.h"
+#include "app/ui/settings_dialog.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "signing/drop_files.h"
+#include "signing/ui/drop_files.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "signing/elliptic_verify.h"
+#include "signing/ui/elliptic_verify.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -6,11 +6,11 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "common/thrower.h"
-#include "keys/LoadEllKey.h"
+#include "common/ui/thrower.h"
+#include "keys/ui/LoadEllKey.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
-#include "signing/drop_files.h"
+#include "signing/ui/drop_files.h"
 #include "signing/sign_session.h"
 #include "signing/verify_job.h"
 

@@ -1,6 +1,6 @@
-#include "app/first_run.h"
+#include "app/ui/first_run.h"
 
-#include "session/hatching.h"
+#include "session/ui/hatching.h"
 
 int run_first_run(wxWindow* parent) {
   hatching dlg(parent, -1);

@@ -1,4 +1,4 @@
-#include "signing/sign_ellip.h"
+#include "signing/ui/sign_ellip.h"
 
 #include <wx/dnd.h>
 #include <wx/image.h>
@@ -10,12 +10,12 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "common/thrower.h"
-#include "keys/ellky_load1.h"
+#include "common/ui/thrower.h"
+#include "keys/ui/ellky_load1.h"
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/drop_files.h"
+#include "signing/ui/drop_files.h"
 #include "signing/signature_file.h"
 
 const long sign_ellip::ID_BUTTON4 = wxNewId();

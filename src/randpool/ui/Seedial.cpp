@@ -1,4 +1,4 @@
-#include "randpool/Seedial.h"
+#include "randpool/ui/Seedial.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "app/ward_coreFrame.h"
+#include "app/ui/ward_coreFrame.h"
 
 #include <wx/bitmap.h>
 #include <wx/filefn.h>
@@ -10,25 +10,25 @@
 
 #include "app/domain_trust.h"
 #include "app/domain_view.h"
-#include "app/first_run.h"
-#include "app/settings_dialog.h"
+#include "app/ui/first_run.h"
+#include "app/ui/settings_dialog.h"
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "randpool/Seedial.h"
+#include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
-#include "session/mylogin.h"
-#include "session/changPasphr.h"
-#include "session/dom_mac.h"
+#include "session/ui/mylogin.h"
+#include "session/ui/changPasphr.h"
+#include "session/ui/dom_mac.h"
 #include "session/key_change.h"
 #include "session/login.h"
 #include "session/process_state.h"
 #include "session/recode.h"
 #include "session/session_state.h"
-#include "signing/elliptic_verify.h"
-#include "signing/sign_ellip.h"
-#include "signing/time_verify.h"
-#include "signing/timstamp.h"
+#include "signing/ui/elliptic_verify.h"
+#include "signing/ui/sign_ellip.h"
+#include "signing/ui/time_verify.h"
+#include "signing/ui/timstamp.h"
 
 const long ward_coreFrame::ID_STATICBITMAP2 = wxNewId();
 const long ward_coreFrame::ID_MENUITEMS[item_count] = {

@@ -1,11 +1,11 @@
-#include "keys/LoadEllKey.h"
+#include "keys/ui/LoadEllKey.h"
 
 #include <wx/intl.h>
 
 #include "common/messages.h"
 #include "elliptic/ellkeys.h"
 #include "keys/key_select.h"
-#include "keys/key_select_layout.h"
+#include "keys/ui/key_select_layout.h"
 #include "session/session_state.h"
 
 const long LoadEllKey::ID_BUTTON1 = wxNewId();

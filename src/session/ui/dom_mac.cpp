@@ -1,4 +1,4 @@
-#include "session/dom_mac.h"
+#include "session/ui/dom_mac.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

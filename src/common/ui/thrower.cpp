@@ -1,4 +1,4 @@
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

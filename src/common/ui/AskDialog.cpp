@@ -1,6 +1,6 @@
-#include "common/AskDialog.h"
+#include "common/ui/AskDialog.h"
 
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "session/changPasphr.h"
+#include "session/ui/changPasphr.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "gnupg/gpg_process.h"
@@ -17,5 +18,9 @@ namespace ward::gnupg {
 bool watch_child(gpg_process& p, long long& deadline,
                  const std::function<void(const wxString&)>& on_out,
                  const std::function<void(const wxString&)>& on_err);
+
+// Writes each line (UTF-8, nothing added) to the child's input; a child that
+// no longer reads loses the rest.
+void write_lines(gpg_process& p, const wxArrayString& lines, long long deadline);
 
 }  // namespace ward::gnupg

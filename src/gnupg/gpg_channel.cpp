@@ -62,12 +62,7 @@ bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& st
   r.started = true;
 
   long long deadline = ward::current_clock().now_ms() + command.bound_ms();
-  for (const wxString& l : stdin_lines) {
-    const wxScopedCharBuffer bytes = l.utf8_str();
-    if (!p->write_input(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length(),
-                        deadline))
-      break;
-  }
+  write_lines(*p, stdin_lines, deadline);
 
   wxArrayString err;  // handed over once standard output has ended
   wxString hint;

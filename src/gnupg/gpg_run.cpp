@@ -29,6 +29,15 @@ bool watch_child(gpg_process& p, long long& deadline,
   }
 }
 
+void write_lines(gpg_process& p, const wxArrayString& lines, long long deadline) {
+  for (const wxString& l : lines) {
+    const wxScopedCharBuffer bytes = l.utf8_str();
+    if (!p.write_input(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length(),
+                       deadline))
+      return;
+  }
+}
+
 bool has_status(const wxArrayString& lines, const wxString& keyword) {
   const wxString head = wxT("[GNUPG:] ") + keyword;
   for (const wxString& l : lines)
@@ -76,13 +85,7 @@ bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
   stderr_lines.Empty();
 
   long long deadline = ward::current_clock().now_ms() + command.bound_ms();
-  for (const wxString& l : stdin_lines) {
-    const wxScopedCharBuffer bytes = l.utf8_str();
-    // A child that no longer reads loses the rest of its input.
-    if (!p->write_input(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length(),
-                        deadline))
-      break;
-  }
+  ward::gnupg::write_lines(*p, stdin_lines, deadline);
   p->close_input();
 
   bool found = token == wxT("no error");

@@ -3,7 +3,7 @@
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "gnupg/gpg_program.h"
 
 const long gnupg_select::ID_STATICTEXT1 = wxNewId();

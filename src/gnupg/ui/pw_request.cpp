@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "gnupg/gpg_channel.h"
 
 const long pw_request::ID_STATICTEXT1 = wxNewId();

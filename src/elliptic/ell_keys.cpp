@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
@@ -35,8 +33,6 @@ const key_session& get_key_session() { return g_session; }
 // Helpers
 
 namespace ellkeys_detail {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n) {
   v.count();

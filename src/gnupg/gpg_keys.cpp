@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <wx/intl.h>
 
 #include "common/messages.h"
 #include "gnupg/gpg_process.h"
@@ -76,7 +75,7 @@ int read_table(bool secret, gpg_key_table& table, int& selected) {
   wxArrayString raw;
   const bool listed = secret ? gpg_list_secret_raw(raw) : gpg_list_public_raw(raw);
   if (!listed) {
-    info_box(secret ? _("Error in get privkeylist") : _("Error in get pubkeylist"));
+    info_box(secret ? tr("Error in get privkeylist") : tr("Error in get pubkeylist"));
     return -1;
   }
   const wxString chosen = key_of(table, selected);
@@ -85,8 +84,8 @@ int read_table(bool secret, gpg_key_table& table, int& selected) {
   parse_key_listing(raw, secret ? wxT("sec") : wxT("pub"), secret ? seckey_limit : pubkey_limit,
                     fresh, truncated);
   if (truncated)
-    info_box(secret ? _("More than 100 privet keys!?!\nAre you nuts?\ntruncating.")
-                    : _("More than 500 public keys!?!\nAre you nuts?\ntruncating."));
+    info_box(secret ? tr("More than 100 privet keys!?!\nAre you nuts?\ntruncating.")
+                    : tr("More than 500 public keys!?!\nAre you nuts?\ntruncating."));
   table = fresh;
   const int row = row_of(table, chosen);
   selected = row < 0 ? 0 : row;
@@ -119,7 +118,7 @@ wxString algorithm_name(const wxString& number) {
     const char* name;
   } kNames[] = {{"1", "RSA"}, {"17", "DSA"}, {"16", "elGamal(no sig)"}, {"20", "elGamal"}};
   for (const auto& n : kNames)
-    if (number == n.number) return wxGetTranslation(wxString::FromUTF8(n.name));
+    if (number == n.number) return tr(n.name);
   return number;
 }
 
@@ -191,11 +190,11 @@ void select_pubkey(int row) { gpg_pub_selected = row; }
 }  // namespace ward::gnupg
 
 bool gpg_list_secret_raw(wxArrayString& lines) {
-  return ward::gnupg::list_raw("-K", _("Error: \ncould not get private Keylist!\n\n"), lines);
+  return ward::gnupg::list_raw("-K", tr("Error: \ncould not get private Keylist!\n\n"), lines);
 }
 
 bool gpg_list_public_raw(wxArrayString& lines) {
-  return ward::gnupg::list_raw("-k", _("Error: \ncould not get public Keylist!\n\n"), lines);
+  return ward::gnupg::list_raw("-k", tr("Error: \ncould not get public Keylist!\n\n"), lines);
 }
 
 int read_gpg_seckeys() {

@@ -1,7 +1,6 @@
 #include "gnupg/gpg_program.h"
 
 #include <wx/arrstr.h>
-#include <wx/intl.h>
 
 #include "common/messages.h"
 #include "gnupg/gpg_run.h"
@@ -51,7 +50,7 @@ bool gpg2_version_line(wxString& line) {
 }
 
 void gpg_disable() {
-  show_message(_("Invoking GnuPG failed\n disabling ") + gpg_prefix, 2);
+  show_message(tr("Invoking GnuPG failed\n disabling ") + gpg_prefix, 2);
   gpg_prefix = wxT("none");
   ward::gnupg::forget_programs();
 }
@@ -109,7 +108,7 @@ void detect_programs() {
   if (gpg2_found && !gpg1_found) gpg_prefix = wxT("gpg2 ");
   gpg_which_done = true;
   if (!gpg1_found && !gpg2_found)
-    show_message(_("Weird! no GnuPG in Path!\ncannot access gpg!\nis there such thing as Linux "
+    show_message(tr("Weird! no GnuPG in Path!\ncannot access gpg!\nis there such thing as Linux "
                    "without gpg???\nif gpg was installed -> update Path-variable"),
                  20);
 }
@@ -117,13 +116,13 @@ void detect_programs() {
 wxString program_entry(int entry) {
   wxString line;
   if (entry == 1) {
-    if (!gpg1_found) return _("GnuPG 1 not present");
+    if (!gpg1_found) return tr("GnuPG 1 not present");
     gpg1_version_line(line);
-    return _("GnuPG 1: ") + line;
+    return tr("GnuPG 1: ") + line;
   }
-  if (!gpg2_found) return _("GnuPG 2 not present");
+  if (!gpg2_found) return tr("GnuPG 2 not present");
   gpg2_version_line(line);
-  return _("GnuPG 2: ") + line;
+  return tr("GnuPG 2: ") + line;
 }
 
 int preselection() {
@@ -134,11 +133,11 @@ int preselection() {
 
 int after_pick(int sel) {
   if (sel == 1 && !gpg1_found) {
-    show_message(_("gpg not accressible"), 1);
+    show_message(tr("gpg not accressible"), 1);
     return gpg2_found ? 2 : 0;
   }
   if (sel == 2 && !gpg2_found) {
-    show_message(_("gpg2 not accressible"), 1);
+    show_message(tr("gpg2 not accressible"), 1);
     return gpg1_found ? 1 : 0;
   }
   return sel;

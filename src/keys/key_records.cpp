@@ -18,8 +18,6 @@ wxString pub_key_path() { return secrets_dir + wxT("/e_ell_Keyfile.kyf"); }
 
 wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-
 wxString blanks_to_underscores(const wxString& s) {
   wxString out(s);
   out.Replace(wxT(" "), wxT("_"));

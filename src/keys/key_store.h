@@ -42,9 +42,8 @@ wxString priv_key_path();
 wxString pub_name_path();
 wxString pub_key_path();
 
-// A filed token as text, and the translated text of a message.
+// A filed token as text.
 wxString from_utf8(const std::string& s);
-wxString tr(const char* text);
 
 // Blanks to "_" (filing) and back (the holder name of a loaded private key).
 wxString blanks_to_underscores(const wxString& s);

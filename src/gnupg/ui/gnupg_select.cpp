@@ -1,8 +1,8 @@
 #include "gnupg/ui/gnupg_select.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
+#include "common/messages.h"
 #include "common/ui/thrower.h"
 #include "gnupg/gpg_program.h"
 
@@ -21,25 +21,25 @@ gnupg_select::gnupg_select(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
   const int flags = wxALL | wxALIGN_CENTER_VERTICAL;
 
-  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Select GnuPG"), wxDefaultPosition,
+  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, tr("Select GnuPG"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
   StaticText1->SetFont(ward::sans_font(11));
   grid->Add(StaticText1, 1, flags, 5);
 
   Choice1 = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                          wxDefaultValidator, wxT("ID_CHOICE1"));
-  Choice1->Append(_("disable GnuPG"));
-  Choice1->Append(_("gpg"));
-  Choice1->Append(_("gpg2"));
+  Choice1->Append(tr("disable GnuPG"));
+  Choice1->Append(tr("gpg"));
+  Choice1->Append(tr("gpg2"));
   Choice1->SetSelection(0);
   Choice1->SetFont(ward::sans_font(10));
   grid->Add(Choice1, 1, flags | wxEXPAND, 5);
 
-  Button1 = new wxButton(this, ID_BUTTON1, _("OK"), wxDefaultPosition, wxDefaultSize, 0,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("OK"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON1"));
   Button1->SetFont(ward::sans_font(11));
   grid->Add(Button1, 1, flags, 5);
-  Button2 = new wxButton(this, ID_BUTTON2, _("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+  Button2 = new wxButton(this, ID_BUTTON2, tr("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON2"));
   Button2->SetFont(ward::sans_font(11));
   grid->Add(Button2, 1, flags, 5);

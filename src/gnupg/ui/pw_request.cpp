@@ -1,8 +1,8 @@
 #include "gnupg/ui/pw_request.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
+#include "common/messages.h"
 #include "common/secure.h"
 #include "common/ui/thrower.h"
 #include "gnupg/gpg_channel.h"
@@ -36,7 +36,7 @@ pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString* answe
   wxFlexGridSizer* column = new wxFlexGridSizer(0, 1, 0, 0);
   const int flags = wxALL | wxEXPAND;
 
-  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Passphrase request(autosubmit after 90s)"),
+  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, tr("Passphrase request(autosubmit after 90s)"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
   StaticText1->SetFont(ward::sans_font(11));
   column->Add(StaticText1, 1, flags, 5);
@@ -54,7 +54,7 @@ pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString* answe
   TextCtrl2->SetFocus();
   column->Add(TextCtrl2, 1, flags, 5);
 
-  Button1 = new wxButton(this, ID_BUTTON1, _("Submit"), wxDefaultPosition, wxDefaultSize, 0,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("Submit"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON1"));
   Button1->SetFont(ward::sans_font(8));
   Button1->SetBackgroundColour(wxColour(195, 253, 200));
@@ -86,7 +86,7 @@ void pw_request::end_with(const wxString& filler, int code) {
 void pw_request::OnSubmit(wxCommandEvent&) {
   if (!IsModal()) return;
   if (answer_) *answer_ = TextCtrl2->GetValue();
-  end_with(_("wpufflok nq hrh vyee mpf syd"), 1);
+  end_with(tr("wpufflok nq hrh vyee mpf syd"), 1);
 }
 
 void pw_request::OnTimer() {
@@ -96,7 +96,7 @@ void pw_request::OnTimer() {
   }
   if (!IsModal()) return;
   if (answer_) *answer_ = TextCtrl2->GetValue();
-  end_with(_("rtsnpcij xc rhf zprm xnb tfqjo"), 0);
+  end_with(tr("rtsnpcij xc rhf zprm xnb tfqjo"), 0);
 }
 
 // The close box: nothing is handed back, and the field does not keep the

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <string>
 
-#include <wx/translation.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"
@@ -24,8 +22,6 @@ namespace {
 constexpr size_t max_value = 400;
 const char* const keywords[] = {"docpath:", "cryptpath:", "pubkey:",
                                 "privkey:", "def_cip:",   "def_hash:"};
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 bool is_keyword(const std::string& s) {
   for (const char* k : keywords)

@@ -1,8 +1,6 @@
 // Single-domain files: the .elps form and an exported .els record.
 #include <cctype>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"
@@ -45,13 +43,13 @@ bool hex_run(ward::text_scan& sc, std::string& out) {
 bool read_domain_file(ell_domain& d, const char* path) {
   std::string text;
   if (!path || !ward::read_file(wxString(path, wxConvLibc), text)) {
-    info_box(wxGetTranslation("could not open elliptic-domain-file"));
+    info_box(tr("could not open elliptic-domain-file"));
     return false;
   }
   ward::text_scan sc(text);
   std::string name;
   if (!sc.field("ID:", 300, ward::overlong::split, name)) {
-    info_box(wxGetTranslation("error, could not read name"));
+    info_box(tr("error, could not read name"));
     return false;
   }
   d.name = wxString::FromUTF8(name.c_str());
@@ -72,26 +70,26 @@ bool read_domain_file(ell_domain& d, const char* path) {
     std::string hex;
     sc.ws();
     if (!sc.lit(f.key) || !hex_run(sc, hex) || !parse_hex(*f.dst, hex)) {
-      info_box(wxGetTranslation(f.error));
+      info_box(tr(f.error));
       return false;
     }
     if (f.dst == &d.p) {
       size_t bytes = (hex.size() + 1) / 2;
       if (bytes < 8) {
-        show_message(wxGetTranslation("Warning, very low byte-# read"), 3);
+        show_message(tr("Warning, very low byte-# read"), 3);
       } else if (bytes < 20) {
-        show_message(wxGetTranslation("Warning, insufficient byte-# read"), 3);
+        show_message(tr("Warning, insufficient byte-# read"), 3);
       }
     }
   }
   d.g.neutral = 0;
   d.prepare();
   if (!d.g.is_on_curve(d)) {
-    show_message(wxGetTranslation("wrong domain parameters or incomplete spec of Do! \n"
+    show_message(tr("wrong domain parameters or incomplete spec of Do! \n"
                                   "supposedly primitive point d0 is not on curve\n"
                                   " please load valid Domain!"),
                  10);
-    show_message(wxGetTranslation("trying to evaluate suggestion for primitive point.\n"
+    show_message(tr("trying to evaluate suggestion for primitive point.\n"
                                   "might try manually edit elps file afterwards"),
                  3);
     return find_primitive_point(d.g, d);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
@@ -26,8 +24,6 @@ using ward::keys::from_utf8;
 // Helpers
 
 namespace ellkeys_detail {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n) {
   v.count();

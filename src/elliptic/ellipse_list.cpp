@@ -2,8 +2,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"
@@ -11,14 +9,6 @@
 #include "elliptic/elliptic_internal.h"
 
 namespace ell_detail {
-
-std::string hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 bool parse_hex(longnumber& v, const std::string& text) {
   bool any = false;
@@ -56,15 +46,15 @@ int ellipse_list::add(const ell_domain* d, int verbose) {
   if (!d) return -1;
   if (contains(d->name)) {
     if (verbose) {
-      show_message(wxGetTranslation("domain named : ") + "\"" + d->name + "\"" +
-                       wxGetTranslation(" \nis already in domain list.\nnot imported."),
+      show_message(tr("domain named : ") + "\"" + d->name + "\"" +
+                       tr(" \nis already in domain list.\nnot imported."),
                    3);
     }
     return size();
   }
   ell_domain* copy = new (std::nothrow) ell_domain(*d);
   if (!copy) {
-    info_box(wxGetTranslation(
+    info_box(tr(
         "Error reallocating root pointer in ellipse list!\nFatal!! \nPlease exit program!"));
     return -1;
   }
@@ -121,7 +111,7 @@ int ellipse_list::write_file(const wxString& path) const {
   text += " END ";
   ward::atomic_file f(path);
   if (!f.ok() || !f.write(text) || !f.commit()) {
-    info_box(wxGetTranslation("could not open domain-list file for writing"));
+    info_box(tr("could not open domain-list file for writing"));
     return 0;
   }
   return 1;
@@ -130,7 +120,7 @@ int ellipse_list::write_file(const wxString& path) const {
 int ellipse_list::read_file(const wxString& path, int verbose) {
   std::string text;
   if (!ward::read_file(path, text)) {
-    info_box(wxGetTranslation("could not open domain-list file"));
+    info_box(tr("could not open domain-list file"));
     return 0;
   }
   ward::text_scan sc(text);
@@ -142,11 +132,11 @@ int ellipse_list::read_file(const wxString& path, int verbose) {
     while (sc.token(498, ward::overlong::split, tok)) {
       if (tok == "ID:") return true;
       if (tok == "END") {
-        show_message(wxGetTranslation("ellipse list file read properly"), 1);
+        show_message(tr("ellipse list file read properly"), 1);
         return false;
       }
     }
-    info_box(wxGetTranslation("ellipse list file read but no end statement found ?!"));
+    info_box(tr("ellipse list file read but no end statement found ?!"));
     return false;
   };
   static const char* const keys[6] = {"MODUL:", "coeff_A:", "coeff_B:", "q_MODUL:", "X0:", "Y0:"};
@@ -158,7 +148,7 @@ int ellipse_list::read_file(const wxString& path, int verbose) {
     longnumber* dst[6] = {&d.p, &d.a, &d.b, &d.q, &d.g.x, &d.g.y};
     for (int k = 0; ok && k < 6; ++k) ok = parse_hex(*dst[k], val[k]);
     if (!ok) {
-      show_message(wxGetTranslation("error reading ellipse list file.\naborting"), 4);
+      show_message(tr("error reading ellipse list file.\naborting"), 4);
       return last;
     }
     d.name = wxString::FromUTF8(name.c_str());

@@ -35,8 +35,6 @@ void from_wpoint(ell_point& pt, const ell_fast::wpoint& w);
 
 namespace ell_detail {
 
-// Hex text as to_hex writes it (lowercase, most significant byte first).
-std::string hex_of(const longnumber& v);
 // longnumber from hex text; false when the text holds no hex digit.
 bool parse_hex(longnumber& v, const std::string& text);
 

@@ -13,7 +13,6 @@
 namespace ellkeys_detail {
 
 // The translation of a message text.
-wxString tr(const char* text);
 
 // Bytes of a number, byte 0 least significant: exactly n (zero padded or cut).
 std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n);

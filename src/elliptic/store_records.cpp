@@ -4,16 +4,12 @@
 #include <cctype>
 #include <cstring>
 
-#include <wx/translation.h>
-
 #include "common/secure.h"
 #include "longnumber/longnumber.h"
 
 namespace ward::keys {
 
 wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 wxString blanks_to_underscores(const wxString& s) {
   wxString out(s);

@@ -29,9 +29,8 @@ inline constexpr size_t max_value_bytes = 200;
 inline constexpr size_t max_d_digits = 400;
 inline constexpr size_t max_coord_digits = 800;
 
-// A filed token as text, and the translated text of a message.
+// A filed token as text.
 wxString from_utf8(const std::string& s);
-wxString tr(const char* text);
 
 // Blanks to "_" (filing) and back (the holder name of a loaded private key).
 wxString blanks_to_underscores(const wxString& s);

@@ -17,10 +17,9 @@
 #include "common/messages.h"
 #include "common/text_scan.h"
 #include "filecipher/lockfile.h"
-#include "filecipher/lockfile_internal.h"
+#include "filecipher/filecipher_internal.h"
 
 using namespace ward;
-using ward::lk::tr;
 
 namespace {
 

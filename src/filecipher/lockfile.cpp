@@ -27,14 +27,14 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
+#include "common/text_helpers.h"
 #include "common/text_scan.h"
-#include "filecipher/lockfile_internal.h"
+#include "filecipher/filecipher_internal.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 #include "randpool/randpool.h"
 
 using namespace ward;
-using ward::lk::tr;
 
 namespace {
 
@@ -85,21 +85,11 @@ struct cph_header {
   std::size_t length = 0;   // header bytes, the body follows
 };
 
-std::string hex_of(const unsigned char* p, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
 std::string header_start(const std::string& algo, const engine_params& p,
                          const unsigned char* nonce, const std::string& mac_id) {
   return "cph_version: 1\nalgo: " + algo + " " + std::to_string(p.block_arg) + " " +
          std::to_string(p.rounds) + " " + std::to_string(p.round_param) + "\nnonce: " +
-         hex_of(nonce, nonce_bytes) + "\nmac_algo: " + mac_id + "\nmac: ";
+         hex_bytes(nonce, nonce_bytes) + "\nmac_algo: " + mac_id + "\nmac: ";
 }
 
 // "key: value" where the reader stands, the value up to the line end; false

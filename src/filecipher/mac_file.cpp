@@ -16,12 +16,11 @@
 #include "common/messages.h"
 #include "common/text_scan.h"
 #include "filecipher/lockfile.h"
-#include "filecipher/lockfile_internal.h"
+#include "filecipher/filecipher_internal.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 
 using namespace ward;
-using ward::lk::tr;
 
 namespace {
 

@@ -10,13 +10,6 @@ using namespace ward::keys;
 
 namespace {
 
-std::string hex_of(const longnumber& v) {
-  longnumber c(v);
-  std::wstring w;
-  c.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
-
 // A filed record of a key: false when a value cannot be filed.
 bool record_tokens(const ell_pubkey& k, std::string& id, std::string& holder,
                    std::string& domain, std::string& ax, std::string& ay) {

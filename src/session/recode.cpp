@@ -24,7 +24,6 @@
 #include "session/process_state.h"
 #include "session/session_state.h"
 
-using ward::keys::tr;
 
 namespace ward::session {
 

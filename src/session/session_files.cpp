@@ -32,12 +32,7 @@ bool digest_matches(const longnumber& candidate, const longnumber& stored) {
   return make_check_digest(digest) && digest.compare(stored) == 0;
 }
 
-std::string salt_text(const longnumber& salt) {
-  longnumber s(salt);
-  std::wstring hex;
-  if (!s.to_hex(hex, 0)) return std::string();
-  return std::string(hex.begin(), hex.end());
-}
+std::string salt_text(const longnumber& salt) { return hex_of(salt); }
 
 bool write_salt_file(const longnumber& salt, int factor) {
   const std::string text =

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "common/files.h"
 #include "common/messages.h"
@@ -17,8 +16,6 @@
 namespace ward::stamp {
 
 namespace {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 const char kFailed[] = "Error!\nFailed to create timestamp.";
 
@@ -77,9 +74,7 @@ wxString work_dir::write(int random_bytes, const void* bytes, size_t n) {
   if (dir_.empty()) return wxString();
   longnumber name;
   name.makerandom(random_bytes);
-  std::wstring hex;
-  name.to_hex(hex, 0);
-  const wxString path = make_temp_file(dir_, wxString(hex));
+  const wxString path = make_temp_file(dir_, wxString(hex_of(name)));
   if (path.empty()) return wxString();
   files_.push_back(path);
   std::FILE* f = open_file(path, "wb");

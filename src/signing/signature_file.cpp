@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"
@@ -13,14 +11,6 @@
 namespace ward::signing {
 
 namespace {
-
-std::string hex_msb(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 std::string utf8(const wxString& s) {
   const wxScopedCharBuffer b = s.utf8_str();
@@ -76,7 +66,7 @@ bool is_list_signature_hash(const wxString& id) {
 
 std::string ecsg_text(const wxString& domain_name, const longnumber& r, const longnumber& s,
                       const wxString& hash_id) {
-  return "Domnam: " + utf8(domain_name) + "\n r: " + hex_msb(r) + "\n s: " + hex_msb(s) +
+  return "Domnam: " + utf8(domain_name) + "\n r: " + hex_of(r) + "\n s: " + hex_of(s) +
          " " + "\nHash: " + utf8(hash_id) + " ";
 }
 
@@ -91,8 +81,8 @@ bool write_ecsg_file(const wxString& document, const wxString& domain_name,
   if (ok) ok = out.commit();
   if (!ok) {
     out.discard();
-    info_box(wxGetTranslation("Could not write signature file\n") + path +
-             wxGetTranslation("\nnothing was signed!"));
+    info_box(tr("Could not write signature file\n") + path +
+             tr("\nnothing was signed!"));
   }
   return ok;
 }

@@ -1,7 +1,6 @@
 #include "signing/timing_block.h"
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "bytmix/bytmix.h"
 #include "common/messages.h"
@@ -171,7 +170,7 @@ bool labelled_in_line(text_scan& r, const char* label, wxString& out, size_t wid
 }
 
 bool fail(const char* text, int seconds = 2) {
-  show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+  show_message(tr(text), seconds);
   return false;
 }
 

@@ -138,13 +138,32 @@ TEST(GpgCommand, OptionsBeforeValuesAndInsertedOptions) {
   EXPECT_EQ(c.text(), wxT("gpg --command-fd 0 --yes --batch -- file"));
 }
 
+// Sets an environment variable for the life of the object.
+class env_setting {
+ public:
+  env_setting(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v, had_ = true;
+    setenv(name, value, 1);
+  }
+  ~env_setting() {
+    if (had_)
+      setenv(name_, saved_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
 TEST(GpgRun, ChildSpeaksUntranslated) {
-  setenv("LANGUAGE", "de", 1);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
   wxArrayString out, err;
-  EXPECT_TRUE(gpg_run(child({"env:LC_ALL", "env:LANGUAGE"}), {}, out, err, wxT("env:")));
-  setenv("LC_ALL", "C.UTF-8", 1);
-  unsetenv("LANGUAGE");
+  {
+    env_setting language("LANGUAGE", "de"), all("LC_ALL", "de_DE.UTF-8");
+    EXPECT_TRUE(gpg_run(child({"env:LC_ALL", "env:LANGUAGE"}), {}, out, err, wxT("env:")));
+  }
   EXPECT_EQ(strings(out), (strs{"env:LC_ALL=C", "env:LANGUAGE unset"}));
 }
 

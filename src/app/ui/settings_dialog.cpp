@@ -1,6 +1,5 @@
 #include "app/ui/settings_dialog.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "app/settings.h"
@@ -48,7 +47,7 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   auto choice = [&](long cid, const char* const* texts, int count, int preset, int32_t index,
                     const char* name) {
     wxArrayString items;
-    for (int i = 0; i < count; ++i) items.Add(wxGetTranslation(wxString::FromUTF8(texts[i])));
+    for (int i = 0; i < count; ++i) items.Add(tr(texts[i]));
     wxChoice* c = new wxChoice(this, cid, wxDefaultPosition, wxDefaultSize, items, 0,
                                wxDefaultValidator, wxString::FromUTF8(name));
     c->SetSelection(preset);
@@ -57,20 +56,20 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     return c;
   };
 
-  button(ID_BUTTON3, _("Exit/Cancel"), "ID_BUTTON3");
-  wxStaticText* heading = label(ID_STATICTEXT2, _("Set some  permanent defaults here"), "ID_STATICTEXT2");
+  button(ID_BUTTON3, tr("Exit/Cancel"), "ID_BUTTON3");
+  wxStaticText* heading = label(ID_STATICTEXT2, tr("Set some  permanent defaults here"), "ID_STATICTEXT2");
   heading->SetFont(heading->GetFont().Larger());
-  button(ID_BUTTON1, _("Exit/accept"), "ID_BUTTON1");
-  label(ID_STATICTEXT1, _("Directory for Signing"), "ID_STATICTEXT1");
+  button(ID_BUTTON1, tr("Exit/accept"), "ID_BUTTON1");
+  label(ID_STATICTEXT1, tr("Directory for Signing"), "ID_STATICTEXT1");
   TextCtrl1 = field(ID_TEXTCTRL1, docpath, "ID_TEXTCTRL1");
-  button(ID_BUTTON2, _("Select Directory"), "ID_BUTTON2");
-  label(ID_STATICTEXT3, _("Directory for En/Deciphering"), "ID_STATICTEXT3");
+  button(ID_BUTTON2, tr("Select Directory"), "ID_BUTTON2");
+  label(ID_STATICTEXT3, tr("Directory for En/Deciphering"), "ID_STATICTEXT3");
   TextCtrl2 = field(ID_TEXTCTRL2, cryptpath, "ID_TEXTCTRL2");
-  button(ID_BUTTON4, _("Select Directory"), "ID_BUTTON4");
-  label(ID_STATICTEXT4, _("Default Cipher"), "ID_STATICTEXT4");
+  button(ID_BUTTON4, tr("Select Directory"), "ID_BUTTON4");
+  label(ID_STATICTEXT4, tr("Default Cipher"), "ID_STATICTEXT4");
   Choice1 = choice(ID_CHOICE1, cipher_texts, cipher_count, cipher_fallback, def_cip_index,
                    "ID_CHOICE1");
-  label(ID_STATICTEXT5, _("Default Hash"), "ID_STATICTEXT5");
+  label(ID_STATICTEXT5, tr("Default Hash"), "ID_STATICTEXT5");
   Choice2 = choice(ID_CHOICE2, hash_texts, hash_count, hash_dialog_fallback, def_hash_index,
                    "ID_CHOICE2");
   SetSizer(grid);
@@ -99,11 +98,11 @@ void Settings::OnAccept(wxCommandEvent&) {
 void Settings::select_dir(wxString& target, wxTextCtrl* field, const char* message) {
   if (!check_activity()) Close();
   const wxString chosen =
-      ward::current_responder().choose_dir(wxGetTranslation(wxString::FromUTF8(message)), target, 0);
+      ward::current_responder().choose_dir(tr(message), target, 0);
   if (!chosen.empty())
     target = chosen;
   else
-    show_message(_("cancelled, old value retained"), 3);
+    show_message(tr("cancelled, old value retained"), 3);
   field->SetValue(target);
 }
 

@@ -4,7 +4,6 @@
 #include <wx/filefn.h>
 #include <wx/icon.h>
 #include <wx/image.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
@@ -125,8 +124,6 @@ const menu_group kHelp = {"Help", F::About, 1};
 const F::item kGpgSix[6] = {F::GpgManagePubkeys, F::GpgManagePrivkeys, F::GpgSign,
                             F::GpgVerify, F::GpgEncrypt, F::GpgDecrypt};
 
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
-
 // The pictures lie in the working directory.  A missing or unreadable one
 // leaves the window without it (no error window).
 wxImage load_picture(const wxString& path, wxBitmapType type = wxBITMAP_TYPE_ANY) {
@@ -169,7 +166,7 @@ ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id,
 // Window, picture, menus, status bar, handlers, the GUI-ready flag, the XPM
 // icon and the GnuPG items.
 void ward_coreFrame::build(wxWindow* parent, wxWindowID id) {
-  Create(parent, id, _("Crypto_vorta_Full"), wxDefaultPosition, wxDefaultSize,
+  Create(parent, id, tr("Crypto_vorta_Full"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, wxT("id"));
   SetClientSize(wxSize(532, 323));
   SetBackgroundColour(wxColour(209, 187, 245));
@@ -285,7 +282,7 @@ void ward_coreFrame::after_gpg_select(int result) {
 }
 
 void ward_coreFrame::after_gpg_dialog() {
-  if (gpg_prefix == _("none")) set_gpg_items(false);
+  if (gpg_prefix == tr("none")) set_gpg_items(false);
 }
 
 void ward_coreFrame::after_gpg_sign(int result) {
@@ -303,7 +300,7 @@ void ward_coreFrame::OnChangePassphrase(wxCommandEvent&) {
         changPasphr dlg(this);
         return dlg.ShowModal();
       }, false) == 1)
-    show_message(_("Passphrase change successful!"), 2);
+    show_message(tr("Passphrase change successful!"), 2);
 }
 
 void ward_coreFrame::OnSettings(wxCommandEvent&) {
@@ -409,10 +406,10 @@ void ward_coreFrame::OnMakePrime(wxCommandEvent&) { run_action(true, no_dialog, 
 
 wxString ward_coreFrame::about_text() {
   return wxbuildinfo(1) +
-         _("\nWardlight b55 \nsigner and verifier\n and pubkey-enciphering\n version "
+         tr("\nWardlight b55 \nsigner and verifier\n and pubkey-enciphering\n version "
            "\"Halde\" including Timestamping\n build_16_05_17, b55");
 }
 
 void ward_coreFrame::OnAbout(wxCommandEvent&) {
-  ward::current_responder().message_box(about_text(), _("Welcome to..."), wxOK | wxCENTRE);
+  ward::current_responder().message_box(about_text(), tr("Welcome to..."), wxOK | wxCENTRE);
 }

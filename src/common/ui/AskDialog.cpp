@@ -1,8 +1,8 @@
 #include "common/ui/AskDialog.h"
 
+#include "common/messages.h"
 #include "common/ui/thrower.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 // Own identifiers, not wxID_OK / wxID_CANCEL: the toolkit attaches no
@@ -21,13 +21,13 @@ AskDialog::AskDialog(wxWindow* parent, const wxString& question)
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
   const int flags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 
-  TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, _("Text"), wxDefaultPosition, wxSize(277, 113),
+  TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, tr("Text"), wxDefaultPosition, wxSize(277, 113),
                              wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator,
                              wxT("ID_TEXTCTRL1"));
   TextCtrl1->SetFont(ward::sans_font(8));
   grid->Add(TextCtrl1, 1, flags, 5);
 
-  Button_Ok = new wxButton(this, ID_OK, _("Ok"), wxDefaultPosition, wxDefaultSize, 0,
+  Button_Ok = new wxButton(this, ID_OK, tr("Ok"), wxDefaultPosition, wxDefaultSize, 0,
                            wxDefaultValidator, wxT("ID_OK"));
   Button_Ok->SetDefault();
   Button_Ok->SetFont(ward::sans_font(11));
@@ -35,7 +35,7 @@ AskDialog::AskDialog(wxWindow* parent, const wxString& question)
 
   grid->Add(-1, -1, 1, flags, 5);
 
-  Button_No = new wxButton(this, ID_CANCEL, _("No"), wxDefaultPosition, wxDefaultSize, 0,
+  Button_No = new wxButton(this, ID_CANCEL, tr("No"), wxDefaultPosition, wxDefaultSize, 0,
                            wxDefaultValidator, wxT("ID_CANCEL"));
   Button_No->SetFont(ward::sans_font(11));
   grid->Add(Button_No, 1, flags, 5);

@@ -1,6 +1,5 @@
 #include "common/ui/AskInput.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/messages.h"
@@ -34,14 +33,14 @@ AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, w
       restarts_(0),
       answer_(answer),
       masked_(masked) {
-  Create(parent, id, _("Answer in 90 seconds"), wxDefaultPosition, wxDefaultSize,
+  Create(parent, id, tr("Answer in 90 seconds"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE, wxT("id"));
   SetClientSize(wxDefaultSize);
   Move(wxDefaultPosition);
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
   const int flags = wxALL | wxALIGN_BOTTOM;
 
-  Button1 = new wxButton(this, ID_BUTTON1, _("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON1"));
   Button1->SetBackgroundColour(wxColour(246, 208, 208));
   Button1->SetFont(ward::sans_font(11));
@@ -49,12 +48,12 @@ AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, w
   grid->Add(-1, -1, 1, flags, 5);
   grid->Add(-1, -1, 1, flags, 5);
 
-  TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, _("-"), wxDefaultPosition, wxSize(494, 22), 0,
+  TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, tr("-"), wxDefaultPosition, wxSize(494, 22), 0,
                              wxDefaultValidator, wxT("ID_TEXTCTRL1"));
   TextCtrl1->SetFont(ward::sans_font(8));
   grid->Add(TextCtrl1, 1, flags, 5);
 
-  StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Input:"), wxDefaultPosition,
+  StaticText2 = new wxStaticText(this, ID_STATICTEXT2, tr("Input:"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxT("ID_STATICTEXT2"));
   StaticText2->SetFont(ward::sans_font(11));
   grid->Add(StaticText2, 1, wxALL | wxALIGN_RIGHT | wxALIGN_BOTTOM, 5);
@@ -67,7 +66,7 @@ AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, w
   grid->Add(TextCtrl2, 1, flags, 5);
   grid->Add(19, 20, 1, flags, 5);
 
-  Button2 = new wxButton(this, ID_BUTTON2, _("OK"), wxDefaultPosition, wxDefaultSize, 0,
+  Button2 = new wxButton(this, ID_BUTTON2, tr("OK"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON2"));
   Button2->SetBackgroundColour(wxColour(186, 242, 204));
   Button2->SetFont(ward::sans_font(11));
@@ -130,5 +129,5 @@ void AskInput::OnTimer() {
   }
   if (!IsModal()) return;
   cancel();
-  show_message(_("timeout\ncancelling dialog!"), 2);
+  show_message(tr("timeout\ncancelling dialog!"), 2);
 }

@@ -7,11 +7,11 @@
 #include <wx/busyinfo.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/thread.h>
 
+#include "common/messages.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/AskInput.h"
 #include "common/ui/thrower.h"
@@ -38,7 +38,7 @@ int show_thrower(const wxString& text, int seconds) {
 }
 
 void show_news(const wxString& text) {
-  wxMessageBox(text, _("News:"), kNewsStyle, nullptr, -1, -1);
+  wxMessageBox(text, tr("News:"), kNewsStyle, nullptr, -1, -1);
 }
 
 void show(const report& r) {

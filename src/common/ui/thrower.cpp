@@ -1,7 +1,8 @@
 #include "common/ui/thrower.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
+
+#include "common/messages.h"
 
 const long thrower::ID_TEXTCTRL1 = wxNewId();
 const long thrower::ID_BUTTON1 = wxNewId();
@@ -31,14 +32,14 @@ thrower::thrower(wxWindow* parent, const wxString& text, int seconds, wxWindowID
   Move(wxDefaultPosition);
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 1, 0, 0);
 
-  TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, _("Text"), wxDefaultPosition, wxSize(379, 207),
+  TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, tr("Text"), wxDefaultPosition, wxSize(379, 207),
                              wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxHSCROLL,
                              wxDefaultValidator, wxT("ID_TEXTCTRL1"));
   TextCtrl1->SetForegroundColour(wxColour(15, 48, 210));
   TextCtrl1->SetFont(ward::sans_font(8));
   grid->Add(TextCtrl1, 1, wxALL | wxALIGN_BOTTOM, 5);
 
-  Button1 = new wxButton(this, ID_BUTTON1, _("Ok"), wxDefaultPosition, wxDefaultSize, 0,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("Ok"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON1"));
   Button1->SetFocus();
   Button1->SetFont(ward::sans_font(11));

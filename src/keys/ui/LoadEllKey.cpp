@@ -1,7 +1,5 @@
 #include "keys/ui/LoadEllKey.h"
 
-#include <wx/intl.h>
-
 #include "common/messages.h"
 #include "elliptic/ellkeys.h"
 #include "keys/key_select.h"
@@ -73,7 +71,7 @@ void LoadEllKey::OnLoad(wxCommandEvent&) {
   Load();
   busy_ = false;
   if (timed_out_ && IsModal()) {
-    show_message(_("timeout\nclosing window now"), 4);
+    show_message(tr("timeout\nclosing window now"), 4);
     Finish();
   }
 }
@@ -86,12 +84,12 @@ void LoadEllKey::Load() {
   const int sel = ListBox1->GetSelection();
   if (!target_key || sel == wxNOT_FOUND || sel < 0 ||
       static_cast<size_t>(sel) >= key_ids.GetCount()) {
-    show_message(_("nothing selected!\nDo nothing!"), 3);
+    show_message(tr("nothing selected!\nDo nothing!"), 3);
     return;
   }
   if (!ward::keys::load_stored_pubkey(key_ids[static_cast<size_t>(sel)], *target_key)) return;
   Finish();
-  show_message(_("new public key accepted"), 2);
+  show_message(tr("new public key accepted"), 2);
 }
 
 void LoadEllKey::OnTimer() {
@@ -99,6 +97,6 @@ void LoadEllKey::OnTimer() {
     timed_out_ = true;
     return;
   }
-  show_message(_("timeout\nclosing window now"), 4);
+  show_message(tr("timeout\nclosing window now"), 4);
   Finish();
 }

@@ -1,7 +1,5 @@
 #include "keys/ui/ellky_load1.h"
 
-#include <wx/intl.h>
-
 #include "common/messages.h"
 #include "keys/key_select.h"
 #include "keys/ui/key_select_layout.h"
@@ -73,7 +71,7 @@ void ellky_load1::OnLoadSelected(wxCommandEvent&) {
   busy_ = false;
   // A timeout that came while the load was showing its messages.
   if (timed_out_ && IsModal()) {
-    show_message(_("Timeout\nWindow closing."), 3);
+    show_message(tr("Timeout\nWindow closing."), 3);
     Finish(end_code);
   }
 }
@@ -85,7 +83,7 @@ void ellky_load1::LoadSelected() {
   }
   const int sel = ListBox1->GetSelection();
   if (sel == wxNOT_FOUND || sel < 0 || static_cast<size_t>(sel) >= key_ids.GetCount()) {
-    show_message(_("nothing selected!\nDo nothing!"), 3);
+    show_message(tr("nothing selected!\nDo nothing!"), 3);
     return;
   }
   if (!ward::keys::load_stored_privkey(key_ids[static_cast<size_t>(sel)],
@@ -100,6 +98,6 @@ void ellky_load1::OnTimer() {
     timed_out_ = true;
     return;
   }
-  show_message(_("Timeout\nWindow closing."), 3);
+  show_message(tr("Timeout\nWindow closing."), 3);
   Finish(end_code);
 }

@@ -1,8 +1,8 @@
 #include "keys/ui/key_select_layout.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
+#include "common/messages.h"
 #include "common/ui/thrower.h"
 
 namespace ward::keys {
@@ -14,12 +14,12 @@ selection_controls build_selection_dialog(wxDialog* d, const selection_look& loo
   d->SetBackgroundColour(look.background);
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
 
-  c.cancel = new wxButton(d, ids.cancel, wxGetTranslation(look.cancel_label), wxDefaultPosition,
+  c.cancel = new wxButton(d, ids.cancel, tr(look.cancel_label), wxDefaultPosition,
                           wxDefaultSize, 0, wxDefaultValidator, wxT("ID_BUTTON1"));
   c.cancel->SetFont(ward::sans_font(look.cancel_points));
   c.cancel->SetBackgroundColour(look.cancel_background);
   grid->Add(c.cancel, 1, wxALL | wxALIGN_CENTER, 5);
-  c.heading = new wxStaticText(d, ids.heading, wxGetTranslation(look.heading_label),
+  c.heading = new wxStaticText(d, ids.heading, tr(look.heading_label),
                                wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
   c.heading->SetFont(ward::sans_font(look.heading_points));
   c.heading->SetForegroundColour(look.heading_text);
@@ -27,12 +27,12 @@ selection_controls build_selection_dialog(wxDialog* d, const selection_look& loo
   grid->Add(c.heading, 1, wxALL | wxALIGN_CENTER, 5);
 
   grid->AddSpacer(0);
-  c.notice = new wxStaticText(d, ids.notice, wxGetTranslation(look.notice_label),
+  c.notice = new wxStaticText(d, ids.notice, tr(look.notice_label),
                               wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT2"));
   c.notice->SetFont(ward::sans_font(8));
   grid->Add(c.notice, 1, wxALL | wxALIGN_CENTER, 5);
 
-  c.load = new wxButton(d, ids.load, wxGetTranslation(look.load_label), wxDefaultPosition,
+  c.load = new wxButton(d, ids.load, tr(look.load_label), wxDefaultPosition,
                         wxDefaultSize, 0, wxDefaultValidator, wxT("ID_BUTTON2"));
   c.load->SetFont(ward::sans_font(look.load_points));
   c.load->SetBackgroundColour(look.load_background);

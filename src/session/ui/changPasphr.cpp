@@ -1,6 +1,5 @@
 #include "session/ui/changPasphr.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/messages.h"
@@ -48,27 +47,27 @@ changPasphr::changPasphr(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     grid->Add(t, 1, flags | wxEXPAND, 5);
     return t;
   };
-  Button1 = new wxButton(this, ID_BUTTON1, _("Cancel/exit"), wxDefaultPosition, wxDefaultSize, 0,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("Cancel/exit"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON1"));
   grid->Add(Button1, 1, flags, 5);
   grid->Add(-1, -1, 1, flags, 5);
-  label(ID_STATICTEXT1, _("Type old Passphrase:"), "ID_STATICTEXT1");
+  label(ID_STATICTEXT1, tr("Type old Passphrase:"), "ID_STATICTEXT1");
   TextCtrl1 = entry(ID_TEXTCTRL1, wxTE_PASSWORD, "ID_TEXTCTRL1");
-  label(ID_STATICTEXT2, _("New Passphrase:"), "ID_STATICTEXT2");
+  label(ID_STATICTEXT2, tr("New Passphrase:"), "ID_STATICTEXT2");
   TextCtrl2 = entry(ID_TEXTCTRL2, wxTE_PASSWORD, "ID_TEXTCTRL2");
-  label(ID_STATICTEXT3, _("Type Again:"), "ID_STATICTEXT3");
+  label(ID_STATICTEXT3, tr("Type Again:"), "ID_STATICTEXT3");
   TextCtrl3 = entry(ID_TEXTCTRL3, wxTE_PASSWORD | wxTE_PROCESS_ENTER, "ID_TEXTCTRL3");
-  Button2 = new wxButton(this, ID_BUTTON2, _("Do Change"), wxDefaultPosition, wxDefaultSize, 0,
+  Button2 = new wxButton(this, ID_BUTTON2, tr("Do Change"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON2"));
   grid->Add(Button2, 1, flags, 5);
-  Button3 = new wxButton(this, ID_BUTTON3, _("Change Salt"), wxDefaultPosition, wxDefaultSize, 0,
+  Button3 = new wxButton(this, ID_BUTTON3, tr("Change Salt"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON3"));
   grid->Add(Button3, 1, flags, 5);
-  label(ID_STATICTEXT5, _("Salt:"), "ID_STATICTEXT5");
+  label(ID_STATICTEXT5, tr("Salt:"), "ID_STATICTEXT5");
   TextCtrl5 = entry(ID_TEXTCTRL5, 0, "ID_TEXTCTRL5");
   TextCtrl5->SetValue(wxString::FromUTF8(ward::session::salt_text(login_salt).c_str()));
   TextCtrl5->Disable();
-  label(ID_STATICTEXT4, _("Stretch factor:"), "ID_STATICTEXT4");
+  label(ID_STATICTEXT4, tr("Stretch factor:"), "ID_STATICTEXT4");
   SpinCtrl1 = new wxSpinCtrl(this, ID_SPINCTRL1, wxT("1"), wxDefaultPosition, wxDefaultSize,
                              wxSP_ARROW_KEYS, 1, max_stretch_factor, 1, wxT("ID_SPINCTRL1"));
   SpinCtrl1->SetValue(stretch_factor);
@@ -106,15 +105,15 @@ void changPasphr::OnDoChange(wxCommandEvent&) {
     ward::wipe(old);
   };
   if (fresh.empty()) {
-    if (!ask_yes_no(_("Do you really want an empty password??\nThis would be very unusual!"))) {
-      show_message(_("Aborting ..try again"), 2);
+    if (!ask_yes_no(tr("Do you really want an empty password??\nThis would be very unusual!"))) {
+      show_message(tr("Aborting ..try again"), 2);
       forget();
       return;
     }
-    info_box(_("Well then, so be it.....\ndon't complain to me later!"));
+    info_box(tr("Well then, so be it.....\ndon't complain to me later!"));
   }
   if (fresh != again) {
-    info_box(_("two new passphrase entries dont match"));
+    info_box(tr("two new passphrase entries dont match"));
     forget();
     return;
   }

@@ -1,6 +1,5 @@
 #include "session/ui/hatching.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/messages.h"
@@ -26,36 +25,36 @@ hatching::hatching(wxWindow* parent, wxWindowID id) {
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 2, 0, 0);
   const int flags = wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL;
 
-  StaticText3 = new wxStaticText(this, ID_STATICTEXT3, _("Select a passphrase"), wxDefaultPosition,
+  StaticText3 = new wxStaticText(this, ID_STATICTEXT3, tr("Select a passphrase"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxT("ID_STATICTEXT3"));
   StaticText3->SetFont(wxFont(13, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
   grid->Add(StaticText3, 1, flags, 5);
-  StaticText4 = new wxStaticText(this, ID_STATICTEXT4, _("Make it long, less than 14 chars is reckless!"),
+  StaticText4 = new wxStaticText(this, ID_STATICTEXT4, tr("Make it long, less than 14 chars is reckless!"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT4"));
   StaticText4->SetFont(wxFont(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   StaticText4->SetForegroundColour(wxColour(141, 15, 15));
   grid->Add(StaticText4, 1, flags, 5);
   StaticText1 = new wxStaticText(this, ID_STATICTEXT1,
-                                 _("Carefully select a fairly \nstrong login-Passphrase:"),
+                                 tr("Carefully select a fairly \nstrong login-Passphrase:"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
   grid->Add(StaticText1, 1, flags, 5);
   TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition, wxSize(467, 22),
                              wxTE_PASSWORD, wxDefaultValidator, wxT("ID_TEXTCTRL1"));
   grid->Add(TextCtrl1, 1, flags, 5);
-  StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Type again:"), wxDefaultPosition,
+  StaticText2 = new wxStaticText(this, ID_STATICTEXT2, tr("Type again:"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxT("ID_STATICTEXT2"));
   grid->Add(StaticText2, 1, flags, 5);
   TextCtrl2 = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition, wxSize(467, 22),
                              wxTE_PASSWORD | wxTE_PROCESS_ENTER, wxDefaultValidator,
                              wxT("ID_TEXTCTRL2"));
   grid->Add(TextCtrl2, 1, flags, 5);
-  StaticText5 = new wxStaticText(this, ID_STATICTEXT5, _("Salt in hex notation:"),
+  StaticText5 = new wxStaticText(this, ID_STATICTEXT5, tr("Salt in hex notation:"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT5"));
   grid->Add(StaticText5, 1, flags, 5);
   SaltIni = new wxTextCtrl(this, ID_SALT_INI, wxEmptyString, wxDefaultPosition, wxSize(466, 22), 0,
                            wxDefaultValidator, wxT("ID_SALT_INI"));
   grid->Add(SaltIni, 1, flags, 5);
-  Button1 = new wxButton(this, ID_BUTTON1, _("Hatch and imprint"), wxDefaultPosition, wxDefaultSize,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("Hatch and imprint"), wxDefaultPosition, wxDefaultSize,
                          0, wxDefaultValidator, wxT("ID_BUTTON1"));
   Button1->SetBackgroundColour(wxColour(174, 245, 182));
   grid->Add(Button1, 1, flags, 5);
@@ -81,7 +80,7 @@ void hatching::OnHatch(wxCommandEvent&) {
   if (first != second) {
     ward::wipe(first);
     ward::wipe(second);
-    info_box(_("two passphrase entries dont match"));
+    info_box(tr("two passphrase entries dont match"));
     return;
   }
   const bool empty = first.empty();
@@ -89,7 +88,7 @@ void hatching::OnHatch(wxCommandEvent&) {
   TextCtrl2->SetValue(ward::passphrase_filler);
   ward::wipe(second);
   if (empty) {
-    info_box(_("empty passphrase\nerror recoding file structure\n no changes and exiting."));
+    info_box(tr("empty passphrase\nerror recoding file structure\n no changes and exiting."));
     EndModal(0);
     return;
   }
@@ -99,9 +98,9 @@ void hatching::OnHatch(wxCommandEvent&) {
     case ward::session::hatch_outcome::key_failed:
       return;  // the dialog stays open
     case ward::session::hatch_outcome::hatched:
-      if (ask_yes_no(_("Should a new private/public keypair be generated ?"))) {
+      if (ask_yes_no(tr("Should a new private/public keypair be generated ?"))) {
         wxString holder;
-        if (ask_input(_("Please give the name, by which your comm-partners will refer to you."),
+        if (ask_input(tr("Please give the name, by which your comm-partners will refer to you."),
                       holder))
           ward::session::make_first_keypair(holder);
       }
@@ -110,8 +109,8 @@ void hatching::OnHatch(wxCommandEvent&) {
     case ward::session::hatch_outcome::probe_failed:
       break;
   }
-  if (!ask_yes_no(_("Secret files seem damaged or missing\n overwrite with blank(OK) or Cancel?"))) {
-    info_box(_("error recoding file structure\n no changes and exiting"));
+  if (!ask_yes_no(tr("Secret files seem damaged or missing\n overwrite with blank(OK) or Cancel?"))) {
+    info_box(tr("error recoding file structure\n no changes and exiting"));
     EndModal(0);
     return;
   }

@@ -1,6 +1,5 @@
 #include "session/ui/mylogin.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/files.h"
@@ -33,28 +32,28 @@ mylogin::mylogin(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
       miss_count(0),
       salt_fatal(false),
       legacy_mode(false) {
-  Create(parent, id, _("lgn"), pos, size,
+  Create(parent, id, tr("lgn"), pos, size,
          wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP, wxT("id"));
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Type your Passphrase:"),
+  StaticText1 = new wxStaticText(this, ID_STATICTEXT1, tr("Type your Passphrase:"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
   column->Add(StaticText1, 0, wxALL | wxALIGN_LEFT, 5);
   TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition,
                              wxSize(380, -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER,
                              wxDefaultValidator, wxT("ID_TEXTCTRL1"));
   column->Add(TextCtrl1, 0, wxALL | wxEXPAND, 5);
-  Button1 = new wxButton(this, ID_BUTTON1, _("Login"), wxDefaultPosition, wxDefaultSize, 0,
+  Button1 = new wxButton(this, ID_BUTTON1, tr("Login"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, wxT("ID_BUTTON1"));
   column->Add(Button1, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
   StaticText2 = new wxStaticText(
-      this, ID_STATICTEXT2, _("Attention: NEVER leave Wardlight unattended in logged-in state!"),
+      this, ID_STATICTEXT2, tr("Attention: NEVER leave Wardlight unattended in logged-in state!"),
       wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT2"));
   column->Add(StaticText2, 0, wxALL | wxALIGN_LEFT, 5);
-  TextCtrl2 = new wxTextCtrl(this, ID_TEXTCTRL2, _("Salt: "), wxDefaultPosition,
+  TextCtrl2 = new wxTextCtrl(this, ID_TEXTCTRL2, tr("Salt: "), wxDefaultPosition,
                              wxSize(380, -1), 0, wxDefaultValidator, wxT("ID_TEXTCTRL2"));
   TextCtrl2->Disable();
   column->Add(TextCtrl2, 0, wxALL | wxEXPAND, 5);
-  LegacyBox = new wxCheckBox(this, ID_LEGACY_BOX, _("legacy passphr\ninterpretation"),
+  LegacyBox = new wxCheckBox(this, ID_LEGACY_BOX, tr("legacy passphr\ninterpretation"),
                              wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                              wxT("ID_LEGACY_BOX"));
   column->Add(LegacyBox, 0, wxALL | wxALIGN_LEFT, 5);
@@ -96,13 +95,13 @@ void mylogin::OnTimer() {
 void mylogin::OnLogin(wxCommandEvent&) {
   const wxString check_path = ward::session::check_file_path();
   if (!ward::file_exists(check_path)) {
-    info_box(_("Error in Login 8-O"));
+    info_box(tr("Error in Login 8-O"));
     finish(0);
     return;
   }
   longnumber stored(8);
   if (!stored.lonufil_read(check_path)) {
-    info_box(_("Error 2 in Login 8-O"));
+    info_box(tr("Error 2 in Login 8-O"));
     finish(0);
     return;
   }
@@ -118,21 +117,21 @@ void mylogin::OnLogin(wxCommandEvent&) {
   }
   if (r == login_outcome::wrong) {
     ward::wipe(passphrase);
-    show_message(_("Wrong Passphrase!"), 3);
+    show_message(tr("Wrong Passphrase!"), 3);
     ++miss_count;
     if (miss_count >= 3) {
-      show_message(_("In case you forgot your passphrase but have leftover data\n"
+      show_message(tr("In case you forgot your passphrase but have leftover data\n"
                      "from a previous installation causing unwanted passphrase requests\n") +
-                       _("you may manually remove or empty the (sub-)directory:\n\n") +
+                       tr("you may manually remove or empty the (sub-)directory:\n\n") +
                        secrets_dir +
-                       _("\n\n and do a fresh install to be able to reenter\n"
+                       tr("\n\n and do a fresh install to be able to reenter\n"
                          "into the regular hatching process."),
                    90);
       finish(0);
       return;
     }
     if (miss_count == 2)
-      show_message(_("If you just updated from prior ver 45\nand had special Characters in "
+      show_message(tr("If you just updated from prior ver 45\nand had special Characters in "
                      "passphr,\n you may try to select legacy passphr treatment"),
                    5);
     return;

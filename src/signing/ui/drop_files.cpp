@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <wx/intl.h>
 #include <wx/utils.h>
 
 #include "common/files.h"
@@ -21,13 +20,13 @@ bool accept_dropped_file(const wxArrayString& files, wxString& path) {
   wxBusyCursor cursor;
   wxWindowDisabler disabled;
   std::unique_ptr<ward::busy_notice> notice =
-      ward::current_responder().busy(wxGetTranslation("Adding file, wait please..."));
+      ward::current_responder().busy(tr("Adding file, wait please..."));
   if (files.GetCount() > 1) {
-    show_message(wxGetTranslation("Can only enter single filename here.\nDrop rejected!"), 3);
+    show_message(tr("Can only enter single filename here.\nDrop rejected!"), 3);
     return false;
   }
   if (!ward::file_exists(files[0])) {
-    show_message(wxGetTranslation("File does not exist\nDrop rejected!"), 5);
+    show_message(tr("File does not exist\nDrop rejected!"), 5);
     return false;
   }
   path = files[0];

@@ -1,6 +1,5 @@
 #include "signing/ui/elliptic_verify.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/files.h"
@@ -44,14 +43,6 @@ const long elliptic_verify::ID_TEXTCTRL8 = wxNewId();
 
 namespace {
 
-wxString hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return wxString(w);
-}
-
 const wxString& missing_signature_text() {
   static const wxString t = wxT(
       "Watch out!\nThe given Signature File\ndoes not exist in the documents folder!\nVerification "
@@ -85,42 +76,42 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     grid->Add(b, 1, wxALL | wxALIGN_CENTER, 5);
     return b;
   };
-  Button5 = push(ID_BUTTON5, _("Cancel/Exit"), "ID_BUTTON5");
+  Button5 = push(ID_BUTTON5, tr("Cancel/Exit"), "ID_BUTTON5");
   Button5->SetBackgroundColour(wxColour(238, 153, 153));
-  text(ID_STATICTEXT1, _("Verify VIDA Signature"), "ID_STATICTEXT1")->SetFont(ward::sans_font(14));
+  text(ID_STATICTEXT1, tr("Verify VIDA Signature"), "ID_STATICTEXT1")->SetFont(ward::sans_font(14));
   grid->AddStretchSpacer();
-  text(ID_STATICTEXT2, _("File to prove:"), "ID_STATICTEXT2");
+  text(ID_STATICTEXT2, tr("File to prove:"), "ID_STATICTEXT2");
   TextCtrl1 = entry(ID_TEXTCTRL1, "ID_TEXTCTRL1", wxTE_PROCESS_ENTER);
-  Button1 = push(ID_BUTTON1, _("Select File to Prove"), "ID_BUTTON1");
-  text(ID_STATICTEXT11, _("signature file:"), "ID_STATICTEXT11");
+  Button1 = push(ID_BUTTON1, tr("Select File to Prove"), "ID_BUTTON1");
+  text(ID_STATICTEXT11, tr("signature file:"), "ID_STATICTEXT11");
   TextCtrl9 = entry(ID_TEXTCTRL9, "ID_TEXTCTRL9");
   TextCtrl9->SetForegroundColour(wxColour(164, 67, 67));
   grid->AddStretchSpacer();
-  text(ID_STATICTEXT3, _("Public Key of Signer"), "ID_STATICTEXT3");
+  text(ID_STATICTEXT3, tr("Public Key of Signer"), "ID_STATICTEXT3");
   text(ID_STATICTEXT10,
-       _("You may paste Ax,Ay and Domain Name from the verification website and  choose ID \nand "
+       tr("You may paste Ax,Ay and Domain Name from the verification website and  choose ID \nand "
          "Name as you please or else import from keyfile or else select from local storage"),
        "ID_STATICTEXT10")
       ->SetFont(ward::sans_font(7));
-  Button2 = push(ID_BUTTON2, _("Get Stored Pubkey"), "ID_BUTTON2");
-  text(ID_STATICTEXT4, _("Key ID:"), "ID_STATICTEXT4");
-  text(ID_STATICTEXT5, _("Name of Signer "), "ID_STATICTEXT5");
-  text(ID_STATICTEXT6, _("Key Domain"), "ID_STATICTEXT6");
+  Button2 = push(ID_BUTTON2, tr("Get Stored Pubkey"), "ID_BUTTON2");
+  text(ID_STATICTEXT4, tr("Key ID:"), "ID_STATICTEXT4");
+  text(ID_STATICTEXT5, tr("Name of Signer "), "ID_STATICTEXT5");
+  text(ID_STATICTEXT6, tr("Key Domain"), "ID_STATICTEXT6");
   TextCtrl2 = entry(ID_TEXTCTRL2, "ID_TEXTCTRL2");
   TextCtrl3 = entry(ID_TEXTCTRL3, "ID_TEXTCTRL3");
   TextCtrl4 = entry(ID_TEXTCTRL4, "ID_TEXTCTRL4");
-  text(ID_STATICTEXT7, _("Publc key components Ax:"), "ID_STATICTEXT7");
+  text(ID_STATICTEXT7, tr("Publc key components Ax:"), "ID_STATICTEXT7");
   TextCtrl5 = entry(ID_TEXTCTRL5, "ID_TEXTCTRL5");
-  text(ID_STATICTEXT9, _("System Domain"), "ID_STATICTEXT9");
-  text(ID_STATICTEXT8, _("Ay:"), "ID_STATICTEXT8");
+  text(ID_STATICTEXT9, tr("System Domain"), "ID_STATICTEXT9");
+  text(ID_STATICTEXT8, tr("Ay:"), "ID_STATICTEXT8");
   TextCtrl6 = entry(ID_TEXTCTRL6, "ID_TEXTCTRL6");
   TextCtrl7 = entry(ID_TEXTCTRL7, "ID_TEXTCTRL7");
   TextCtrl7->Enable(false);
-  Button4 = push(ID_BUTTON4, _("Import Pubkey from file"), "ID_BUTTON4");
-  Button6 = push(ID_BUTTON6, _("Prove VIDA Signature"), "ID_BUTTON6", wxBU_EXACTFIT);
+  Button4 = push(ID_BUTTON4, tr("Import Pubkey from file"), "ID_BUTTON4");
+  Button6 = push(ID_BUTTON6, tr("Prove VIDA Signature"), "ID_BUTTON6", wxBU_EXACTFIT);
   Button6->SetBackgroundColour(wxColour(199, 230, 245));
-  Button7 = push(ID_BUTTON7, _("New System Domain"), "ID_BUTTON7");
-  Button3 = push(ID_BUTTON3, _("Add key to local storage"), "ID_BUTTON3");
+  Button7 = push(ID_BUTTON7, tr("New System Domain"), "ID_BUTTON7");
+  Button3 = push(ID_BUTTON3, tr("Add key to local storage"), "ID_BUTTON3");
   TextCtrl8 = entry(ID_TEXTCTRL8, "ID_TEXTCTRL8", wxTE_READONLY | wxTE_CENTRE);
   TextCtrl8->SetFont(wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
   TextCtrl8->SetForegroundColour(wxColour(97, 14, 14));
@@ -144,7 +135,7 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     refused_ = true;
   } else if (is_trivial_pubkey(current_pubkey) &&
              !current_pubkey.load_by_id(default_pubkey_name)) {
-    show_message(_("Could not load default public key!"), 5);
+    show_message(tr("Could not load default public key!"), 5);
     default_pubkey_name = wxT("empty");
   }
   signer_key.assign(current_pubkey);
@@ -175,12 +166,12 @@ void elliptic_verify::show_key(const ell_pubkey& key) {
 }
 
 void elliptic_verify::reset_verdict() {
-  TextCtrl8->ChangeValue(_("Not evaluated yet"));
+  TextCtrl8->ChangeValue(tr("Not evaluated yet"));
   TextCtrl8->SetBackgroundColour(colour_neutral);
 }
 
 void elliptic_verify::set_verdict(bool verified) {
-  TextCtrl8->ChangeValue(verified ? _("Signature Verified") : _("Signature rejected"));
+  TextCtrl8->ChangeValue(verified ? tr("Signature Verified") : tr("Signature rejected"));
   TextCtrl8->SetBackgroundColour(verified ? colour_verified : colour_rejected);
   TextCtrl8->Refresh();
 }
@@ -189,7 +180,7 @@ void elliptic_verify::OnCancel(wxCommandEvent&) { Close(); }
 
 void elliptic_verify::take_document() {
   if (file_name.Right(5) == wxT(".ecsg") || file_name.Right(5) == wxT(".ects")) {
-    if (!ask_yes_no(_("Do you really want to verify a signature of\na signature file or a timestamp "
+    if (!ask_yes_no(tr("Do you really want to verify a signature of\na signature file or a timestamp "
                       "?\nThis would be very unusual!"))) {
       const wxString stripped = file_name.Left(file_name.length() - 5);
       if (!ward::file_exists(stripped)) return;
@@ -204,13 +195,13 @@ void elliptic_verify::take_document() {
   if (ward::file_exists(sig_file_name))
     sign_work_path = ward::signing::folder_of(file_name);
   else
-    show_message(wxGetTranslation(missing_signature_text()), 10);
+    show_message(tr(missing_signature_text()), 10);
 }
 
 void elliptic_verify::OnSelectFile(wxCommandEvent&) {
   guard();
   file_name = ward::current_responder().choose_file(
-      _("Select a file to have its signature tested"), ward::signing::start_folder(), wxEmptyString,
+      tr("Select a file to have its signature tested"), ward::signing::start_folder(), wxEmptyString,
       wxT("*"), ward::fd_open);
   take_document();
 }
@@ -230,8 +221,8 @@ void elliptic_verify::OnFileEnter(wxCommandEvent&) {
   if (ward::file_exists(entered + wxT(".ecsg")))
     sign_work_path = ward::signing::folder_of(entered);
   else
-    show_message(wxGetTranslation(missing_signature_text()), 10);
-  show_message(_("signature file name updated!"), 1);
+    show_message(tr(missing_signature_text()), 10);
+  show_message(tr("signature file name updated!"), 1);
 }
 
 void elliptic_verify::OnProve(wxCommandEvent&) {
@@ -251,11 +242,11 @@ void elliptic_verify::OnProve(wxCommandEvent&) {
       return;
     case ward::signing::prove_result::verified:
       set_verdict(true);
-      show_message(_("Verified!\nHolder of public Key signed this file\n with corresponding private Key."), 20);
+      show_message(tr("Verified!\nHolder of public Key signed this file\n with corresponding private Key."), 20);
       return;
     case ward::signing::prove_result::rejected:
       set_verdict(false);
-      info_box(_("Rejected!\nSignature does not correspond\n to File and/or public Key."));
+      info_box(tr("Rejected!\nSignature does not correspond\n to File and/or public Key."));
       return;
   }
 }
@@ -276,7 +267,7 @@ void elliptic_verify::OnGetStoredPubkey(wxCommandEvent&) {
 void elliptic_verify::OnImportPubkey(wxCommandEvent&) {
   guard();
   const wxString path = ward::current_responder().choose_file(
-      _("Choose a public key-file to use just now."), key_tray_dir, wxEmptyString, wxT("*.pell"),
+      tr("Choose a public key-file to use just now."), key_tray_dir, wxEmptyString, wxT("*.pell"),
       ward::fd_open);
   if (ward::signing::import_pubkey_file(signer_key, path)) {
     show_key(signer_key);
@@ -293,7 +284,7 @@ void elliptic_verify::OnAddKeyToStore(wxCommandEvent&) {
 void elliptic_verify::OnNewSystemDomain(wxCommandEvent&) {
   guard();
   const wxString path = ward::current_responder().choose_file(
-      _("Choose an ellipcurve domain-file to load"), key_tray_dir, wxEmptyString, wxT("*.elps"),
+      tr("Choose an ellipcurve domain-file to load"), key_tray_dir, wxEmptyString, wxT("*.elps"),
       ward::fd_open);
   if (path.empty()) return;
   ward::signing::load_system_domain(path);

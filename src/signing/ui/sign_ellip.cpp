@@ -2,7 +2,6 @@
 
 #include <wx/dnd.h>
 #include <wx/image.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -72,36 +71,36 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, wxT("id"));
   SetBackgroundColour(wxColour(248, 226, 226));
   wxFlexGridSizer* grid = new wxFlexGridSizer(0, 3, 0, 0);
-  Button4 = button(this, ID_BUTTON4, _("Cancel/Exit"), wxT("ID_BUTTON4"));
+  Button4 = button(this, ID_BUTTON4, tr("Cancel/Exit"), wxT("ID_BUTTON4"));
   Button4->SetBackgroundColour(wxColour(249, 175, 175));
   grid->Add(Button4, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText1 = label(this, ID_STATICTEXT1, _("VIDA Sign File"), wxT("ID_STATICTEXT1"));
+  StaticText1 = label(this, ID_STATICTEXT1, tr("VIDA Sign File"), wxT("ID_STATICTEXT1"));
   StaticText1->SetFont(ward::sans_font(16));
   grid->Add(StaticText1, 1, wxALL | wxALIGN_CENTER, 5);
-  CheckBox1 = new wxCheckBox(this, ID_CHECKBOX1, _("Deterministic Signature"), wxDefaultPosition,
+  CheckBox1 = new wxCheckBox(this, ID_CHECKBOX1, tr("Deterministic Signature"), wxDefaultPosition,
                              wxDefaultSize, 0, wxDefaultValidator, wxT("ID_CHECKBOX1"));
   CheckBox1->SetValue(false);
   grid->Add(CheckBox1, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText2 = label(this, ID_STATICTEXT2, _("File to Sign:"), wxT("ID_STATICTEXT2"));
+  StaticText2 = label(this, ID_STATICTEXT2, tr("File to Sign:"), wxT("ID_STATICTEXT2"));
   grid->Add(StaticText2, 1, wxALL | wxALIGN_CENTER, 5);
   TextCtrl1 = field(this, ID_TEXTCTRL1, wxT("ID_TEXTCTRL1"), true, wxSize(452, 25));
   grid->Add(TextCtrl1, 1, wxALL | wxEXPAND, 5);
-  Button1 = button(this, ID_BUTTON1, _("Select File"), wxT("ID_BUTTON1"));
+  Button1 = button(this, ID_BUTTON1, tr("Select File"), wxT("ID_BUTTON1"));
   grid->Add(Button1, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText3 = label(this, ID_STATICTEXT3, _("VIDA-Key ID: "), wxT("ID_STATICTEXT3"));
+  StaticText3 = label(this, ID_STATICTEXT3, tr("VIDA-Key ID: "), wxT("ID_STATICTEXT3"));
   grid->Add(StaticText3, 1, wxALL | wxALIGN_CENTER, 5);
   TextCtrl2 = field(this, ID_TEXTCTRL2, wxT("ID_TEXTCTRL2"), false);
   TextCtrl2->SetForegroundColour(wxColour(128, 0, 0));
   grid->Add(TextCtrl2, 1, wxALL | wxEXPAND, 5);
-  Button2 = button(this, ID_BUTTON2, _("Select other Key"), wxT("ID_BUTTON2"));
+  Button2 = button(this, ID_BUTTON2, tr("Select other Key"), wxT("ID_BUTTON2"));
   grid->Add(Button2, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText5 = label(this, ID_STATICTEXT5, _("Full Name:"), wxT("ID_STATICTEXT5"));
+  StaticText5 = label(this, ID_STATICTEXT5, tr("Full Name:"), wxT("ID_STATICTEXT5"));
   grid->Add(StaticText5, 1, wxALL | wxALIGN_CENTER, 5);
   TextCtrl5 = field(this, ID_TEXTCTRL5, wxT("ID_TEXTCTRL5"), false);
   grid->Add(TextCtrl5, 1, wxALL | wxEXPAND, 5);
-  StaticText6 = label(this, ID_STATICTEXT6, _("Select Hash"), wxT("ID_STATICTEXT6"));
+  StaticText6 = label(this, ID_STATICTEXT6, tr("Select Hash"), wxT("ID_STATICTEXT6"));
   grid->Add(StaticText6, 1, wxALL | wxALIGN_CENTER, 5);
-  StaticText4 = label(this, ID_STATICTEXT4, _("Current System Domain \nKey Domain"), wxT("ID_STATICTEXT4"));
+  StaticText4 = label(this, ID_STATICTEXT4, tr("Current System Domain \nKey Domain"), wxT("ID_STATICTEXT4"));
   StaticText4->SetFont(ward::sans_font(7));
   grid->Add(StaticText4, 1, wxALL | wxALIGN_CENTER, 5);
   wxBitmap picture;
@@ -115,15 +114,15 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   grid->Add(StaticBitmap1, 1, wxALL | wxALIGN_CENTER, 5);
   Choice1 = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                          wxDefaultValidator, wxT("ID_CHOICE1"));
-  for (const auto& h : ward::signing::sign_hash_choice) Choice1->Append(wxGetTranslation(h.label));
+  for (const auto& h : ward::signing::sign_hash_choice) Choice1->Append(tr(h.label));
   Choice1->SetSelection(1);
   grid->Add(Choice1, 1, wxALL | wxALIGN_CENTER, 5);
   TextCtrl3 = field(this, ID_TEXTCTRL3, wxT("ID_TEXTCTRL3"), false);
   grid->Add(TextCtrl3, 1, wxALL | wxEXPAND, 5);
-  Button3 = button(this, ID_BUTTON3, _("Create Signature"), wxT("ID_BUTTON3"));
+  Button3 = button(this, ID_BUTTON3, tr("Create Signature"), wxT("ID_BUTTON3"));
   Button3->SetBackgroundColour(wxColour(160, 230, 160));
   grid->Add(Button3, 1, wxALL | wxALIGN_CENTER, 5);
-  Button5 = button(this, ID_BUTTON5, _("Multiple Signatures"), wxT("ID_BUTTON5"));
+  Button5 = button(this, ID_BUTTON5, tr("Multiple Signatures"), wxT("ID_BUTTON5"));
   Button5->SetBackgroundColour(wxColour(160, 190, 240));
   grid->Add(Button5, 1, wxALL | wxALIGN_CENTER, 5);
   TextCtrl4 = field(this, ID_TEXTCTRL4, wxT("ID_TEXTCTRL4"), false);
@@ -169,7 +168,7 @@ void sign_ellip::OnCancel(wxCommandEvent&) {
 void sign_ellip::OnSelectFile(wxCommandEvent&) {
   busy = 1;
   const wxString path = ward::current_responder().choose_file(
-      _("Open a file for signing"), ward::signing::start_folder(), wxEmptyString, wxT("*"), ward::fd_open);
+      tr("Open a file for signing"), ward::signing::start_folder(), wxEmptyString, wxT("*"), ward::fd_open);
   if (!path.empty()) {
     TextCtrl1->SetValue(path);
     sign_work_path = ward::signing::folder_of(path);
@@ -229,7 +228,7 @@ void sign_ellip::OnTimer() {
   if (tick_count <= tick_limit || busy) return;
   Timer1.stop();
   if (work.thread_present) {
-    show_message(_("Timeout"), 2);
+    show_message(tr("Timeout"), 2);
     work.discard_thread();
   }
   disarm();

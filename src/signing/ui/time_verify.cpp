@@ -1,7 +1,6 @@
 #include "signing/ui/time_verify.h"
 
 #include <wx/filedlg.h>
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/ui/AskDialog.h"
@@ -55,36 +54,36 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     if (bg.IsOk()) b->SetBackgroundColour(bg);
     return b;
   };
-  Button1 = button(ID_BUTTON1, "ID_BUTTON1", _("Cancel/Exit"), wxColour(244, 176, 176));
-  StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1", _("Verify Timestamp for File"));
+  Button1 = button(ID_BUTTON1, "ID_BUTTON1", tr("Cancel/Exit"), wxColour(244, 176, 176));
+  StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1", tr("Verify Timestamp for File"));
   StaticText1->SetFont(ward::sans_font(14));
   g.sizer()->Add(20, 20, 1, wxALL, 4);
-  StaticText2 = g.text(ID_STATICTEXT2, "ID_STATICTEXT2", _("Stamped File:"));
+  StaticText2 = g.text(ID_STATICTEXT2, "ID_STATICTEXT2", tr("Stamped File:"));
   StampeeCtrl = g.field(ID_STAMPEE_CTRL, "ID_STAMPEE_CTRL", wxT("-"), 0, wxSize(654, 23));
-  Button3 = button(ID_BUTTON3, "ID_BUTTON3", _("Select File to Date"), wxNullColour);
-  StaticText5 = g.text(ID_STATICTEXT5, "ID_STATICTEXT5", _("Timestamp File:"));
+  Button3 = button(ID_BUTTON3, "ID_BUTTON3", tr("Select File to Date"), wxNullColour);
+  StaticText5 = g.text(ID_STATICTEXT5, "ID_STATICTEXT5", tr("Timestamp File:"));
   TimSigFilCtrl = g.field(ID_TIM_SIG_FIL_CTRL, "ID_TIM_SIG_FIL_CTRL", wxT("-"), 0, wxSize(657, 23));
-  StaticText4 = g.text(ID_STATICTEXT4, "ID_STATICTEXT4", _("Claimed \nSigner Name:"), wxSize(106, 30));
-  StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", _("Timing_info:"));
-  TimInfCtrl = g.field(ID_TIM_INF_CTRL, "ID_TIM_INF_CTRL", _("empty yet"),
+  StaticText4 = g.text(ID_STATICTEXT4, "ID_STATICTEXT4", tr("Claimed \nSigner Name:"), wxSize(106, 30));
+  StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", tr("Timing_info:"));
+  TimInfCtrl = g.field(ID_TIM_INF_CTRL, "ID_TIM_INF_CTRL", tr("empty yet"),
                      wxTE_MULTILINE | wxTE_READONLY, wxSize(683, 129));
   TimInfCtrl->SetForegroundColour(*wxBLACK);
   TimInfCtrl->SetBackgroundColour(wxColour(220, 213, 213));
   ClaimedCtrl = g.field(ID_TEXTCTRL3, "ID_TEXTCTRL3", wxT("-"), 0, wxSize(139, 23));
-  Button5 = button(ID_BUTTON5, "ID_BUTTON5", _("Select Public\n Signer Key"), wxColour(211, 243, 203));
-  StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", _("test against this public key:"));
+  Button5 = button(ID_BUTTON5, "ID_BUTTON5", tr("Select Public\n Signer Key"), wxColour(211, 243, 203));
+  StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", tr("test against this public key:"));
   StaticText6->SetForegroundColour(wxColour(18, 174, 11));
-  StaticText7 = g.text(ID_STATICTEXT7, "ID_STATICTEXT7", _("Key Domain"));
+  StaticText7 = g.text(ID_STATICTEXT7, "ID_STATICTEXT7", tr("Key Domain"));
   KyIdCtrl = g.field(ID_KYID_CTRL, "ID_KYID_CTRL", signer_key.id, 0, wxSize(110, 23));
   KyIdCtrl->SetBackgroundColour(wxColour(216, 250, 214));
   KyFullNamCtrl = g.field(ID_KYFULLNAM_CTRL, "ID_KYFULLNAM_CTRL", signer_key.holder, 0, wxSize(364, 23));
   KyFullNamCtrl->SetBackgroundColour(wxColour(201, 242, 201));
   KeyDomainCtrl = g.field(ID_TEXTCTRL1, "ID_TEXTCTRL1", signer_key.domain_name, wxTE_READONLY, wxSize(119, 22));
   g.sizer()->AddSpacer(0);
-  Button2 = button(ID_BUTTON2, "ID_BUTTON2", _("Verify Stamping"), wxColour(167, 208, 247), wxSize(144, 36));
-  StaticText8 = g.text(ID_STATICTEXT8, "ID_STATICTEXT8", _("Current Domain"));
-  StaticText9 = g.text(ID_STATICTEXT9, "ID_STATICTEXT9", _("Test Result:"));
-  EvalCtrl = g.field(ID_EVALCTRL, "ID_EVALCTRL", _("not evaluated yet"), wxTE_READONLY, wxSize(658, 34));
+  Button2 = button(ID_BUTTON2, "ID_BUTTON2", tr("Verify Stamping"), wxColour(167, 208, 247), wxSize(144, 36));
+  StaticText8 = g.text(ID_STATICTEXT8, "ID_STATICTEXT8", tr("Current Domain"));
+  StaticText9 = g.text(ID_STATICTEXT9, "ID_STATICTEXT9", tr("Test Result:"));
+  EvalCtrl = g.field(ID_EVALCTRL, "ID_EVALCTRL", tr("not evaluated yet"), wxTE_READONLY, wxSize(658, 34));
   EvalCtrl->SetFont(ward::sans_font(16));
   EvalCtrl->SetForegroundColour(wxColour(20, 12, 12));
   EvalCtrl->SetBackgroundColour(wxColour(221, 223, 234));
@@ -104,7 +103,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 
   signer_key.assign(ward::session::current_pubkey());
   show_key();
-  EvalCtrl->ChangeValue(_("Not evaluated yet"));
+  EvalCtrl->ChangeValue(tr("Not evaluated yet"));
   EvalCtrl->SetBackgroundColour(colour_neutral);
   tick_count = 0;
 }
@@ -142,18 +141,18 @@ void time_verify::show_key() {
 }
 
 void time_verify::reset_display() {
-  TimInfCtrl->ChangeValue(_("Undetermined yet"));
-  EvalCtrl->ChangeValue(_("Not evaluated yet"));
+  TimInfCtrl->ChangeValue(tr("Undetermined yet"));
+  EvalCtrl->ChangeValue(tr("Not evaluated yet"));
   EvalCtrl->SetBackgroundColour(colour_neutral);
 }
 
 void time_verify::OnSelectFile(wxCommandEvent&) {
   busy_scope working(busy);
   file_name = ward::current_responder().choose_file(
-      _("Choose a file for inspecting its Timestamp"), ward::signing::start_folder(),
+      tr("Choose a file for inspecting its Timestamp"), ward::signing::start_folder(),
       wxEmptyString, wxString(wxFileSelectorDefaultWildcardStr), 0);
   if (!ward::file_exists(file_name)) {
-    show_message(_("file to date does not exist!\nDo Nothing."), 3);
+    show_message(tr("file to date does not exist!\nDo Nothing."), 3);
     return;
   }
   ::sign_work_path = ward::signing::folder_of(file_name);
@@ -171,7 +170,7 @@ void time_verify::OnDropFile(const wxArrayString& files) {
 
 void time_verify::take_document() {
   if (file_name.EndsWith(wxT(".ecsg")) || file_name.EndsWith(wxT(".ects"))) {
-    if (!ask_yes_no(_("Do you really want to verify timestamp\nof a signature file or timestamp "
+    if (!ask_yes_no(tr("Do you really want to verify timestamp\nof a signature file or timestamp "
                       "?\nThis would be very unusual!"))) {
       const wxString stripped = file_name.Left(file_name.length() - 5);
       if (!ward::file_exists(stripped)) return;
@@ -182,9 +181,9 @@ void time_verify::take_document() {
   const wxString stamp = file_name + wxT(".ects");
   TimSigFilCtrl->ChangeValue(stamp);
   if (!ward::file_exists(stamp))
-    show_message(_("Warning!\nTime Stamp of the stated name does not exist!"), 5);
+    show_message(tr("Warning!\nTime Stamp of the stated name does not exist!"), 5);
   if (stamp.length() > 500) {
-    info_box(_("Alert!\nmalformed overly long Filename\n rejecting verification!"));
+    info_box(tr("Alert!\nmalformed overly long Filename\n rejecting verification!"));
     return;
   }
   wxString name;
@@ -226,12 +225,12 @@ void time_verify::OnVerify(wxCommandEvent&) {
       ward::stamp::check_stamp(file_name, stamp, signer_key, ward::session::current_domain(),
                                &ward::session::domain_list(), out);
   if (v == ward::stamp::verdict::rejected) {
-    EvalCtrl->ChangeValue(_("Timestamp rejected"));
+    EvalCtrl->ChangeValue(tr("Timestamp rejected"));
     EvalCtrl->SetBackgroundColour(colour_rejected);
-    TimInfCtrl->ChangeValue(_("Invalid Time stamp!"));
-    info_box(_("Rejected!\nSignature does not correspond\n to File and/or public Key."));
+    TimInfCtrl->ChangeValue(tr("Invalid Time stamp!"));
+    info_box(tr("Rejected!\nSignature does not correspond\n to File and/or public Key."));
   } else if (v == ward::stamp::verdict::valid) {
-    EvalCtrl->ChangeValue(_("Valid Time Stamp"));
+    EvalCtrl->ChangeValue(tr("Valid Time Stamp"));
     EvalCtrl->SetBackgroundColour(colour_verified);
     ward::stamp::timing_data d;
     ward::stamp::read_timing_block(out.timing_block, d);

@@ -1,7 +1,6 @@
 #include "signing/ui/timstamp.h"
 
 #include <wx/filedlg.h>
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/files.h"
@@ -97,39 +96,39 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
   busy_scope building(busy);
   ward::stamp::control_grid g(this);
   const wxSize line(360, -1), small(140, -1);
-  Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", _("Cancel/Exit"));
-  StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1", _("Make Timestamp for File"));
+  Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", tr("Cancel/Exit"));
+  StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1", tr("Make Timestamp for File"));
   StaticText1->SetFont(ward::sans_font(14));
-  StaticText2 = g.text(ID_STATICTEXT2, "ID_STATICTEXT2", _("File to stamp:"));
+  StaticText2 = g.text(ID_STATICTEXT2, "ID_STATICTEXT2", tr("File to stamp:"));
   StampeeCtrl = g.field(ID_STAMPEE_CTRL, "ID_STAMPEE_CTRL", wxT("-"), 0, line);
-  Button3 = g.button(ID_BUTTON3, "ID_BUTTON3", _("Select File to Stamp"));
-  StaticText5 = g.text(ID_STATICTEXT5, "ID_STATICTEXT5", _("Time Stamp File:"));
+  Button3 = g.button(ID_BUTTON3, "ID_BUTTON3", tr("Select File to Stamp"));
+  StaticText5 = g.text(ID_STATICTEXT5, "ID_STATICTEXT5", tr("Time Stamp File:"));
   TimSigFilCtrl = g.field(ID_TIM_SIG_FIL_CTRL, "ID_TIM_SIG_FIL_CTRL", wxT("-"), 0, line);
-  StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", _("Timing_info\nand comment:"));
+  StaticText3 = g.text(ID_STATICTEXT3, "ID_STATICTEXT3", tr("Timing_info\nand comment:"));
   TimInfCtrl = g.field(ID_TIM_INF_CTRL, "ID_TIM_INF_CTRL", wxT("-"), wxTE_MULTILINE | wxTE_READONLY,
                      wxSize(360, 90));
-  Button4 = g.button(ID_BUTTON4, "ID_BUTTON4", _("Refresh"));
-  StaticText10 = g.text(ID_STATICTEXT10, "ID_STATICTEXT10", _("Client Name:"));
+  Button4 = g.button(ID_BUTTON4, "ID_BUTTON4", tr("Refresh"));
+  StaticText10 = g.text(ID_STATICTEXT10, "ID_STATICTEXT10", tr("Client Name:"));
   CliNam = g.field(ID_CLI_NAM, "ID_CLI_NAM", wxT("anonymous"), 0, line);
-  StaticText4 = g.text(ID_STATICTEXT4, "ID_STATICTEXT4", _("Time Zone"));
-  StaticText11 = g.text(ID_STATICTEXT11, "ID_STATICTEXT11", _("comment:"));
+  StaticText4 = g.text(ID_STATICTEXT4, "ID_STATICTEXT4", tr("Time Zone"));
+  StaticText11 = g.text(ID_STATICTEXT11, "ID_STATICTEXT11", tr("comment:"));
   CommCtrl = g.field(ID_COMM_CTRL, "ID_COMM_CTRL", wxT("-"), 0, line);
   ZoneCtrl = g.field(ID_TEXTCTRL3, "ID_TEXTCTRL3", wxT("MEZ"), 0, small);
-  StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", _("use this (private) \nstamper key:"));
-  Button5 = g.button(ID_BUTTON5, "ID_BUTTON5", _("Select Private Key"));
-  StaticText9 = g.text(ID_STATICTEXT9, "ID_STATICTEXT9", _("Select Hash Algorithm"));
+  StaticText6 = g.text(ID_STATICTEXT6, "ID_STATICTEXT6", tr("use this (private) \nstamper key:"));
+  Button5 = g.button(ID_BUTTON5, "ID_BUTTON5", tr("Select Private Key"));
+  StaticText9 = g.text(ID_STATICTEXT9, "ID_STATICTEXT9", tr("Select Hash Algorithm"));
   KyIdCtrl = g.field(ID_KYID_CTRL, "ID_KYID_CTRL", wxT("-"), 0, small);
   KyFullNamCtrl = g.field(ID_KYFULLNAM_CTRL, "ID_KYFULLNAM_CTRL", wxT("-"), 0, line);
   wxArrayString labels;
   for (int i = 0; i < ward::stamp::hash_choice_count; ++i)
-    labels.Add(wxGetTranslation(wxString::FromUTF8(ward::stamp::hash_choice_at(i).label)));
+    labels.Add(tr(ward::stamp::hash_choice_at(i).label));
   Choice1 = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxDefaultSize, labels, 0,
                          wxDefaultValidator, wxT("ID_CHOICE1"));
   Choice1->SetFont(ward::sans_font(9));
   g.sizer()->Add(Choice1, 1, wxALL | wxEXPAND, 4);
-  StaticText7 = g.text(ID_STATICTEXT7, "ID_STATICTEXT7", _("Key Domain"));
-  Button2 = g.button(ID_BUTTON2, "ID_BUTTON2", _("Do Stamping"));
-  StaticText8 = g.text(ID_STATICTEXT8, "ID_STATICTEXT8", _("Current Domain"));
+  StaticText7 = g.text(ID_STATICTEXT7, "ID_STATICTEXT7", tr("Key Domain"));
+  Button2 = g.button(ID_BUTTON2, "ID_BUTTON2", tr("Do Stamping"));
+  StaticText8 = g.text(ID_STATICTEXT8, "ID_STATICTEXT8", tr("Current Domain"));
   KeyDomainCtrl = g.field(ID_TEXTCTRL1, "ID_TEXTCTRL1", wxT("-"), wxTE_READONLY, small);
   CurrentDomainCtrl = g.field(ID_TEXTCTRL2, "ID_TEXTCTRL2", wxT("-"), wxTE_READONLY, small);
   g.finish();
@@ -217,7 +216,7 @@ void timstamp::take_file(const wxString& path) {
 void timstamp::OnSelectFile(wxCommandEvent&) {
   busy_scope working(busy);
   const wxString path = ward::current_responder().choose_file(
-      _("Open a file for time stamping"), ward::signing::start_folder(), wxEmptyString,
+      tr("Open a file for time stamping"), ward::signing::start_folder(), wxEmptyString,
       wxString(wxFileSelectorDefaultWildcardStr), ward::fd_open);
   if (path.empty()) return;
   take_file(path);
@@ -243,7 +242,7 @@ void timstamp::OnSelectKey(wxCommandEvent&) {
     ell_domain dom;
     if (!ward::stamp::resolve_domain(key.domain_name, ward::session::current_domain(),
                                      &ward::session::domain_list(), dom)) {
-      show_message(_("Domain of Key unknown!\nMust import key-domain first\ncannot sign."), 8);
+      show_message(tr("Domain of Key unknown!\nMust import key-domain first\ncannot sign."), 8);
     } else {
       key.q.assign(dom.g);
       key.q.mult(key.d, dom, 1);
@@ -257,7 +256,7 @@ void timstamp::OnDoStamping(wxCommandEvent&) {
   ell_domain dom;
   if (!ward::stamp::resolve_domain(key.domain_name, ward::session::current_domain(),
                                    &ward::session::domain_list(), dom)) {
-    show_message(_("key_domain doesn't match current domain\n nor does it match any in the "
+    show_message(tr("key_domain doesn't match current domain\n nor does it match any in the "
                    "ellipse portfolio\nwill not sign!\nPlease import domain matching "
                    "key-domain!\n\n  SIGNING REFUSED!"),
                  10);
@@ -266,7 +265,7 @@ void timstamp::OnDoStamping(wxCommandEvent&) {
   // The start-up placeholder and the record a disarm leaves never sign, also
   // after a choice in this dialog (a guard in between may have disarmed).
   if (is_placeholder_privkey(key)) {
-    show_message(_("You seem to have forgotten to select a valid signer key!\nPlease load "
+    show_message(tr("You seem to have forgotten to select a valid signer key!\nPlease load "
                    "appropriate Private Key first!"),
                  20);
     return;

@@ -13,7 +13,6 @@ class longnumber;
 
 namespace lonu_hash_detail {
 
-wxString tr(const char* text);
 // info_box with the translated text.
 void report(const char* text);
 // The empty-remainder warning (10 s) when verbose.

@@ -10,8 +10,8 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "elliptic/elliptic.h"
-#include "randpool/randpool.h"
 #include "tools/tools_internal.h"
 
 namespace ward::tools {
@@ -22,9 +22,9 @@ namespace {
 
 // J := b3 + floor(sqrt((256 b1 + b2) L / 20003)) from three pool bytes.
 uint32_t draw_camouflage_count(long long length) {
-  const unsigned b1 = randpool::get_byte(global_pool);
-  const unsigned b2 = randpool::get_byte(global_pool);
-  const unsigned b3 = randpool::get_byte(global_pool);
+  const unsigned b1 = random_byte();
+  const unsigned b2 = random_byte();
+  const unsigned b3 = random_byte();
   const double r = std::sqrt((256.0 * b1 + b2) * static_cast<double>(length) / 20003.0);
   return b3 + static_cast<uint32_t>(r);
 }
@@ -125,7 +125,7 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
   v.nonce = hex_of(N);
   mac_key(keys.K, N, keys.M);
   std::vector<unsigned char> camouflage(J);
-  for (unsigned char& b : camouflage) b = randpool::get_byte(global_pool);
+  for (unsigned char& b : camouflage) b = random_byte();
 
   // Header with room for a full-length MAC, marker, camouflage, body.
   const wxString target = name + ciph_suffix;

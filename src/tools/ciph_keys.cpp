@@ -13,7 +13,6 @@
 #include "common/secure.h"
 #include "elliptic/ellkeys.h"
 #include "hashes/lonu_mac.h"
-#include "randpool/randpool.h"
 #include "tools/tools_internal.h"
 
 namespace ward::tools {

@@ -14,11 +14,14 @@
 #include <sys/stat.h>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "app/ui/ward_coreFrame.h"
+#include "gnupg/gpg_program.h"
+#include "gnupg/ui/gnupg_select.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
@@ -31,7 +34,6 @@
 #include "session/session_guard.h"
 #include "session/session_state.h"
 #include "support/gui_driver.h"
-#include "support/screen_grab.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/ui/advancd_symm.h"
@@ -311,7 +313,9 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
     const auto which = static_cast<ward_coreFrame::item>(i);
     const bool gpg_six = which >= ward_coreFrame::GpgManagePubkeys && which <= ward_coreFrame::GpgDecrypt;
     EXPECT_EQ(items[i]->IsEnabled(), ward_coreFrame::has_action(which) && !gpg_six);
-    if (rows[i].enabled) EXPECT_TRUE(items[i]->IsEnabled());
+    if (rows[i].enabled) {
+      EXPECT_TRUE(items[i]->IsEnabled());
+    }
     EXPECT_EQ(items[i], f->menu_item(static_cast<ward_coreFrame::item>(i)));
   }
   gone(f);
@@ -504,6 +508,39 @@ TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
   EXPECT_EQ(parent, f);
   EXPECT_FALSE(closing(f));
   gone(f);
+}
+
+// "Select Version" opens the program choice; the GnuPG task items stay
+// disabled until their dialogs are built, whatever the choice.
+TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
+  enter(false);
+  ward::gnupg::forget_programs();
+  gpg_prefix = wxT("none ");
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgSelectVersion)->IsEnabled());
+  const struct {
+    int entry;
+    const char* prefix;
+  } choices[] = {{1, "gpg "}, {0, "none "}};
+  for (const auto& c : choices) {
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::GpgSelectVersion]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        {ward::test::on<gnupg_select>([&](gnupg_select* d) {
+          dynamic_cast<wxChoice*>(ward::test::child(d, wxT("ID_CHOICE1")))->SetSelection(c.entry);
+          ward::test::click(d, wxT("ID_BUTTON1"));
+        })});
+    EXPECT_EQ(gpg_prefix, wxString::FromUTF8(c.prefix));
+    for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys, ward_coreFrame::GpgSign,
+                                   ward_coreFrame::GpgDecrypt})
+      EXPECT_EQ(f->menu_item(i)->IsEnabled(), ward_coreFrame::has_action(i));
+  }
+  EXPECT_FALSE(closing(f));
+  gone(f);
+  ward::gnupg::forget_programs();
 }
 
 }  // namespace

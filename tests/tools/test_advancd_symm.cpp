@@ -15,10 +15,9 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 #include "session/process_state.h"
 #include "support/gui_driver.h"
-#include "support/screen_grab.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/ui/advancd_symm.h"

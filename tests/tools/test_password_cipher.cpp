@@ -17,7 +17,7 @@
 #include "filecipher/filecipher.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/password_cipher.h"

@@ -12,7 +12,8 @@
 #include <wx/init.h>
 
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
 #include "randpool/randpool.h"
 
 namespace {

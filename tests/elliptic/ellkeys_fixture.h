@@ -6,7 +6,8 @@
 #include <random>
 #include <string>
 
-#include "elliptic/ellkeys.h"
+#include "elliptic/elliptic.h"
+#include "longnumber/longnumber.h"
 #include "randpool/randpool.h"
 
 namespace ellkeys_test {

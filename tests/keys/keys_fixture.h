@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
 #include "randpool/randpool.h"

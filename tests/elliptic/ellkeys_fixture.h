@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
+#include "common/random_source.h"
 #include "elliptic/elliptic.h"
 #include "longnumber/longnumber.h"
-#include "randpool/randpool.h"
 
 namespace ellkeys_test {
 

@@ -16,6 +16,7 @@
 
 #include "common/files.h"
 #include "common/responder.h"
+#include "common/secure.h"
 #include "filecipher/filecipher.h"
 
 namespace ward::fc {
@@ -67,23 +68,8 @@ inline void add_counter(unsigned char* p, uint64_t n) {
 // initialised the toolkit (tests, tools).
 void ensure_threads_ready();
 
-// Owned copy of bytes that is wiped on release.
-class secret_bytes {
- public:
-  secret_bytes() = default;
-  explicit secret_bytes(std::size_t n) : v_(n) {}
-  secret_bytes(const unsigned char* p, std::size_t n) : v_(p, p + n) {}
-  ~secret_bytes();
-  secret_bytes(const secret_bytes&) = delete;
-  secret_bytes& operator=(const secret_bytes&) = delete;
-  unsigned char* data() { return v_.data(); }
-  const unsigned char* data() const { return v_.data(); }
-  std::size_t size() const { return v_.size(); }
-  void assign(const unsigned char* p, std::size_t n) { v_.assign(p, p + n); }
-
- private:
-  std::vector<unsigned char> v_;
-};
+// Key bytes: the one secret-bytes type (locked, wiped on release).
+using ward::secret_bytes;
 
 // Takes a buffer from an expansion function (malloc'd), copies and wipes it.
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out);

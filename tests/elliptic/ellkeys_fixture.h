@@ -6,8 +6,9 @@
 #include <random>
 #include <string>
 
-#include "elliptic/ellkeys.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
+#include "elliptic/elliptic.h"
+#include "longnumber/longnumber.h"
 
 namespace ellkeys_test {
 

@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "longnumber/longnumber.h"
 #include "randpool/randpool.h"
 #include "support/scripted_responder.h"
@@ -167,6 +168,25 @@ TEST_F(RandpoolTest, ConcurrentDrawsLoseAndRepeatNothing) {
   std::sort(got1.begin(), got1.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got1, expected);
+}
+
+// Once start-up has installed the pool, the engines' draws come from it and
+// not straight from the system (the pool asks the system only to seed).
+TEST(RandpoolSeam, InstalledPoolServesTheEnginesDraws) {
+  std::vector<std::size_t> asked;
+  ward::set_os_random_source([&asked](unsigned char* out, std::size_t n) {
+    asked.push_back(n);
+    std::memset(out, 0x5a, n);
+  });
+  ward::install_global_pool();
+  unsigned char drawn[16];
+  ward::random_bytes(drawn, sizeof drawn);
+  ward::set_installed_random_source(nullptr);
+  unsigned char direct[16];
+  ward::random_bytes(direct, sizeof direct);
+  ward::set_os_random_source(nullptr);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), sizeof drawn), 1) << "only the direct draw";
+  EXPECT_NE(std::memcmp(drawn, direct, sizeof drawn), 0);
 }
 
 }  // namespace

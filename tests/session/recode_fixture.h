@@ -10,10 +10,11 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "common/random_source.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "randpool/randpool.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"

@@ -17,7 +17,7 @@ const wxString kLegacyAlgo = wxT("Nzjab_6_2");
 const wxString kContainerAlgo = wxT("A_erm_8x");
 
 const longnumber* session_key() {
-  const longnumber* k = ward::get_key_session().secret_file_key;
+  const longnumber* k = ward::session::armed_key();
   if (!k) info_box(tr("No session key: the key stores stay locked.\naborting!"));
   return k;
 }

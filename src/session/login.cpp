@@ -6,6 +6,7 @@
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
+#include "session/session_state.h"
 
 namespace ward::session {
 
@@ -19,11 +20,6 @@ std::function<bool(const longnumber&, const longnumber&)>& recoder() {
 bool derive(longnumber& key, const wxString& passphrase, bool legacy) {
   return kyprep(key, passphrase, &::login_salt, &::stretch_domain, stretch_factor,
                 static_cast<int32_t>(kyprep_keylen), legacy ? 1 : 0);
-}
-
-void install_key(const longnumber& key) {
-  ::secret_file_key.copy(key, 0);
-  ::secret_file_key.lock_memory();
 }
 
 }  // namespace
@@ -68,7 +64,7 @@ login_outcome try_passphrase(const wxString& passphrase, bool legacy, const long
     return login_outcome::failed;
   }
   if (!digest_matches(candidate, stored)) return login_outcome::wrong;
-  install_key(candidate);
+  install_secret_file_key(candidate);
   arm_session();
   return login_outcome::right;
 }
@@ -86,8 +82,8 @@ bool recode_from_legacy(const wxString& passphrase) {
     info_box(tr("recoding failed,\nthe legacy passphrase stays in force"));
     return true;
   }
-  if (recode(fresh, ::secret_file_key)) {
-    install_key(fresh);
+  if (recode(fresh, secret_file_key())) {
+    install_secret_file_key(fresh);
     write_check_file(fresh);
   }
   return true;

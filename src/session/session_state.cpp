@@ -21,11 +21,18 @@ ell_pubkey& current_pubkey() { return ::current_pubkey; }
 wxString& key_tray_dir() { return ::key_tray_dir; }
 bool& stores_locked() { return ::stores_locked; }
 
-void publish_key_session() {
+const longnumber* armed_key() { return ward::get_key_session().secret_file_key; }
+
+void install_secret_file_key(const longnumber& key) {
+  ::secret_file_key.copy(key, 0);
+  ::secret_file_key.lock_memory();
+}
+
+void publish_key_session(bool with_key) {
   ward::key_session s;
   s.current_domain = &::current_domain;
   s.domain_list = &::domain_list;
-  s.secret_file_key = &::secret_file_key;
+  s.secret_file_key = with_key ? &::secret_file_key : nullptr;
   ward::set_key_session(s);
 }
 

@@ -18,6 +18,11 @@
 namespace ward::session {
 
 longnumber& secret_file_key();
+// The secret-file key while the session is armed, as the key session carries
+// it (the key the stores open under); null when disarmed.
+const longnumber* armed_key();
+// Copies key into the secret-file key and locks it in memory.
+void install_secret_file_key(const longnumber& key);
 // "p256r1" until the domain editor changes it.
 ell_domain& current_domain();
 ellipse_list& domain_list();
@@ -32,8 +37,8 @@ wxString& key_tray_dir();
 bool& stores_locked();
 
 // Points the curve engine's key session (ward::set_key_session) at the
-// secret-file key, the default domain and the domain list above.
-void publish_key_session();
+// default domain, the domain list and, with_key, the secret-file key above.
+void publish_key_session(bool with_key = true);
 
 // A test's inactivity guard; null restores the session guard.
 void set_activity_check(std::function<bool()> check);

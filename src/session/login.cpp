@@ -1,5 +1,7 @@
 #include "session/login.h"
 
+#include <utility>
+
 #include "common/messages.h"
 #include "common/files.h"
 #include "elliptic/ellkeys.h"
@@ -24,8 +26,9 @@ bool derive(longnumber& key, const wxString& passphrase, bool legacy) {
 
 }  // namespace
 
-void set_legacy_recoder(std::function<bool(const longnumber&, const longnumber&)> recode) {
-  recoder() = std::move(recode);
+legacy_recoding set_legacy_recoder(legacy_recoding recode) {
+  std::swap(recoder(), recode);
+  return recode;
 }
 
 bool load_login_salt(wxString& salt_shown) {

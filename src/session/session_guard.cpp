@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/builtin.h"
 #include "common/clock.h"
@@ -19,7 +20,10 @@ std::function<int()>& login_runner() {
 }
 }  // namespace
 
-void set_login_runner(std::function<int()> run) { login_runner() = std::move(run); }
+std::function<int()> set_login_runner(std::function<int()> run) {
+  std::swap(login_runner(), run);
+  return run;
+}
 
 void arm_session() {
   armed = 1;

@@ -1,5 +1,7 @@
 #include "session/session_state.h"
 
+#include <utility>
+
 #include "session/process_state.h"
 #include "session/session_guard.h"
 
@@ -28,15 +30,20 @@ void install_secret_file_key(const longnumber& key) {
   ::secret_file_key.lock_memory();
 }
 
-void publish_key_session(bool with_key) {
+ward::key_session process_key_session(bool with_key) {
   ward::key_session s;
   s.current_domain = &::current_domain;
   s.domain_list = &::domain_list;
   s.secret_file_key = with_key ? &::secret_file_key : nullptr;
-  ward::set_key_session(s);
+  return s;
 }
 
-void set_activity_check(std::function<bool()> check) { activity_check() = std::move(check); }
+void publish_key_session(bool with_key) { ward::set_key_session(process_key_session(with_key)); }
+
+std::function<bool()> set_activity_check(std::function<bool()> check) {
+  std::swap(activity_check(), check);
+  return check;
+}
 
 }  // namespace ward::session
 

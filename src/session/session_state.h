@@ -13,6 +13,7 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
 #include "elliptic/ellkeys.h"
 
 namespace ward::session {
@@ -36,12 +37,19 @@ wxString& key_tray_dir();
 // right after.  Cleared only by tests of the plain forms.
 bool& stores_locked();
 
-// Points the curve engine's key session (ward::set_key_session) at the
-// default domain, the domain list and, with_key, the secret-file key above.
+// The curve engine's key session over the default domain, the domain list
+// and, with_key, the secret-file key above.
+ward::key_session process_key_session(bool with_key = true);
+// Installs it (ward::set_key_session).
 void publish_key_session(bool with_key = true);
 
-// A test's inactivity guard; null restores the session guard.
-void set_activity_check(std::function<bool()> check);
+// A test's inactivity guard; null restores the session guard.  Returns the
+// guard installed before.
+std::function<bool()> set_activity_check(std::function<bool()> check);
+
+// Installs an inactivity guard for the life of the scope, then the one before
+// again.
+using activity_check_scope = seam_scope<std::function<bool()>, set_activity_check>;
 
 }  // namespace ward::session
 

@@ -508,16 +508,18 @@ TEST_F(FileCipher, WriteFaultsLeaveNoOutput) {
   ward::test::write_bytes(plain, pattern(300000, 1));
   for (const char* id : {"Vorta_lc", "V_cnt_1c"}) {
     ward::test::scripted_responder ui;
-    ward::set_write_fault(50000);
-    EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
-                                  wxString::FromAscii(id), 0),
-              0);
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(true);
-    EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
-                                  wxString::FromAscii(id), 0),
-              0);
-    ward::set_rename_fault(false);
+    {
+      ward::write_fault_scope fault(50000);
+      EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
+                                    wxString::FromAscii(id), 0),
+                0);
+    }
+    {
+      ward::rename_fault_scope renames_fail(true);
+      EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
+                                    wxString::FromAscii(id), 0),
+                0);
+    }
     EXPECT_EQ(ward::test::list_dir(dir.path()), std::vector<std::string>{"p"}) << id;
   }
 }

@@ -35,13 +35,9 @@ class store_fixture : public ::testing::Test {
     s253.set_stretchdom_253();
     list.add(p256, 0);
     list.add(s253, 0);
-    ward::set_key_session({&p256, &list, &sfk});
     ward::session::stores_locked() = true;
-    ward::session::set_activity_check([] { return true; });
   }
   void TearDown() override {
-    ward::session::set_activity_check(nullptr);
-    ward::set_key_session({});
     secrets_dir = saved_dir;
     ward::set_random_source(nullptr);
   }
@@ -83,6 +79,8 @@ class store_fixture : public ::testing::Test {
   longnumber sfk;
   ell_domain p256, s253;
   ellipse_list list;
+  ward::key_session_scope stores_open{{&p256, &list, &sfk}};
+  ward::session::activity_check_scope always_active{[] { return true; }};
 };
 
 }  // namespace keys_test

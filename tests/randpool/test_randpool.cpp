@@ -45,10 +45,8 @@ class RandpoolTest : public testing::Test {
   static void SetUpTestSuite() { wxInitialize(); }
   static void TearDownTestSuite() { wxUninitialize(); }
   void SetUp() override {
-    ward::set_clock(&clock);
     ward::test::write_text(dir.file("seed.txt"), "a file the user picked to seed the pool\n");
   }
-  void TearDown() override { ward::set_clock(nullptr); }
   std::unique_ptr<randpool> primed(const wxString& text) {
     auto p = std::make_unique<randpool>();
     EXPECT_TRUE(p->prime(dir.wxfile("seed.txt"), text));
@@ -56,6 +54,7 @@ class RandpoolTest : public testing::Test {
     return p;
   }
   ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
   temp_dir dir;
   ward::test::scripted_responder responder;
 };

@@ -338,7 +338,9 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
     const auto which = static_cast<ward_coreFrame::item>(i);
     const bool gpg_six = which >= ward_coreFrame::GpgManagePubkeys && which <= ward_coreFrame::GpgDecrypt;
     EXPECT_EQ(items[i]->IsEnabled(), ward_coreFrame::has_action(which) && !gpg_six);
-    if (rows[i].enabled) EXPECT_TRUE(items[i]->IsEnabled());
+    if (rows[i].enabled) {
+      EXPECT_TRUE(items[i]->IsEnabled());
+    }
     EXPECT_EQ(items[i], f->menu_item(static_cast<ward_coreFrame::item>(i)));
   }
   gone(f);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 // n random bytes: the scripted source while one is set, else the installed
@@ -24,9 +26,15 @@ bool scripted_random(unsigned char* out, std::size_t n);
 // The operating system's random bytes (getrandom), or the scripted ones.
 void os_random_bytes(unsigned char* out, std::size_t n);
 
-// Test seam: while set, every draw comes from this source instead.
-void set_random_source(std::function<unsigned char()> source);
-// Test seam for the operating system's random bytes.
-void set_os_random_source(std::function<void(unsigned char*, std::size_t)> source);
+// Test seam: while set, every draw comes from this source instead.  Returns
+// the source set before.
+using draw_source = std::function<unsigned char()>;
+draw_source set_random_source(draw_source source);
+// Test seam for the operating system's random bytes; returns the one before.
+using os_draw_source = std::function<void(unsigned char*, std::size_t)>;
+os_draw_source set_os_random_source(os_draw_source source);
+// The sources for the life of a scope, then the ones before again.
+using random_source_scope = seam_scope<draw_source, set_random_source>;
+using os_random_source_scope = seam_scope<os_draw_source, set_os_random_source>;
 
 }  // namespace ward

@@ -23,7 +23,6 @@ using names = std::vector<std::string>;
 
 class Splice : public ::testing::Test {
  protected:
-  void TearDown() override { ward::set_random_source(nullptr); }
   std::string put(const std::string& name, const std::string& bytes) {
     write_text(d.file(name), bytes);
     return d.file(name);
@@ -33,6 +32,7 @@ class Splice : public ::testing::Test {
 
   temp_dir d;
   ward::test::scripted_responder r;
+  ward::random_source_scope no_script{nullptr};
 };
 
 // 64 KiB is the reader's chunk: markers straddling it must still be found.

@@ -37,13 +37,12 @@ bytes pattern(std::size_t n, unsigned seed) {
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_draws {
-  explicit scripted_draws(unsigned seed) {
-    ward::set_random_source([x = seed * 7919u + 3]() mutable {
-      x = x * 1664525u + 1013904223u;
-      return static_cast<unsigned char>(x >> 24);
-    });
-  }
-  ~scripted_draws() { ward::set_random_source(nullptr); }
+  explicit scripted_draws(unsigned seed)
+      : in_force([x = seed * 7919u + 3]() mutable {
+          x = x * 1664525u + 1013904223u;
+          return static_cast<unsigned char>(x >> 24);
+        }) {}
+  ward::random_source_scope in_force;
 };
 
 struct cipher_case {

@@ -27,12 +27,11 @@ using ward::test::temp_dir;
 
 // A fixed stand-in for the operating system's random bytes.
 struct scripted_os {
-  explicit scripted_os(unsigned char seed) {
-    ward::set_os_random_source([seed](unsigned char* out, std::size_t n) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(seed + 31 * i);
-    });
-  }
-  ~scripted_os() { ward::set_os_random_source(nullptr); }
+  explicit scripted_os(unsigned char seed)
+      : in_force([seed](unsigned char* out, std::size_t n) {
+          for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(seed + 31 * i);
+        }) {}
+  ward::os_random_source_scope in_force;
 };
 
 std::vector<unsigned char> draw(randpool& p, std::size_t n) {

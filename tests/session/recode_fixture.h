@@ -61,7 +61,6 @@ class confirming_responder : public ward::test::scripted_responder {
 class recode_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     a = key_of(1);
@@ -72,10 +71,7 @@ class recode_fixture : public ::testing::Test {
     ward::session::domain_list().clear();
     ward::session::stores_locked() = true;
   }
-  void TearDown() override {
-    secrets_dir = saved_dir;
-    ward::set_random_source(nullptr);
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
 
   void use_key(const longnumber& k) {
     ward::session::secret_file_key() = k;
@@ -126,6 +122,7 @@ class recode_fixture : public ::testing::Test {
   longnumber a, b;
   int alert_answer = -1;
   int alerts = 0;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
   ward::key_session_scope key_session_kept{ward::get_key_session()};
   ward::session::activity_check_scope always_active{[] { return true; }};
   ward::domain_alert_scope counted_alert{[this](wxWindow*) {

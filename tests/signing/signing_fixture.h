@@ -27,7 +27,6 @@ inline wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str());
 class session_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_gui_ready = gui_ready;
     gui_ready = 1;
     saved_dir = secrets_dir;
@@ -61,7 +60,6 @@ class session_fixture : public ::testing::Test {
     current_pubkey = ell_pubkey();
     domain_list.clear();
     current_domain.set_p256r1();
-    ward::set_random_source(nullptr);
   }
 
   // The public key of the current private key as a public record.
@@ -77,6 +75,7 @@ class session_fixture : public ::testing::Test {
   wxString saved_dir;
   unsigned char saved_gui_ready = 1;
   wxString doc;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
   ward::key_session_scope armed{ward::session::process_key_session()};
   ward::session::activity_check_scope always_active{[] { return true; }};
 };

@@ -63,7 +63,7 @@ unsigned char random_byte() {
   return b;
 }
 
-void set_installed_random_source(random_fill source) { installed.store(source); }
+random_fill set_installed_random_source(random_fill source) { return installed.exchange(source); }
 
 draw_source set_random_source(draw_source source) {
   sources& s = state();

@@ -18,7 +18,8 @@ unsigned char random_byte();
 // Installs the source of random_bytes (the pool does this); nullptr leaves
 // the operating system's bytes.
 using random_fill = void (*)(unsigned char* out, std::size_t n);
-void set_installed_random_source(random_fill source);
+// Returns the source installed before.
+random_fill set_installed_random_source(random_fill source);
 
 // Fills out from a scripted source and returns true while one is set.
 bool scripted_random(unsigned char* out, std::size_t n);
@@ -36,5 +37,6 @@ os_draw_source set_os_random_source(os_draw_source source);
 // The sources for the life of a scope, then the ones before again.
 using random_source_scope = seam_scope<draw_source, set_random_source>;
 using os_random_source_scope = seam_scope<os_draw_source, set_os_random_source>;
+using installed_random_source_scope = seam_scope<random_fill, set_installed_random_source>;
 
 }  // namespace ward

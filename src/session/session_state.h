@@ -14,7 +14,8 @@
 #include <wx/string.h>
 
 #include "common/seam_scope.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 
 namespace ward::session {
 

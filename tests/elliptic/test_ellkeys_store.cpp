@@ -8,6 +8,10 @@
 
 #include "bytmix/bytmix.h"
 #include "common/messages.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
+#include "elliptic/maintainer.h"
+#include "elliptic/nada_cap.h"
 #include "ellkeys_fixture.h"
 #include "filecipher/lockfile.h"
 #include "support/scripted_responder.h"

@@ -168,4 +168,24 @@ TEST_F(RandpoolTest, ConcurrentDrawsLoseAndRepeatNothing) {
   EXPECT_EQ(got1, expected);
 }
 
+// Once start-up has installed the pool, the engines' draws come from it and
+// not straight from the system (the pool asks the system only to seed).
+TEST(RandpoolSeam, InstalledPoolServesTheEnginesDraws) {
+  std::vector<std::size_t> asked;
+  ward::os_random_source_scope counted([&asked](unsigned char* out, std::size_t n) {
+    asked.push_back(n);
+    std::memset(out, 0x5a, n);
+  });
+  unsigned char drawn[16];
+  {
+    ward::installed_random_source_scope kept(nullptr);
+    ward::install_global_pool();
+    ward::random_bytes(drawn, sizeof drawn);
+  }
+  unsigned char direct[16];
+  ward::random_bytes(direct, sizeof direct);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), sizeof drawn), 1) << "only the direct draw";
+  EXPECT_NE(std::memcmp(drawn, direct, sizeof drawn), 0);
+}
+
 }  // namespace

@@ -3,7 +3,6 @@
 // the login dialog driven, refusals of the guard, and a screen test.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -37,36 +36,8 @@
 
 namespace {
 
+using ward::test::grab_screen;
 using ward::test::temp_dir;
-
-// Reads a screen rectangle back through GDK, which the toolkit has loaded
-// (the toolkit's own screen DC cannot be read under GTK 3).
-wxImage grab_screen(const wxRect& r) {
-  using root_fn = void* (*)();
-  using grab_fn = void* (*)(void*, int, int, int, int);
-  using pixels_fn = unsigned char* (*)(void*);
-  using int_fn = int (*)(void*);
-  using unref_fn = void (*)(void*);
-  auto root = reinterpret_cast<root_fn>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
-  auto grab = reinterpret_cast<grab_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
-  auto pixels = reinterpret_cast<pixels_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
-  auto stride = reinterpret_cast<int_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
-  auto channels = reinterpret_cast<int_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
-  auto unref = reinterpret_cast<unref_fn>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-  if (!root || !grab || !pixels || !stride || !channels || !unref) return wxImage();
-  void* pb = grab(root(), r.x, r.y, r.width, r.height);
-  if (!pb) return wxImage();
-  wxImage img(r.width, r.height);
-  const unsigned char* p = pixels(pb);
-  const int rs = stride(pb), nc = channels(pb);
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const unsigned char* q = p + y * rs + x * nc;
-      img.SetRGB(x, y, q[0], q[1], q[2]);
-    }
-  unref(pb);
-  return img;
-}
 
 // Runs the test inside a working folder, with the pictures when asked.
 class Frame : public testing::Test {
@@ -338,7 +309,9 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
     const auto which = static_cast<ward_coreFrame::item>(i);
     const bool gpg_six = which >= ward_coreFrame::GpgManagePubkeys && which <= ward_coreFrame::GpgDecrypt;
     EXPECT_EQ(items[i]->IsEnabled(), ward_coreFrame::has_action(which) && !gpg_six);
-    if (rows[i].enabled) EXPECT_TRUE(items[i]->IsEnabled());
+    if (rows[i].enabled) {
+      EXPECT_TRUE(items[i]->IsEnabled());
+    }
     EXPECT_EQ(items[i], f->menu_item(static_cast<ward_coreFrame::item>(i)));
   }
   gone(f);

@@ -1,4 +1,5 @@
-# Shared pieces of the build: toolkit and mbed TLS targets, and the test helper.
+# Shared pieces of the build: toolkit and mbed TLS targets, the layer table,
+# the library and the test helpers.
 
 find_package(PkgConfig QUIET)
 find_package(Threads REQUIRED)
@@ -34,6 +35,33 @@ find_path(MBEDTLS_INCLUDE mbedtls/aes.h REQUIRED)
 add_library(ward_mbedcrypto INTERFACE)
 target_include_directories(ward_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
 target_link_libraries(ward_mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
+
+# The layer table (src/layers.txt): each row names a library and the
+# libraries it uses.
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/layers.txt ward_layer_rows REGEX "^ward_")
+foreach(row IN LISTS ward_layer_rows)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+  list(GET fields 0 lib)
+  list(SUBLIST fields 3 -1 uses)
+  list(REMOVE_ITEM uses "-")
+  set(WARD_ROW_${lib} TRUE)
+  set(WARD_USES_${lib} ${uses})
+endforeach()
+
+# ward_library(NAME SOURCES ... [LIBS ...])
+# A static library of the listed files, linked to the libraries its row in
+# the layer table uses and to the outside libraries named under LIBS.  A
+# header goes with the source of its name; list it only when it has none and
+# its folder holds several libraries.
+function(ward_library name)
+  cmake_parse_arguments(WL "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT WARD_ROW_${name})
+    message(FATAL_ERROR "${name} has no row in src/layers.txt")
+  endif()
+  add_library(${name} STATIC ${WL_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${WARD_USES_${name}} ${WL_LIBS})
+endfunction()
 
 # ward_test(NAME SOURCES ... LIBS ... [GUI])
 # Engine tests carry the label "engine" (also run under the sanitizers);

@@ -1,7 +1,5 @@
 #include "app/domain_trust.h"
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"
@@ -28,7 +26,7 @@ bool install_shipped_list(const wxString& list) {
     ward::remove_file(list + wxT(".ecsm"));
     return false;
   }
-  show_message(wxGetTranslation("Shipped domain list installed\nin the secrets folder."), 2);
+  show_message(tr("Shipped domain list installed\nin the secrets folder."), 2);
   return true;
 }
 
@@ -78,7 +76,7 @@ void load_domain_list(wxWindow* parent) {
   ward::set_domain_signature_check(check_domain_list_signature);
   const wxString list = secrets_dir + wxT("/ellipse_list.els");
   if (!ward::file_exists(list) && !install_shipped_list(list)) {
-    show_message(wxGetTranslation("Ellipse list not found."), 3);
+    show_message(tr("Ellipse list not found."), 3);
     return;
   }
   if (check_mac_file(secret_file_key, list, list + wxT(".mac"), 1)) {
@@ -89,7 +87,7 @@ void load_domain_list(wxWindow* parent) {
     const int answer = ward::raise_domain_alert(parent);
     if (answer == ward::dom_mac_check_all) {
       if (!accept_after_checks(list)) {
-        info_box(wxGetTranslation("Domain list failed the checks,\nstarting on minilist."));
+        info_box(tr("Domain list failed the checks,\nstarting on minilist."));
         add_minilist(true);
       }
       return;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
 using bytmix_detail::red_gen;

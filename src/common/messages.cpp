@@ -4,11 +4,15 @@
 #include <mutex>
 
 #include <wx/strconv.h>
+#include <wx/translation.h>
 
 #include "common/responder.h"
 
 unsigned char gui_ready = 1;
 wxString secrets_dir = wxT("x_secrets");
+
+wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+wxString tr(const wxString& text) { return wxGetTranslation(text); }
 
 namespace ward {
 

@@ -2,23 +2,13 @@
 #include <cstdio>
 
 #include "common/files.h"
+#include "common/text_scan.h"
 #include "ellcipher/ellcipher.h"
 #include "ellcipher/ellcipher_internal.h"
 
 namespace ward::ellcipher {
 
 namespace {
-
-// White space as the reader's word scan splits on it.
-bool is_scan_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 // Keyword and width of each field, in scan order.
 struct field_spec {
@@ -43,7 +33,7 @@ bool header_word_ok(const wxString& value, std::size_t max_bytes) {
   const std::string b = detail::utf8(value);
   if (b.empty() || b.size() > max_bytes || b.find("X:") != std::string::npos) return false;
   for (unsigned char c : b)
-    if (c == 0 || is_scan_space(c)) return false;
+    if (c == 0 || text_scan::is_white((char)c)) return false;
   return true;
 }
 
@@ -54,25 +44,17 @@ std::string cipher_header_text(const wxString& key_id, const wxString& domain_na
          detail::utf8(identifier) + " X:";
 }
 
-// The format's blanks match any run of white space (none included); the
-// first keyword stands at the very start.
+// As fscanf reads the format: the first keyword at the very start, a blank
+// as any run of white space (none included), %Ns as at most N bytes of a
+// word (a longer word is cut there and the next keyword does not match).
 int scan_cipher_header(const std::string& text, header_fields& out) {
-  std::size_t pos = 0;
+  text_scan in(text);
   int fields = 0;
-  auto skip_space = [&] {
-    while (pos < text.size() && is_scan_space((unsigned char)text[pos])) ++pos;
-  };
   for (const field_spec& f : header_scan) {
-    if (fields > 0) skip_space();
-    const std::string keyword = f.keyword;
-    if (text.compare(pos, keyword.size(), keyword) != 0) break;
-    pos += keyword.size();
-    skip_space();
-    std::size_t end = pos;
-    while (end < text.size() && !is_scan_space((unsigned char)text[end])) ++end;
-    if (end == pos || end - pos > f.width) break;
-    out.*f.member = text.substr(pos, end - pos);
-    pos = end;
+    const bool read = fields == 0
+                          ? in.lit(f.keyword) && in.token(f.width, overlong::split, out.*f.member)
+                          : in.field(f.keyword, f.width, overlong::split, out.*f.member);
+    if (!read) break;
     ++fields;
   }
   return fields;

@@ -25,8 +25,6 @@
 
 namespace ward::ellcipher {
 
-using detail::tr;
-
 namespace {
 
 unsigned char pool_byte() { return randpool::get_byte(global_pool); }
@@ -158,9 +156,7 @@ bool agree(const cipher_request& r, k_draw how, agreement& a) {
 std::string tag_hex() {
   longnumber tag;
   tag.makerandom(6);
-  std::wstring w;
-  tag.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
+  return hex_of(tag);
 }
 
 // The outer header as it goes into the file: clear, or under the cap with

@@ -41,7 +41,7 @@ bool find_engine_values(const wxString& identifier, engine_values& out) {
 engine_values engine_values_for(const wxString& identifier) {
   engine_values v;
   if (!find_engine_values(identifier, v))
-    show_message(detail::tr("algortihm not known, using\nV_cnt_1c as default"), 3);
+    show_message(tr("algortihm not known, using\nV_cnt_1c as default"), 3);
   return v;
 }
 

@@ -44,7 +44,7 @@ bool write_nada_cap(std::string& out, const std::string& header, const wxString&
   if (intrinsic) {
     if (!cap_prep_pubkey(recipient, counter, cap_counter_len, cap_key, cap_key_len) ||
         faulted(cap_fault::intrinsic_key)) {
-      show_message(detail::tr("could not determine cap key \nfrom public key\nAborting."), 10);
+      show_message(tr("could not determine cap key \nfrom public key\nAborting."), 10);
       return false;
     }
   } else {
@@ -53,7 +53,7 @@ bool write_nada_cap(std::string& out, const std::string& header, const wxString&
     if (!cap_prep_stretched(word, salt, counter, cap_counter_len, cap_key, stretch, 13,
                             cap_key_len, legacy) ||
         faulted(cap_fault::word_key)) {
-      show_message(detail::tr(options.word_failure), 5);
+      show_message(tr(options.word_failure), 5);
       return false;
     }
   }
@@ -66,12 +66,12 @@ bool write_nada_cap(std::string& out, const std::string& header, const wxString&
   while (taken < 2 || (header.compare(taken - 2, 2, mark) != 0 &&
                        (options.limit == 0 || taken < options.limit))) {
     if (taken == header.size()) {
-      show_message(detail::tr("Error, file to cap exhausted!\n end mark not encountered!"), 5);
+      show_message(tr("Error, file to cap exhausted!\n end mark not encountered!"), 5);
       return false;
     }
     unsigned char k;
     if (!stream.next(k) || faulted(cap_fault::keystream)) {
-      show_message(detail::tr("Alert, keydevelop failed for cap!"), 5);
+      show_message(tr("Alert, keydevelop failed for cap!"), 5);
       return false;
     }
     out.push_back((char)((unsigned char)header[taken] ^ k));

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
+#include "common/text_scan.h"
 #include "elliptic/ellkeys.h"
 #include "elliptic/elliptic_internal.h"
 #include "elliptic/ellkeys_internal.h"
@@ -34,8 +33,6 @@ const key_session& get_key_session() { return g_session; }
 // Helpers
 
 namespace ellkeys_detail {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n) {
   v.count();
@@ -141,48 +138,6 @@ bool find_session_domain(const wxString& name, ell_domain& out) {
   return s.domain_list && s.domain_list->get_by_name(out, name) >= 0;
 }
 
-bool scan_text::from_file(const wxString& path, scan_text& out) {
-  std::FILE* f = ward::open_file(path, "rb");
-  if (!f) return false;
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  out.s_.swap(s);
-  ward::wipe(s);
-  out.pos_ = 0;
-  return true;
-}
-
-void scan_text::ws() {
-  while (pos_ < s_.size() && std::isspace((unsigned char)s_[pos_])) ++pos_;
-}
-
-bool scan_text::lit(const char* text) {
-  size_t n = std::strlen(text);
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] == ' ') {
-      ws();
-      continue;
-    }
-    if (pos_ >= s_.size() || s_[pos_] != text[i]) return false;
-    ++pos_;
-  }
-  return true;
-}
-
-bool scan_text::word(size_t max, std::string& out) {
-  ws();
-  size_t start = pos_;
-  while (pos_ < s_.size() && pos_ - start < max && !std::isspace((unsigned char)s_[pos_])) ++pos_;
-  if (pos_ == start) return false;
-  out.assign(s_, start, pos_ - start);
-  return true;
-}
-
-void scan_text::wipe() { ward::wipe(s_); }
-
 }  // namespace ellkeys_detail
 
 namespace {
@@ -254,10 +209,11 @@ int find_store_record(const wxString& path, bool legacy, const wxString& key_id,
                       const std::vector<field_spec>& fields, std::vector<std::string>& values) {
   store_read store(path, legacy);
   if (!store.open()) return 1;
-  scan_text sc("");
-  bool read = scan_text::from_file(path, sc);
+  std::string text;
+  bool read = ward::read_file(path, text);
   store.close();
   if (!read) return 2;
+  ward::text_scan sc(text);
   const std::string want(key_id.utf8_str().data());
   std::string rid;
   values.assign(fields.size(), std::string());
@@ -268,17 +224,17 @@ int find_store_record(const wxString& path, bool legacy, const wxString& key_id,
       sc.step();
       continue;
     }
-    if (!sc.word(3000, rid)) break;
+    if (!sc.token(3000, ward::overlong::split, rid)) break;
     bool complete = true;
     for (size_t i = 0; complete && i < fields.size(); ++i)
-      complete = sc.lit(fields[i].label) && sc.word(fields[i].width, values[i]);
+      complete = sc.field(fields[i].label, fields[i].width, ward::overlong::split, values[i]);
     if (!complete) break;
     if (rid == want) {
       result = 0;
       break;
     }
   }
-  sc.wipe();
+  ward::wipe(text);
   if (result != 0)
     for (std::string& v : values) ward::wipe(v);
   return result;
@@ -332,8 +288,8 @@ bool ell_pubkey::load_by_id(const wxString& key_id) {
   const wxString path = secrets_dir + wxT("/e_ell_Keyfile.kyf");
   // Records: "id: %s  Name: %s DomName: %s\n" "Ax: %s \n Ay: %s \n \n".
   std::vector<std::string> v;
-  int found = find_store_record(path, false, key_id,
-                                {{" Name:", 3000}, {" DomName:", 3000}, {" Ax:", 3000}, {" Ay:", 3000}}, v);
+  int found = find_store_record(
+      path, false, key_id, {{"Name:", 3000}, {"DomName:", 3000}, {"Ax:", 3000}, {"Ay:", 3000}}, v);
   if (found == 1) {
     show_message(tr("could not unlock public key file!\naborting."), 3);
     return false;
@@ -441,7 +397,7 @@ bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
   // Append, rewrite and recode forms alike: id: ID Name: H DomainName: D d: X.
   std::vector<std::string> v;
   int found = sfk ? find_store_record(path, true, key_id,
-                                      {{" Name:", 3000}, {" DomainName:", 1000}, {" d:", 3000}}, v)
+                                      {{"Name:", 3000}, {"DomainName:", 1000}, {"d:", 3000}}, v)
                   : 1;
   if (found == 1) {
     show_message(tr("could not unlock private key file!\naborting."), 3);
@@ -491,11 +447,12 @@ bool read_pubkey_file(ell_pubkey& key, const wxString& path) {
     show_message(tr("Filename has excessive length\n will not load key!"), 3);
     return false;
   }
-  scan_text sc("");
-  if (!scan_text::from_file(path, sc)) return false;
+  std::string text;
+  if (!ward::read_file(path, text)) return false;
+  ward::text_scan sc(text);
   std::string v;
   auto field = [&](const char* label, size_t width) {
-    return sc.lit(label) && sc.word(width, v) && (sc.ws(), true);
+    return sc.lit(label) && sc.token(width, ward::overlong::split, v) && (sc.ws(), true);
   };
   auto malformed = [&]() {
     show_message(tr("malformed key\ncannot load"), 2);

@@ -18,8 +18,6 @@
 // than the fixed-base half it could take over.
 #include <cstring>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"

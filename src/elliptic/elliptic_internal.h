@@ -35,28 +35,6 @@ void from_wpoint(ell_point& pt, const ell_fast::wpoint& w);
 
 namespace ell_detail {
 
-// Reads like fscanf over a file held in memory: " " skips white space, a
-// literal must match character by character, %Ns reads up to N non-blank
-// characters.
-class text_scanner {
- public:
-  explicit text_scanner(std::string text) : s_(std::move(text)) {}
-  void skip_ws();
-  bool at_end();  // after skipping white space
-  bool literal(const char* lit);  // skips white space first
-  bool token(size_t max, std::string& out);  // skips white space first
-  // Hex digits of the following tokens made only of hex digits (the next
-  // keyword such as "coeff_A:" ends the run); false when there is none.
-  bool hex_run(std::string& out);
-
- private:
-  std::string s_;
-  size_t pos_ = 0;
-};
-
-// The whole file; false when it cannot be opened.
-// Hex text as to_hex writes it (lowercase, most significant byte first).
-std::string hex_of(const longnumber& v);
 // longnumber from hex text; false when the text holds no hex digit.
 bool parse_hex(longnumber& v, const std::string& text);
 

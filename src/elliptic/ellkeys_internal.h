@@ -13,7 +13,6 @@
 namespace ellkeys_detail {
 
 // The translation of a message text.
-wxString tr(const char* text);
 
 // Bytes of a number, byte 0 least significant: exactly n (zero padded or cut).
 std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n);
@@ -43,25 +42,5 @@ bool is_zero(const longnumber& v);
 // The domain of that name as the look-ups see it: the current domain when the
 // names are equal, else the list's entry.  False when neither has it.
 bool find_session_domain(const wxString& name, ell_domain& out);
-
-// fscanf over a file held in memory, as the store and exchange readers use
-// it: ws() is a blank in a format, lit() a literal matched where the reader
-// stands, word() a %Ns conversion (white space first, then up to max
-// non-blank bytes; longer words are left standing).
-class scan_text {
- public:
-  explicit scan_text(std::string text) : s_(std::move(text)) {}
-  static bool from_file(const wxString& path, scan_text& out);
-  void ws();
-  bool lit(const char* text);
-  bool word(size_t max, std::string& out);
-  bool at_end() const { return pos_ >= s_.size(); }
-  void step() { if (pos_ < s_.size()) ++pos_; }
-  void wipe();
-
- private:
-  std::string s_;
-  size_t pos_ = 0;
-};
 
 }  // namespace ellkeys_detail

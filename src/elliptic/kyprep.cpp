@@ -14,8 +14,6 @@
 // is linear in W.
 #include <algorithm>
 
-#include <wx/intl.h>
-
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"

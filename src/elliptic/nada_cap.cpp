@@ -13,8 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"

@@ -1,7 +1,7 @@
 // Whether a proposed key ID is taken in the private or the public store.
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "keys/key_store.h"
-#include "keys/store_scan.h"
 
 using namespace ward::keys;
 
@@ -14,15 +14,15 @@ bool id_in_file(const store_file& f, const std::string& want, bool& found) {
   found = false;
   std::string text;
   if (f.read(text) != read_result::ok) return false;
-  store_scan sc(text);
+  ward::text_scan sc(text);
   std::string id, name;
   for (;;) {
-    if (!sc.field("id:", 400, id)) break;
+    if (!sc.field("id:", 400, ward::overlong::leave_standing, id)) break;
     if (id == want) {
       found = true;
       break;
     }
-    if (!sc.field("Name:", 400, name)) break;
+    if (!sc.field("Name:", 400, ward::overlong::leave_standing, name)) break;
   }
   return true;
 }

@@ -2,10 +2,11 @@
 #include <cctype>
 #include <cstring>
 
+#include <wx/translation.h>
+
 #include "common/messages.h"
 #include "common/secure.h"
 #include "keys/key_store.h"
-#include "keys/store_scan.h"
 #include "longnumber/longnumber.h"
 
 namespace ward::keys {
@@ -14,6 +15,8 @@ wxString priv_name_path() { return secrets_dir + wxT("/ell_knamfile.knf"); }
 wxString priv_key_path() { return secrets_dir + wxT("/ell_Keyfile.kyf"); }
 wxString pub_name_path() { return secrets_dir + wxT("/e_ell_knamfile.knf"); }
 wxString pub_key_path() { return secrets_dir + wxT("/e_ell_Keyfile.kyf"); }
+
+wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
 wxString blanks_to_underscores(const wxString& s) {
   wxString out(s);

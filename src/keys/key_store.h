@@ -42,6 +42,9 @@ wxString priv_key_path();
 wxString pub_name_path();
 wxString pub_key_path();
 
+// A filed token as text.
+wxString from_utf8(const std::string& s);
+
 // Blanks to "_" (filing) and back (the holder name of a loaded private key).
 wxString blanks_to_underscores(const wxString& s);
 wxString underscores_to_blanks(const wxString& s);

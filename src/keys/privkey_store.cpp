@@ -4,7 +4,6 @@
 #include "elliptic/ellkeys.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
-#include "keys/store_scan.h"
 
 using namespace ward::keys;
 

@@ -2,21 +2,14 @@
 // written to both files, and the lock sequence of a whole-store rewrite.
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "elliptic/ellkeys.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
-#include "keys/store_scan.h"
 
 using namespace ward::keys;
 
 namespace {
-
-std::string hex_of(const longnumber& v) {
-  longnumber c(v);
-  std::wstring w;
-  c.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 // A filed record of a key: false when a value cannot be filed.
 bool record_tokens(const ell_pubkey& k, std::string& id, std::string& holder,
@@ -43,10 +36,10 @@ bool list_texts(ell_pubkey* const* list, int count, std::string& names, std::str
   return true;
 }
 
-bool coordinate(store_scan& sc, const char* keyword, longnumber& v, const char* missing,
+bool coordinate(ward::text_scan& sc, const char* keyword, longnumber& v, const char* missing,
                 const char* bad) {
   std::string t;
-  if (!sc.field(keyword, max_coord_digits, t)) {
+  if (!sc.field(keyword, max_coord_digits, ward::overlong::leave_standing, t)) {
     info_box(tr(missing));
     return false;
   }
@@ -65,7 +58,7 @@ bool coordinate(store_scan& sc, const char* keyword, longnumber& v, const char* 
 bool parse_keyfile(const std::string& text, ell_pubkey**& list, int& count) {
   count = 0;
   list = new ell_pubkey*[1]();
-  store_scan sc(text);
+  ward::text_scan sc(text);
   auto fail = [&](const char* msg) {
     if (msg) info_box(tr(msg));
     free_pubkey_list(count, list);
@@ -81,7 +74,7 @@ bool parse_keyfile(const std::string& text, ell_pubkey**& list, int& count) {
       continue;
     }
     std::string id;
-    if (!sc.token(400, id)) {
+    if (!sc.token(400, ward::overlong::leave_standing, id)) {
       sc.ws();
       if (sc.at_end()) return true;
       return fail("Name read Error!");
@@ -94,9 +87,10 @@ bool parse_keyfile(const std::string& text, ell_pubkey**& list, int& count) {
     list[count++] = k;
     k->id = from_utf8(id);
     std::string t;
-    if (!sc.field("Name:", 400, t)) return fail("Name read Error!");
+    if (!sc.field("Name:", 400, ward::overlong::leave_standing, t)) return fail("Name read Error!");
     k->holder = from_utf8(t);
-    if (!sc.field("DomName:", 400, t)) return fail("Domain read Error!");
+    if (!sc.field("DomName:", 400, ward::overlong::leave_standing, t))
+      return fail("Domain read Error!");
     k->domain_name = from_utf8(t);
     if (!coordinate(sc, "Ax:", k->q.x, "Pubkey Ax read Error!", "error reading Ax") ||
         !coordinate(sc, "Ay:", k->q.y, "Pubkey Ay read Error!", "error reading Ay"))

@@ -7,7 +7,6 @@
 #include "elliptic/ellkeys.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "keys/store_scan.h"
 #include "session/session_state.h"
 
 namespace ward::keys {

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
-#include <wx/intl.h>
 
 #include "bytmix/bytmix.h"
 #include "common/builtin.h"
@@ -236,24 +235,24 @@ bool randpool::ensure_ready() {
   if (load(secrets_dir + wxT("/randpool.rnpl"))) return true;
   bool last_cancelled = false;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    show_message(_("Random Pool needs secure initialisation for proper hatching!\n"
+    show_message(tr("Random Pool needs secure initialisation for proper hatching!\n"
                    "Choose a file of your own (a photo, a document) as first seed,\n"
                    "then type some random characters."),
                  10);
     wxString file = ward::current_responder().choose_file(
-        _("Choose a file to prime random class"), wxString(), wxString(), wxT("*"), ward::fd_open | ward::fd_file_must_exist);
+        tr("Choose a file to prime random class"), wxString(), wxString(), wxT("*"), ward::fd_open | ward::fd_file_must_exist);
     last_cancelled = file.empty();
     if (last_cancelled) continue;
     wxString text;
-    ask_input(_("Type some random characters for the random pool:"), text, false);
+    ask_input(tr("Type some random characters for the random pool:"), text, false);
     bool ok = prime(file, text);
     ward::wipe(text);
     if (ok) return true;
   }
   if (last_cancelled)
-    show_message(_("you didn't select a file!\nWardlight will be closing down"), 5);
+    show_message(tr("you didn't select a file!\nWardlight will be closing down"), 5);
   else
-    show_message(_("somehow everything failed \n-> surrender!"), 5);
-  show_message(_("no success after four attempts\nWardlight will be closing down"), 5);
+    show_message(tr("somehow everything failed \n-> surrender!"), 5);
+  show_message(tr("no success after four attempts\nWardlight will be closing down"), 5);
   return false;
 }

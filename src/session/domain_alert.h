@@ -1,6 +1,6 @@
 // The domain-list alert as engines raise it.  The alert only returns the
 // user's choice; each caller acts on it.  The GUI installs the dialog
-// (install_dom_mac in session/dom_mac.h); tests install a scripted answer.
+// (install_dom_mac in session/ui/dom_mac.h); tests install a scripted answer.
 #pragma once
 
 #include <functional>

@@ -2,8 +2,6 @@
 // session files, through one recoding.
 #include "session/key_change.h"
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
@@ -23,7 +21,7 @@ bool derive(longnumber& key, const wxString& passphrase, const longnumber& salt,
   if (kyprep(key, passphrase, &salt, &::stretch_domain, factor,
              static_cast<int32_t>(kyprep_keylen), 0))
     return true;
-  info_box(_("Fatal error in kyprep!!"));
+  info_box(tr("Fatal error in kyprep!!"));
   return false;
 }
 
@@ -33,12 +31,7 @@ void install_key(const longnumber& key) {
 }
 
 // The four hex digits at the front of a coordinate's text.
-wxString hex4(const longnumber& v) {
-  longnumber t(v);
-  std::wstring h;
-  t.to_hex(h, 0);
-  return wxString(h.substr(0, 4));
-}
+wxString hex4(const longnumber& v) { return wxString(hex_of(v).substr(0, 4)); }
 
 }  // namespace
 
@@ -112,7 +105,7 @@ bool blank_missing_stores() {
       ok = f.ok() && f.write("  ", 2) && f.commit() &&
            lock_file_legacy(path, ::secret_file_key, wxT("Nzjab_6_2"), 0) &&
            !ward::file_exists(path);
-      if (!ok) info_box(_(i == 0 ? p.name_error : p.key_error));
+      if (!ok) info_box(tr(i == 0 ? p.name_error : p.key_error));
     }
     if (!ok) {  // the pair goes whole, so that the next start finds it missing
       for (const wxString& path : {p.name, p.key}) {
@@ -122,7 +115,7 @@ bool blank_missing_stores() {
       all = false;
       continue;
     }
-    info_box(_(p.done));
+    info_box(tr(p.done));
   }
   return all;
 }
@@ -141,19 +134,19 @@ keypair_outcome make_first_keypair(const wxString& holder, ell_privkey* made) {
 
   const int use = key_id_in_use(key.id, 0);
   if (use & 1) {
-    show_message(_("ID in use already for private key\nYou should try another Key ID!"), 20);
+    show_message(tr("ID in use already for private key\nYou should try another Key ID!"), 20);
     return keypair_outcome::private_id_taken;
   }
   if (use & 2) {
-    show_message(_("ID in use already for public key\nYou should try another Key ID!"), 20);
+    show_message(tr("ID in use already for public key\nYou should try another Key ID!"), 20);
     return keypair_outcome::public_id_taken;
   }
   if (!append_privkey_record(key.id, name, dom.name, key.d)) return keypair_outcome::not_stored;
-  show_message(_("Private key securely stored\n in internal storage"), 3);
+  show_message(tr("Private key securely stored\n in internal storage"), 3);
   ell_pubkey pub;
   pub.set(key.q, dom, key.id, name);
   if (!append_pubkey_record(pub)) return keypair_outcome::not_stored;
-  show_message(_("public key also file saved to \nprotected internal storage!"), 2);
+  show_message(tr("public key also file saved to \nprotected internal storage!"), 2);
   return keypair_outcome::stored;
 }
 
@@ -169,12 +162,12 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
   stored.recount(1);
   stored.grow_by(4);
   if (!read || !digest_matches(old_key, stored)) {
-    info_box(_("current Password was incorrect!\n changing rejected"));
+    info_box(tr("current Password was incorrect!\n changing rejected"));
     return change_outcome::wrong_old;
   }
   longnumber salt(8);
   if (!salt.from_hex(salt_hex.ToStdWstring())) {
-    info_box(_("Fatal Error!\nNew Salt could not be read properly"));
+    info_box(tr("Fatal Error!\nNew Salt could not be read properly"));
     return change_outcome::bad_salt;
   }
   longnumber new_key(8);
@@ -184,7 +177,7 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
   const bool salt_changed = salt.compare(::login_salt) != 0 || factor != stretch_factor;
   const auto files = session_files_for(new_key, salt_changed ? &salt : nullptr, factor);
   if (files.back().bytes.empty() || !recode_secret_files(new_key, ::secret_file_key, files)) {
-    info_box(_("error in recoding! \n +reject to change pw and coding"));
+    info_box(tr("error in recoding! \n +reject to change pw and coding"));
     return change_outcome::recode_refused;
   }
   if (salt_changed) {

@@ -15,16 +15,15 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
+#include "common/text_scan.h"
 #include "elliptic/ellkeys.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "keys/store_scan.h"
 #include "longnumber/longnumber.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 
-using ward::keys::tr;
 
 namespace ward::session {
 
@@ -157,7 +156,7 @@ bool convert_privkeys(const std::string& in, const longnumber& new_key, const lo
                       std::string& out, int& count) {
   using ward::keys::max_d_digits;
   using ward::keys::max_value_bytes;
-  ward::keys::store_scan sc(in);
+  ward::text_scan sc(in);
   count = 0;
   out.clear();
   std::string id, name, dom, dtext, dnew;
@@ -165,9 +164,10 @@ bool convert_privkeys(const std::string& in, const longnumber& new_key, const lo
   for (;;) {
     sc.ws();
     if (sc.at_end()) break;
-    if (!(sc.field("id:", max_value_bytes, id) && sc.field("Name:", max_value_bytes, name) &&
-          sc.field("DomainName:", max_value_bytes, dom) &&
-          sc.field("d:", max_d_digits, dtext))) {
+    if (!(sc.field("id:", max_value_bytes, ward::overlong::leave_standing, id) &&
+          sc.field("Name:", max_value_bytes, ward::overlong::leave_standing, name) &&
+          sc.field("DomainName:", max_value_bytes, ward::overlong::leave_standing, dom) &&
+          sc.field("d:", max_d_digits, ward::overlong::leave_standing, dtext))) {
       info_box(tr("Error in private key conversion\nsome keyinfo would be lost!\nrecoding rejected"));
       ok = false;
       break;

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include <wx/intl.h>
-
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
@@ -42,14 +40,14 @@ bool guard_activity() {
   const uint64_t elapsed = now - static_cast<uint64_t>(last_activity);
   if (elapsed > inactivity_limit) {
     disarm();
-    show_message(_("unarmed because of long inactivity"), 5);
+    show_message(tr("unarmed because of long inactivity"), 5);
     if (!rearm()) {
       close_after_dialog = 1;
       return false;
     }
     close_after_dialog = 0;
   } else if (!armed) {
-    info_box(_("unarmed because of long inactivity\ndon't do that again! \n"
+    info_box(tr("unarmed because of long inactivity\ndon't do that again! \n"
                "Alway close Wardlight properly ;-)"));
     if (!rearm()) {
       close_after_dialog = 1;

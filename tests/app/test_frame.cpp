@@ -18,14 +18,14 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include "app/ward_coreFrame.h"
+#include "app/ui/ward_coreFrame.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "elliptic/ellkeys.h"
 #include "randpool/randpool.h"
-#include "session/mylogin.h"
+#include "session/ui/mylogin.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"

@@ -6,13 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "common/AskDialog.h"
-#include "common/AskInput.h"
+#include "common/ui/AskDialog.h"
+#include "common/ui/AskInput.h"
 #include "common/clock.h"
-#include "common/gui_responder.h"
+#include "common/ui/gui_responder.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 

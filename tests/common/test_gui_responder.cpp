@@ -12,9 +12,9 @@
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
-#include "common/gui_responder.h"
+#include "common/ui/gui_responder.h"
 #include "common/messages.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "support/gui_driver.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
-#include "common/gui_responder.h"
+#include "common/ui/gui_responder.h"
 #include "common/messages.h"
 #include "common/secure.h"
 #include "ellcipher/ui/Cap_Questn.h"

@@ -39,10 +39,13 @@ TEST(cipher_header, scan_counts_the_fields_read) {
       {"", 0},
       {"kid: ", 0},
       {"kid: " + std::string(200, 'k') + " domnam: d", 2},
-      {"kid: " + std::string(201, 'k') + " domnam: d", 0},  // too wide: not read
-      {"kid: k domnam: " + std::string(101, 'd'), 1},
-      {"kid: k domnam: d Bx: " + std::string(1000, 'a') + " By: " + std::string(1001, 'b'), 3},
-      {"kid: k domnam: d Bx: a By: b algo: " + std::string(51, 'a'), 4},
+      // As %200s: the first 200 bytes, then the next keyword does not match.
+      {"kid: " + std::string(201, 'k') + " domnam: d", 1},
+      {"kid: k domnam: " + std::string(101, 'd') + " Bx: a", 2},
+      {"kid: k domnam: d Bx: " + std::string(1000, 'a') + " By: " + std::string(1001, 'b') +
+           " algo: aes",
+       4},
+      {"kid: k domnam: d Bx: a By: b algo: " + std::string(51, 'a'), 5},
       {"kid: k domnam: d Bx: a By: b algo: " + std::string(50, 'a'), 5},
       {std::string("\x93\x11kid: k", 7), 0},  // capped: random bytes first
   };

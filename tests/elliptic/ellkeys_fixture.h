@@ -36,14 +36,6 @@ class seeded_pool {
   std::mt19937_64 rng_;
 };
 
-inline std::string hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
-
 inline longnumber from_hex(const std::string& h) {
   longnumber v;
   v.from_hex(std::wstring(h.begin(), h.end()));

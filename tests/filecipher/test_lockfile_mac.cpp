@@ -21,12 +21,6 @@ class MacFile : public lock_fixture {
   bool check(int quiet = 1) { return check_mac_file(key, G(), M(), quiet); }
 };
 
-std::string hex_of(longnumber n) {
-  std::wstring h;
-  n.to_hex_msb(h);
-  return std::string(h.begin(), h.end());
-}
-
 TEST_F(MacFile, LayoutAndCheck) {
   ASSERT_TRUE(write_mac_file(key, G(), wxT("sha4"), wxT("Qespi_y7")));
   const std::string text = read_text(m());

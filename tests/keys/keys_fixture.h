@@ -24,13 +24,6 @@ inline longnumber number_hex(const std::string& h) {
   return v;
 }
 
-inline std::string hex_of(const longnumber& v) {
-  longnumber t(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
-
 class store_fixture : public ::testing::Test {
  protected:
   void SetUp() override {

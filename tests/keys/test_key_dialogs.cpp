@@ -5,8 +5,8 @@
 #include "common/files.h"
 
 #include "common/clock.h"
-#include "keys/LoadEllKey.h"
-#include "keys/ellky_load1.h"
+#include "keys/ui/LoadEllKey.h"
+#include "keys/ui/ellky_load1.h"
 #include "keys_fixture.h"
 #include "support/gui_driver.h"
 

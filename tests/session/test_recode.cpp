@@ -3,7 +3,7 @@
 // failure leaves every file byte for byte under A.
 #include <sys/stat.h>
 
-#include "keys/store_scan.h"
+#include "common/text_scan.h"
 #include "recode_fixture.h"
 #include "session/recode.h"
 
@@ -19,10 +19,11 @@ using recode_test = recode_fixture;
 std::map<std::string, std::string> private_numbers(const std::string& text,
                                                    const longnumber& key) {
   std::map<std::string, std::string> m;
-  ward::keys::store_scan sc(text);
+  ward::text_scan sc(text);
+  const auto rule = ward::overlong::leave_standing;
   std::string id, name, dom, d;
-  while (sc.field("id:", 200, id) && sc.field("Name:", 200, name) &&
-         sc.field("DomainName:", 200, dom) && sc.field("d:", 400, d)) {
+  while (sc.field("id:", 200, rule, id) && sc.field("Name:", 200, rule, name) &&
+         sc.field("DomainName:", 200, rule, dom) && sc.field("d:", 400, rule, d)) {
     longnumber v;
     EXPECT_TRUE(ward::keys::read_d_field(d, key, v));
     std::wstring h;

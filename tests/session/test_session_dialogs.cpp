@@ -4,12 +4,12 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "app/settings_dialog.h"
+#include "app/ui/settings_dialog.h"
 #include "common/builtin.h"
 #include "recode_fixture.h"
-#include "session/changPasphr.h"
-#include "session/dom_mac.h"
-#include "session/hatching.h"
+#include "session/ui/changPasphr.h"
+#include "session/ui/dom_mac.h"
+#include "session/ui/hatching.h"
 #include "session/key_change.h"
 #include "session/login.h"
 #include "session/process_state.h"

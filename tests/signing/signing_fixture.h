@@ -20,7 +20,6 @@
 
 namespace signing_test {
 
-using keys_test::hex_of;
 using keys_test::number_hex;
 
 inline wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }

@@ -7,8 +7,8 @@
 
 #include "common/clock.h"
 #include "session/session_guard.h"
-#include "signing/elliptic_verify.h"
-#include "signing/sign_ellip.h"
+#include "signing/ui/elliptic_verify.h"
+#include "signing/ui/sign_ellip.h"
 #include "signing_fixture.h"
 #include "support/gui_driver.h"
 

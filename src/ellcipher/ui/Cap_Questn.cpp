@@ -1,11 +1,10 @@
 #include "ellcipher/ui/Cap_Questn.h"
 
-#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "common/messages.h"
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "ellcipher/ellcipher.h"
 
 const long Cap_Questn::ID_BUTTON1 = wxNewId();
@@ -44,19 +43,19 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
   const int flags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
   auto spacer = [&] { grid->Add(-1, -1, 1, flags, 5); };
 
-  abort_button = new wxButton(this, ID_BUTTON1, _("Abort"), wxDefaultPosition, wxDefaultSize, 0,
+  abort_button = new wxButton(this, ID_BUTTON1, tr("Abort"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, wxT("ID_BUTTON1"));
   abort_button->SetBackgroundColour(wxColour(247, 112, 112));
   abort_button->SetFont(ward::sans_font(9));
   grid->Add(abort_button, 1, flags, 5);
 
   heading = new wxStaticText(this, ID_STATICTEXT1,
-                             _("Replace \"intrinsic\" by Passwd for extrinsic Capping"),
+                             tr("Replace \"intrinsic\" by Passwd for extrinsic Capping"),
                              wxDefaultPosition, wxDefaultSize, 0, wxT("ID_STATICTEXT1"));
   heading->SetFont(ward::sans_font(9));
   grid->Add(heading, 1, flags, 5);
 
-  crypt_button = new wxButton(this, ID_BUTTON2, _("Do Capped crypt"), wxDefaultPosition,
+  crypt_button = new wxButton(this, ID_BUTTON2, tr("Do Capped crypt"), wxDefaultPosition,
                               wxDefaultSize, 0, wxDefaultValidator, wxT("ID_BUTTON2"));
   crypt_button->SetBackgroundColour(wxColour(137, 228, 252));
   crypt_button->SetFont(ward::sans_font(9));
@@ -76,7 +75,7 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
 
   spacer();
   spacer();
-  legacy_kdf_box = new wxCheckBox(this, ID_CHECKBOX1, _("use legacy KDF"), wxDefaultPosition,
+  legacy_kdf_box = new wxCheckBox(this, ID_CHECKBOX1, tr("use legacy KDF"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, wxT("ID_CHECKBOX1"));
   legacy_kdf_box->SetValue(false);
   legacy_kdf_box->SetFont(ward::sans_font(7));
@@ -94,7 +93,7 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
   tick_count = 0;
   // The wording the user sees; the dialog keeps the size fitted above.
   heading->SetLabel(
-      wxControl::EscapeMnemonics(_("Replace \"intrinsic\" by Password for extrinsic Capping")));
+      wxControl::EscapeMnemonics(tr("Replace \"intrinsic\" by Password for extrinsic Capping")));
   answer = answer_;
   use_legacy_kdf = use_legacy_kdf_;
   key_field->ChangeValue(answer ? *answer : wxString());
@@ -142,5 +141,5 @@ void Cap_Questn::OnTimer() {
   }
   if (!IsModal()) return;
   give_up();
-  show_message(_("timeout\ncancelling dialog!"), 2);
+  show_message(tr("timeout\ncancelling dialog!"), 2);
 }

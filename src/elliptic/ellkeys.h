@@ -17,26 +17,8 @@
 #include <wx/thread.h>
 
 #include "elliptic/elliptic.h"
+#include "elliptic/key_session.h"
 #include "longnumber/longnumber.h"
-
-// ---------------------------------------------------------------------------
-// Process-wide objects of the application shell that the look-ups and the
-// default records read.  The shell owns them and installs their addresses at
-// start-up; tests install their own.  A null member means "not there": the
-// default domain is then the built-in "p256r1", the list empty, and store
-// look-ups fail.
-
-namespace ward {
-
-struct key_session {
-  const ell_domain* current_domain = nullptr;
-  const ellipse_list* domain_list = nullptr;
-  const longnumber* secret_file_key = nullptr;
-};
-void set_key_session(const key_session& s);
-const key_session& get_key_session();
-
-}  // namespace ward
 
 // ---------------------------------------------------------------------------
 // Key stretching

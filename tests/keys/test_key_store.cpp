@@ -263,6 +263,26 @@ TEST_F(store_test, MixedRecordFormsReadAlike) {
   expect_no_plain_store();
 }
 
+// The signing look-ups used to end at the first damaged record, hiding every
+// key filed after it.
+TEST_F(store_test, CurveEngineLookUpsPassOverADamagedRecord) {
+  ell_privkey a = ell_privkey::generate(p256, wxT("a1"), wxT("A"));
+  put(priv_key_store(), "  \n id: broken  Name: B DomName: p256r1\n d: 1234  \n" +
+                            priv_key_append("a1", "A", "p256r1", dfield(a.d)));
+  ell_privkey got;
+  ASSERT_TRUE(load_privkey_by_id(got, wxT("a1")));
+  EXPECT_EQ(got.d.compare(a.d), 0);
+  EXPECT_FALSE(load_privkey_by_id(got, wxT("broken")));
+  EXPECT_TRUE(said.saw(wxT("Private Key not found/File read Error!")));
+
+  put(pub_key_store(), "id: cut  Name: C DomName: p256r1\nAx: 0a \n" +
+                           pub_key_record("a1", "A", "p256r1", hex_of(a.q.x), hex_of(a.q.y)));
+  ell_pubkey p;
+  ASSERT_TRUE(p.load_by_id(wxT("a1")));
+  EXPECT_TRUE(p.q.equals(a.q));
+  expect_no_plain_store();
+}
+
 // ---- key ID checks ----
 
 TEST_F(store_test, KeyIdInUseTable) {

@@ -1,20 +1,13 @@
-// Paths, filed tokens, record forms and the stored form of the secret number.
+// Filed tokens, the record forms and the stored form of the secret number.
+#include "elliptic/store_records.h"
+
 #include <cctype>
 #include <cstring>
 
-#include <wx/translation.h>
-
-#include "common/messages.h"
 #include "common/secure.h"
-#include "keys/key_store.h"
 #include "longnumber/longnumber.h"
 
 namespace ward::keys {
-
-wxString priv_name_path() { return secrets_dir + wxT("/ell_knamfile.knf"); }
-wxString priv_key_path() { return secrets_dir + wxT("/ell_Keyfile.kyf"); }
-wxString pub_name_path() { return secrets_dir + wxT("/e_ell_knamfile.knf"); }
-wxString pub_key_path() { return secrets_dir + wxT("/e_ell_Keyfile.kyf"); }
 
 wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
@@ -72,9 +65,82 @@ std::string pub_name_record(const std::string& id, const std::string& holder) {
 std::string pub_key_record(const std::string& id, const std::string& holder,
                            const std::string& domain, const std::string& ax,
                            const std::string& ay) {
-  return "id: " + id + "  Name: " + holder + " DomName: " + domain + "\nAx: " + ax + " \n Ay: " +
-         ay + " \n \n";
+  return "id: " + id + "  Name: " + holder + " DomName: " + domain + "\nAx: " + ax +
+         " \n Ay: " + ay + " \n \n";
 }
+
+// ---- reading ----------------------------------------------------------------
+
+namespace {
+
+const char* const kKeywords[3][5] = {
+    {"id:", "Name:"},
+    {"id:", "Name:", "DomainName:", "d:"},
+    {"id:", "Name:", "DomName:", "Ax:", "Ay:"},
+};
+const size_t kCounts[3] = {2, 4, 5};
+
+}  // namespace
+
+size_t value_count(record_form form) { return kCounts[static_cast<int>(form)]; }
+
+const char* value_keyword(record_form form, size_t i) {
+  return i < value_count(form) ? kKeywords[static_cast<int>(form)][i] : "";
+}
+
+store_record::~store_record() {
+  for (std::string& v : value) ward::wipe(v);
+}
+
+bool record_reader::value(size_t i, std::string& out) {
+  if (i >= value_count(w_.form)) return false;
+  return sc_.field(value_keyword(w_.form, i), w_.width[i], w_.rule, out);
+}
+
+size_t record_reader::values(store_record& rec, size_t from) {
+  const size_t n = value_count(w_.form);
+  for (size_t i = from; i < n; ++i)
+    if (!value(i, rec.value[i])) return i;
+  return n;
+}
+
+record_reader::id_result record_reader::next_id(std::string& id) {
+  for (;;) {
+    sc_.ws();
+    if (sc_.at_end()) return id_result::none;
+    if (!sc_.lit("id:")) {
+      sc_.step();
+      continue;
+    }
+    return sc_.token(w_.width[0], w_.rule, id) ? id_result::found : id_result::bad;
+  }
+}
+
+bool record_reader::find(const std::string& id) {
+  std::string got, ignored;
+  for (;;) {
+    const id_result r = next_id(got);
+    if (r == id_result::none) break;
+    if (r == id_result::bad) {
+      sc_.step();
+      continue;
+    }
+    if (got == id) {
+      ward::wipe(ignored);
+      return true;
+    }
+    for (size_t i = 1; i < value_count(w_.form); ++i) value(i, ignored);
+  }
+  ward::wipe(ignored);
+  return false;
+}
+
+bool record_reader::at_end() {
+  sc_.ws();
+  return sc_.at_end();
+}
+
+// ---- the d field --------------------------------------------------------------
 
 namespace {
 

@@ -1,13 +1,12 @@
 // Store files: reading through a keep-unlock, writing through a fresh lock.
-#include <cstdio>
+#include "elliptic/store_file.h"
 
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/key_session.h"
+#include "elliptic/store_records.h"
 #include "filecipher/lockfile.h"
-#include "keys/key_store.h"
-#include "session/session_state.h"
 
 namespace ward::keys {
 
@@ -15,6 +14,16 @@ namespace {
 
 const wxString kLegacyAlgo = wxT("Nzjab_6_2");
 const wxString kContainerAlgo = wxT("A_erm_8x");
+
+const struct {
+  const char* name;
+  lock_form form;
+} kStores[] = {
+    {"ell_knamfile.knf", lock_form::legacy},
+    {"ell_Keyfile.kyf", lock_form::legacy},
+    {"e_ell_knamfile.knf", lock_form::legacy},
+    {"e_ell_Keyfile.kyf", lock_form::container},
+};
 
 const longnumber* session_key() {
   const longnumber* k = ward::get_key_session().secret_file_key;
@@ -24,15 +33,41 @@ const longnumber* session_key() {
 
 }  // namespace
 
-wxString store_file::locked_path() const {
-  return path_ + (form_ == lock_form::legacy ? wxT("_c3") : wxT("_cph"));
+const char* store_name(store_id s) { return kStores[static_cast<int>(s)].name; }
+lock_form store_lock_form(store_id s) { return kStores[static_cast<int>(s)].form; }
+wxString store_path(store_id s) {
+  return secrets_dir + wxT("/") + wxString::FromUTF8(store_name(s));
 }
+
+wxString priv_name_path() { return store_path(store_id::priv_names); }
+wxString priv_key_path() { return store_path(store_id::priv_keys); }
+wxString pub_name_path() { return store_path(store_id::pub_names); }
+wxString pub_key_path() { return store_path(store_id::pub_keys); }
+
+const char* locked_suffix(lock_form form) { return form == lock_form::legacy ? "_c3" : "_cph"; }
+
+bool& stores_locked() {
+  static bool locked = true;
+  return locked;
+}
+
+bool unlock_store_copy(const wxString& path, lock_form form, const longnumber& key, bool strict) {
+  return form == lock_form::legacy ? unlock_file_legacy_keep(path, key, kLegacyAlgo, 0)
+                                   : unlock_file_keep(path, key, 0, strict ? 1 : 0);
+}
+
+bool lock_store_copy(const wxString& path, lock_form form, const longnumber& key) {
+  return form == lock_form::legacy ? lock_file_legacy(path, key, kLegacyAlgo, 0)
+                                   : lock_file(path, key, kContainerAlgo, 0);
+}
+
+wxString store_file::locked_path() const { return path_ + locked_suffix(form_); }
 
 void store_file::remove_locked() const { ward::remove_file(locked_path()); }
 
 read_result store_file::read(std::string& content, bool strict) const {
   content.clear();
-  if (!ward::session::stores_locked()) {
+  if (!stores_locked()) {
     if (!ward::file_exists(path_)) return read_result::absent;
     return ward::read_file(path_, content) ? read_result::ok : read_result::refused;
   }
@@ -49,9 +84,7 @@ read_result store_file::read(std::string& content, bool strict) const {
     // first, so that it is neither lost nor left in clear.
     if (!write_locked_plain(*key)) return read_result::refused;
   }
-  const bool unlocked = form_ == lock_form::legacy
-                            ? unlock_file_legacy_keep(path_, *key, kLegacyAlgo, 0)
-                            : unlock_file_keep(path_, *key, 0, strict ? 1 : 0);
+  const bool unlocked = unlock_store_copy(path_, form_, *key, strict);
   const bool got = unlocked && ward::file_exists(path_) && ward::read_file(path_, content);
   if (unlocked) {
     if (form_ == lock_form::legacy)
@@ -69,14 +102,12 @@ read_result store_file::read(std::string& content, bool strict) const {
 }
 
 bool store_file::write_locked_plain(const longnumber& key) const {
-  const bool ok = form_ == lock_form::legacy ? lock_file_legacy(path_, key, kLegacyAlgo, 0)
-                                             : lock_file(path_, key, kContainerAlgo, 0);
-  return ok && !ward::file_exists(path_);
+  return lock_store_copy(path_, form_, key) && !ward::file_exists(path_);
 }
 
 bool store_file::write(const std::string& content) const {
   const longnumber* key = nullptr;
-  if (ward::session::stores_locked()) {
+  if (stores_locked()) {
     key = session_key();
     if (!key) return false;
   }
@@ -93,9 +124,10 @@ bool store_file::write(const std::string& content) const {
   return ok;
 }
 
-store_file priv_name_store() { return store_file(priv_name_path(), lock_form::legacy); }
-store_file priv_key_store() { return store_file(priv_key_path(), lock_form::legacy); }
-store_file pub_name_store() { return store_file(pub_name_path(), lock_form::legacy); }
-store_file pub_key_store() { return store_file(pub_key_path(), lock_form::container); }
+store_file open_store(store_id s) { return store_file(store_path(s), store_lock_form(s)); }
+store_file priv_name_store() { return open_store(store_id::priv_names); }
+store_file priv_key_store() { return open_store(store_id::priv_keys); }
+store_file pub_name_store() { return open_store(store_id::pub_names); }
+store_file pub_key_store() { return open_store(store_id::pub_keys); }
 
 }  // namespace ward::keys

@@ -7,9 +7,11 @@ cd "$(dirname "$0")"
 export LC_ALL=C.UTF-8
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARD_GUI=ON -DWARD_TESTS=ON -DWARD_BENCH=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARD_GUI=ON -DWARD_TESTS=ON -DWARD_BENCH=ON \
+  -DWARD_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWARD_SANITIZE=ON -DWARD_GUI=OFF -DWARD_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWARD_SANITIZE=ON -DWARD_GUI=OFF -DWARD_BENCH=OFF \
+  -DWARD_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
 echo "== tests (full build, under Xvfb)"

@@ -17,8 +17,8 @@
 #include <wx/init.h>
 
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "elliptic/ellkeys.h"
-#include "randpool/randpool.h"
 
 namespace {
 

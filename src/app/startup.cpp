@@ -18,6 +18,7 @@ void install_builtin_key() {
 }
 
 bool run_startup(const startup_steps& steps) {
+  ward::install_global_pool();
   if (!find_secrets_dir()) return false;
   if (!find_key_tray_dir()) return false;
   install_builtin_key();

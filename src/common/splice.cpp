@@ -11,7 +11,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ bool splice_impl(const wxString& pilot, const wxString& trailing, const wxString
   unsigned char filler[1000];
   for (int32_t done = 0; done < count;) {
     int32_t n = std::min<int32_t>(count - done, static_cast<int32_t>(sizeof filler));
-    for (int32_t i = 0; i < n; ++i) filler[i] = randpool::get_byte(global_pool);
+    for (int32_t i = 0; i < n; ++i) filler[i] = ward::random_byte();
     done += n;
     if (!out.write(filler, static_cast<std::size_t>(n))) {
       info_box(write_failed);

@@ -250,7 +250,7 @@ class longnumber {
   // add - sub = k (k is this number).
   int32_t naf_split(longnumber& add, longnumber& sub);
   static int32_t naf_split(longnumber& k, longnumber& add, longnumber& sub);
-  // x := n random bytes from the pool (never zero).
+  // x := n random bytes from the random source (never zero).
   void makerandom(int n);
   static void makerandom(longnumber& x, int n);
   // x := uniform in [0, bound) by rejection sampling; allocation used(bound)+1.

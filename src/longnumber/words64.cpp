@@ -519,8 +519,9 @@ struct mul_column {
   const u64* a;
   const u64* b;
   void operator()(u128& acc, u64& hi, size_t k) const {
+    const size_t last = k < N ? k : N - 1;
 #pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i <= k && i < N; ++i) mac(acc, hi, a[i], b[k - i]);
+    for (size_t i = k >= N ? k - N + 1 : 0; i <= last; ++i) mac(acc, hi, a[i], b[k - i]);
   }
 };
 
@@ -689,7 +690,6 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
     one[mn] = 1;
     mod(entry0, one.p(), mn + 1, m, mn);
   }
-  u64* tp = t.p();
   auto fixed = [&](auto k) {
     window_power(mont_n<decltype(k)::value>{M}, acc.p(), table.p(), mn, e, ebits, w);
   };

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/random_source.h"
 #include "common/splice.h"
-#include "randpool/randpool.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

@@ -11,7 +11,7 @@
 #include "ellcipher/ellcipher.h"
 #include "elliptic/ellkeys_fixture.h"
 #include "filecipher/filecipher.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

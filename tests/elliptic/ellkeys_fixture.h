@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
+#include "common/random_source.h"
 #include "elliptic/ellkeys.h"
-#include "randpool/randpool.h"
 
 namespace ellkeys_test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/random_source.h"
 #include "longnumber/longnumber.h"
-#include "randpool/randpool.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

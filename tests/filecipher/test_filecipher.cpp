@@ -12,10 +12,10 @@
 
 #include "bytmix/bytmix.h"
 #include "common/files.h"
+#include "common/random_source.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
 #include "hashes/vector_file.h"
-#include "randpool/randpool.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

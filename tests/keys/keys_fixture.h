@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "elliptic/ellkeys.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "randpool/randpool.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "lonu_test_util.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

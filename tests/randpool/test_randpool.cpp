@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "longnumber/longnumber.h"
 #include "randpool/randpool.h"
 #include "support/scripted_responder.h"

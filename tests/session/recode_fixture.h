@@ -10,10 +10,10 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "elliptic/ellkeys.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "randpool/randpool.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "keys/keys_fixture.h"
 #include "elliptic/ellkeys.h"
 #include "keys/key_store.h"
-#include "randpool/randpool.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"

@@ -1,4 +1,4 @@
-# Shared pieces of the build: toolkit and mbed TLS targets, the layer table,
+# Shared pieces of the build: toolkit and libcrypto targets, the layer table,
 # the library and the test helpers.
 
 find_package(PkgConfig QUIET)
@@ -30,11 +30,10 @@ if(WARD_GUI)
   target_link_libraries(ward_wxgui INTERFACE ${WX_GUI_LIBS} Threads::Threads)
 endif()
 
-find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
-find_path(MBEDTLS_INCLUDE mbedtls/aes.h REQUIRED)
-add_library(ward_mbedcrypto INTERFACE)
-target_include_directories(ward_mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
-target_link_libraries(ward_mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
+# OpenSSL 3 libcrypto (libssl-dev) for AES-256, SHA-2 and HMAC.
+find_package(OpenSSL 3.0 REQUIRED COMPONENTS Crypto)
+add_library(ward_libcrypto INTERFACE)
+target_link_libraries(ward_libcrypto INTERFACE OpenSSL::Crypto)
 
 # The layer table (src/layers.txt): each row names a library and the
 # libraries it uses.

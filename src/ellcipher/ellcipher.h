@@ -22,7 +22,9 @@
 
 #include <wx/string.h>
 
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/elliptic.h"
+#include "elliptic/nada_cap.h"
 
 namespace ward::ellcipher {
 

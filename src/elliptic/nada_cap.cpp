@@ -17,8 +17,10 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
-#include "elliptic/ellkeys_internal.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/elliptic_internal.h"
+#include "elliptic/kyprep.h"
+#include "elliptic/nada_cap.h"
 
 using namespace ellkeys_detail;
 

@@ -16,6 +16,7 @@
 
 #include "common/files.h"
 #include "common/responder.h"
+#include "common/secure.h"
 #include "filecipher/filecipher.h"
 
 namespace ward::fc {
@@ -67,23 +68,8 @@ inline void add_counter(unsigned char* p, uint64_t n) {
 // initialised the toolkit (tests, tools).
 void ensure_threads_ready();
 
-// Owned copy of bytes that is wiped on release.
-class secret_bytes {
- public:
-  secret_bytes() = default;
-  explicit secret_bytes(std::size_t n) : v_(n) {}
-  secret_bytes(const unsigned char* p, std::size_t n) : v_(p, p + n) {}
-  ~secret_bytes();
-  secret_bytes(const secret_bytes&) = delete;
-  secret_bytes& operator=(const secret_bytes&) = delete;
-  unsigned char* data() { return v_.data(); }
-  const unsigned char* data() const { return v_.data(); }
-  std::size_t size() const { return v_.size(); }
-  void assign(const unsigned char* p, std::size_t n) { v_.assign(p, p + n); }
-
- private:
-  std::vector<unsigned char> v_;
-};
+// Key bytes: the one secret-bytes type (locked, wiped on release).
+using ward::secret_bytes;
 
 // Takes a buffer from an expansion function (malloc'd), copies and wipes it.
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out);
@@ -115,6 +101,13 @@ class block_fn {
   virtual ~block_fn() = default;
   virtual bool encipher(unsigned char* blk) = 0;
   virtual bool decipher(unsigned char* blk) = 0;
+  // The chaining over n bytes (whole blocks of B) in place: block by block
+  // here; a block function with a chaining of its own over whole buffers
+  // (AES) gives the same bytes faster.
+  virtual bool chain_encipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n);
+  virtual bool chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n);
 };
 // AES-256 under a raw 32-byte key (the engine derives its key first).
 std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32);

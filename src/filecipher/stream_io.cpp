@@ -122,8 +122,6 @@ void ensure_threads_ready() {
   });
 }
 
-secret_bytes::~secret_bytes() { wipe(v_); }
-
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
   if (!p) return false;
   out.assign(p, n);

@@ -3,7 +3,8 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 #include "session/session_state.h"
 
 namespace ward::keys {

@@ -1,7 +1,7 @@
 // Filing a private key.
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/key_session.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
 

@@ -1,8 +1,8 @@
 #include "session/login.h"
 
-#include "common/messages.h"
 #include "common/files.h"
-#include "elliptic/ellkeys.h"
+#include "common/messages.h"
+#include "elliptic/kyprep.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"

@@ -1,3 +1,4 @@
+#include "elliptic/key_session.h"
 #include "session/session_state.h"
 
 #include "session/process_state.h"

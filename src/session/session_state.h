@@ -13,7 +13,7 @@
 
 #include <wx/string.h>
 
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
 
 namespace ward::session {
 

@@ -14,22 +14,25 @@
 #include <sys/stat.h>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "app/ui/ward_coreFrame.h"
+#include "gnupg/gpg_program.h"
+#include "gnupg/ui/gnupg_select.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/kyprep.h"
 #include "randpool/randpool.h"
-#include "session/ui/mylogin.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
+#include "session/ui/mylogin.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -483,6 +486,39 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   f->GetEventHandler()->ProcessEvent(ev);
   EXPECT_TRUE(closing(f));
   gone(f);
+}
+
+// "Select Version" opens the program choice; the GnuPG task items stay
+// disabled until their dialogs are built, whatever the choice.
+TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
+  enter(false);
+  ward::gnupg::forget_programs();
+  gpg_prefix = wxT("none ");
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgSelectVersion)->IsEnabled());
+  const struct {
+    int entry;
+    const char* prefix;
+  } choices[] = {{1, "gpg "}, {0, "none "}};
+  for (const auto& c : choices) {
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::GpgSelectVersion]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        {ward::test::on<gnupg_select>([&](gnupg_select* d) {
+          dynamic_cast<wxChoice*>(ward::test::child(d, wxT("ID_CHOICE1")))->SetSelection(c.entry);
+          ward::test::click(d, wxT("ID_BUTTON1"));
+        })});
+    EXPECT_EQ(gpg_prefix, wxString::FromUTF8(c.prefix));
+    for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys, ward_coreFrame::GpgSign,
+                                   ward_coreFrame::GpgDecrypt})
+      EXPECT_EQ(f->menu_item(i)->IsEnabled(), ward_coreFrame::has_action(i));
+  }
+  EXPECT_FALSE(closing(f));
+  gone(f);
+  ward::gnupg::forget_programs();
 }
 
 }  // namespace

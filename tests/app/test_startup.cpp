@@ -14,6 +14,7 @@
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "elliptic/key_session.h"
 #include "randpool/randpool.h"
 #include "session/process_state.h"
 #include "support/scripted_responder.h"

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "common/random_source.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/elliptic.h"
+#include "longnumber/longnumber.h"
 
 namespace ellkeys_test {
 

@@ -9,7 +9,7 @@
 
 #include "common/messages.h"
 #include "common/random_source.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
 #include "session/session_state.h"

@@ -170,4 +170,23 @@ TEST_F(RandpoolTest, ConcurrentDrawsLoseAndRepeatNothing) {
   EXPECT_EQ(got1, expected);
 }
 
+// Once start-up has installed the pool, the engines' draws come from it and
+// not straight from the system (the pool asks the system only to seed).
+TEST(RandpoolSeam, InstalledPoolServesTheEnginesDraws) {
+  std::vector<std::size_t> asked;
+  ward::set_os_random_source([&asked](unsigned char* out, std::size_t n) {
+    asked.push_back(n);
+    std::memset(out, 0x5a, n);
+  });
+  ward::install_global_pool();
+  unsigned char drawn[16];
+  ward::random_bytes(drawn, sizeof drawn);
+  ward::set_installed_random_source(nullptr);
+  unsigned char direct[16];
+  ward::random_bytes(direct, sizeof direct);
+  ward::set_os_random_source(nullptr);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), sizeof drawn), 1) << "only the direct draw";
+  EXPECT_NE(std::memcmp(drawn, direct, sizeof drawn), 0);
+}
+
 }  // namespace

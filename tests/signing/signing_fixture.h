@@ -10,9 +10,10 @@
 
 #include "common/messages.h"
 #include "common/random_source.h"
-#include "keys/keys_fixture.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 #include "keys/key_store.h"
+#include "keys/keys_fixture.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"

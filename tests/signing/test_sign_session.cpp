@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/files.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
+#include "elliptic/maintainer.h"
 #include "signing/sign_session.h"
 #include "signing/signature_file.h"
 #include "signing_fixture.h"

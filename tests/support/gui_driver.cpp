@@ -134,8 +134,6 @@ int shown_windows() {
   return n;
 }
 
-// GDK is loaded with the toolkit; its functions are looked up at run time so
-// the tests need no GTK headers.
 wxImage grab_screen(const wxRect& r) {
   using root_fn = void* (*)();
   using grab_fn = void* (*)(void*, int, int, int, int);
@@ -162,7 +160,6 @@ wxImage grab_screen(const wxRect& r) {
   unref(pb);
   return img;
 }
-
 
 }  // namespace ward::test
 

@@ -87,8 +87,9 @@ void close_box(wxWindow* top);
 // Shown top-level windows.
 int shown_windows();
 
-// The pixels of a screen rectangle, read back through GDK (the toolkit's own
-// screen DC cannot be read under GTK 3); not ok when GDK cannot give them.
+// Reads a screen rectangle back through GDK, which the toolkit has loaded
+// (the toolkit's own screen DC cannot be read under GTK 3); an invalid image
+// when that fails.
 wxImage grab_screen(const wxRect& r);
 
 }  // namespace ward::test

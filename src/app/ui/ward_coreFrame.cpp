@@ -14,6 +14,8 @@
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "gnupg/ui/gnupg_select.h"
+#include "gnupg/ui/pw_request.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
 #include "session/ui/mylogin.h"
@@ -96,7 +98,7 @@ const menu_row kRows[F::item_count] = {
      &F::OnCheckDomain, true},
     {F::ViewDomain, "View default domain parameters", "Show the Parameters of the Elliptic Curve",
      &F::OnViewDomain, true},
-    {F::GpgSelectVersion, "Select Version", "", &F::OnGpgSelectVersion, false},
+    {F::GpgSelectVersion, "Select Version", "", &F::OnGpgSelectVersion, true},
     {F::GpgManagePubkeys, "Manage PubKeys", "", &F::OnGpgManagePubkeys, false},
     {F::GpgManagePrivkeys, "Manage Privkeys", "", &F::OnGpgManagePrivkeys, false},
     {F::GpgSign, "GPG Sign", "", &F::OnGpgSign, false},
@@ -230,6 +232,7 @@ void ward_coreFrame::build_menus() {
 void ward_coreFrame::start(const ward::shell::startup_steps& steps) {
   ward::session::install_login_dialog();
   ward::install_dom_mac();
+  ward::gnupg::install_pw_request();
   // The check file of the new key is committed with the recoded stores.
   ward::session::set_legacy_recoder([](const longnumber& fresh, const longnumber& old) {
     return recode_secret_files(fresh, old, ward::session::session_files_for(fresh, nullptr, 0));
@@ -281,8 +284,9 @@ void ward_coreFrame::after_gpg_select(int result) {
   if (result == 1 || result == 2) set_gpg_items(true);
 }
 
+// The prefix is a command piece, never translated.
 void ward_coreFrame::after_gpg_dialog() {
-  if (gpg_prefix == tr("none")) set_gpg_items(false);
+  if (gpg_prefix == wxT("none")) set_gpg_items(false);
 }
 
 void ward_coreFrame::after_gpg_sign(int result) {
@@ -375,7 +379,10 @@ void ward_coreFrame::OnViewDomain(wxCommandEvent&) {
 }
 
 void ward_coreFrame::OnGpgSelectVersion(wxCommandEvent&) {
-  after_gpg_select(run_action(true, no_dialog, true));
+  after_gpg_select(run_action(true, [this] {
+    gnupg_select dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+    return dlg.ShowModal();
+  }, true));
 }
 
 void ward_coreFrame::OnGpgManagePubkeys(wxCommandEvent&) {

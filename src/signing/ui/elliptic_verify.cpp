@@ -6,11 +6,13 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/ui/thrower.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/maintainer.h"
 #include "keys/ui/LoadEllKey.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
 #include "signing/sign_session.h"
+#include "signing/ui/drop_files.h"
 #include "signing/verify_job.h"
 
 const long elliptic_verify::ID_BUTTON5 = wxNewId();

@@ -7,13 +7,15 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/ui/thrower.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/maintainer.h"
 #include "keys/ui/ellky_load1.h"
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
 #include "signing/ects_file.h"
 #include "signing/sign_session.h"
+#include "signing/ui/drop_files.h"
 
 const long timstamp::ID_BUTTON1 = wxNewId();
 const long timstamp::ID_STATICTEXT1 = wxNewId();

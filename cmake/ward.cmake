@@ -72,6 +72,9 @@ function(ward_test name)
   endif()
   add_executable(${name} ${WT_SOURCES})
   target_link_libraries(${name} PRIVATE ${WT_LIBS} GTest::gtest GTest::gtest_main)
+  if(WT_GUI)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})  # the screen grab's GDK look-up
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE WARD_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
                              WARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

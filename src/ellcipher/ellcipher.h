@@ -72,8 +72,8 @@ struct header_fields {
   std::string kid, domnam, bx, by, algo;
 };
 // Scans "kid: %200s domnam: %100s Bx: %1000s By: %1000s algo: %50s" from the
-// start of the text; the number of fields read, 0 to 5.  A word longer than
-// its width is not read.
+// start of the text; the number of fields read, 0 to 5.  As %Ns, a word
+// longer than its width is cut there, and the next keyword then fails.
 int scan_cipher_header(const std::string& text, header_fields& out);
 // The same over the beginning of a file; 0 when it cannot be read.
 int scan_cipher_header_file(const wxString& path, header_fields& out);

@@ -22,6 +22,7 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/nada_cap.h"
@@ -71,8 +72,8 @@ struct header_fields {
   std::string kid, domnam, bx, by, algo;
 };
 // Scans "kid: %200s domnam: %100s Bx: %1000s By: %1000s algo: %50s" from the
-// start of the text; the number of fields read, 0 to 5.  A word longer than
-// its width is not read.
+// start of the text; the number of fields read, 0 to 5.  As %Ns, a word
+// longer than its width is cut there, and the next keyword then fails.
 int scan_cipher_header(const std::string& text, header_fields& out);
 // The same over the beginning of a file; 0 when it cannot be read.
 int scan_cipher_header_file(const wxString& path, header_fields& out);
@@ -175,6 +176,8 @@ write_status write_cipher_file(const cipher_request& request, const route_params
 // Test seam: the cap step named fails as if its routine had failed.
 
 enum class cap_fault { none, intrinsic_key, word_key, keystream };
-void set_cap_fault(cap_fault fault);
+// Returns the fault set before; the scope sets one for its life.
+cap_fault set_cap_fault(cap_fault fault);
+using cap_fault_scope = seam_scope<cap_fault, set_cap_fault>;
 
 }  // namespace ward::ellcipher

@@ -26,7 +26,7 @@ void append_bytes(std::string& out, const longnumber& n, uint32_t count) {
 
 }  // namespace
 
-void set_cap_fault(cap_fault fault) { injected_fault = fault; }
+cap_fault set_cap_fault(cap_fault fault) { return injected_fault.exchange(fault); }
 
 bool write_nada_cap(std::string& out, const std::string& header, const wxString& word,
                     int legacy, const ell_pubkey& recipient, const cap_options& options) {

@@ -415,7 +415,7 @@ TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
 TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   ASSERT_TRUE(ward::remove_file(secrets + wxT("/paphr_hash.vort")));  // no renewed login
@@ -427,13 +427,12 @@ TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
   EXPECT_EQ(close_after_dialog, 1);
   EXPECT_TRUE(said.saw(wxT("unarmed because of long inactivity")));
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   clock.advance(900);
@@ -456,13 +455,12 @@ TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
   EXPECT_TRUE(closing(f));
   EXPECT_EQ(close_after_dialog, 1);
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   clock.advance(901);
@@ -475,7 +473,6 @@ TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
   EXPECT_EQ(armed, 1);
   EXPECT_EQ(secret_file_key.compare(key), 0);
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, LogoutAndQuitCloses) {

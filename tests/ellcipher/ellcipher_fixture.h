@@ -24,29 +24,27 @@ using namespace ward::ellcipher;
 class script_pool {
  public:
   script_pool(uint64_t seed, std::vector<unsigned char> first = {})
-      : first_(std::move(first)), rng_(seed) {
-    ward::set_random_source([this] {
-      unsigned char b = next_ < first_.size() ? first_[next_++] : (unsigned char)rng_();
-      drawn.push_back(b);
-      return b;
-    });
-  }
-  ~script_pool() { ward::set_random_source(nullptr); }
+      : first_(std::move(first)), rng_(seed) {}
   std::vector<unsigned char> drawn;
 
  private:
   std::vector<unsigned char> first_;
   std::size_t next_ = 0;
   std::mt19937_64 rng_;
+  ward::random_source_scope in_force_{[this] {
+    unsigned char b = next_ < first_.size() ? first_[next_++] : (unsigned char)rng_();
+    drawn.push_back(b);
+    return b;
+  }};
 };
 
 // Every byte the same.
 class constant_pool {
  public:
-  explicit constant_pool(unsigned char b) {
-    ward::set_random_source([b] { return b; });
-  }
-  ~constant_pool() { ward::set_random_source(nullptr); }
+  explicit constant_pool(unsigned char b) : in_force_([b] { return b; }) {}
+
+ private:
+  ward::random_source_scope in_force_;
 };
 
 // The bytes of a number, least significant first, exactly n of them.

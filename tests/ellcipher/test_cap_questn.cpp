@@ -21,18 +21,12 @@ using namespace ward::test;
 
 class CapQuestn : public testing::Test {
  protected:
-  void SetUp() override {
-    ward::set_clock(&clock);
-    ward::set_responder(&gui);
-    gui_ready = 1;
-  }
-  void TearDown() override {
-    ward::set_responder(nullptr);
-    ward::set_clock(nullptr);
-    EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
-  }
+  void SetUp() override { gui_ready = 1; }
+  void TearDown() override { EXPECT_EQ(shown_windows(), 0) << "a window stayed open"; }
   ward::manual_clock clock;
   ward::gui_responder gui;
+  ward::clock_scope clock_in_force{&clock};
+  ward::responder_scope gui_in_force{&gui};
 };
 
 template <class T>

@@ -481,16 +481,14 @@ TEST_F(writer_test, failures_stop_with_their_message_and_leave_no_working_file) 
     }
     ui.clear();
     for (int i = 0; i < c.boxes; ++i) ui.answer_box(wxOK);
-    set_cap_fault(c.fault);
-    ward::set_rename_fault(c.rename_fault);
     write_status st;
     {
+      cap_fault_scope cap_fails(c.fault);
+      ward::rename_fault_scope renames_fail(c.rename_fault);
       // Every byte 0x5a: the tag is "5a5a5a5a5a5a" on every route.
       constant_pool pool(0x5a);
       st = write_cipher_file(r, route_of(c.route));
     }
-    ward::set_rename_fault(false);
-    set_cap_fault(cap_fault::none);
     EXPECT_EQ(st, c.status);
     if (c.message) {
       bool seen = false;

@@ -30,15 +30,11 @@ class store_test : public ::testing::Test {
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     sfk = from_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
-    ward::set_key_session({&dom.p256, &dom.list, &sfk});
     alice = ell_privkey::generate(dom.p256, wxT("alice-1"), wxT("Alice_A"));
     carol = ell_privkey::generate(dom.s253, wxT("carol-1"), wxT("Carol"));
     bob = ell_privkey::generate(dom.p256, wxT("bob-1"), wxT("Bob"));
   }
-  void TearDown() override {
-    ward::set_key_session({});
-    secrets_dir = saved_dir;
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
   std::string dfield(const longnumber& d) {
     longnumber c;
     c.copy_plain(d);
@@ -80,6 +76,7 @@ class store_test : public ::testing::Test {
   temp_dir dir;
   wxString saved_dir;
   longnumber sfk;
+  ward::key_session_scope stores_open{{&dom.p256, &dom.list, &sfk}};
   ell_privkey alice, carol, bob;
 };
 
@@ -150,7 +147,7 @@ TEST_F(store_test, private_keys_load_by_id_from_the_locked_store) {
   // Another secret-file key: the store does not open, nothing stays in clear.
   ui.answer_box(wxOK);  // the locked file does not decipher
   longnumber wrong = from_hex("99");
-  ward::set_key_session({&dom.p256, &dom.list, &wrong});
+  ward::key_session_scope wrong_key({&dom.p256, &dom.list, &wrong});
   EXPECT_FALSE(load_privkey_by_id(k, wxT("alice-1")));
   expect_locked();
 }

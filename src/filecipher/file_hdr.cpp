@@ -40,22 +40,10 @@ entry_type entry_at(const wxString& path) {
   return S_ISREG(st.st_mode) ? entry_type::regular : entry_type::other;
 }
 
-// " fnam: %400s" over the metainfo after the lead-in, 400 characters at
-// most; empty when absent.
-std::string stored_name(const std::string& meta) {
-  if (meta.size() < lead_in) return std::string();
-  text_scan sc(meta);
-  sc.seek(lead_in);
-  std::string name;
-  sc.ws();
-  if (!sc.lit("fnam:") || !sc.token_utf8(max_name_chars, overlong::split, name))
-    return std::string();
-  return name;
-}
-
-// The name of the one metainfo in front of the first "X:".
+// The name of the one metainfo in front of the first "X:", after the
+// lead-in.
 name_step first_piece_name(const std::string& piece, int, long long, std::string& name) {
-  name = stored_name(piece);
+  name = piece.size() < lead_in ? std::string() : stored_name_at(piece, lead_in);
   return name_step::found;
 }
 
@@ -225,6 +213,17 @@ int decipher_file_hdr(long long offset, const wxString& cipher_path, wxString& r
   p.workers = threaded ? 4 : 1;
   return restore_stored_file(offset, cipher_path, restored, key, keylen, algo, p,
                              restore_rules());
+}
+
+std::string stored_name_at(const std::string& piece, std::size_t from) {
+  if (from >= piece.size()) return std::string();
+  text_scan sc(piece);
+  sc.seek(from);
+  std::string name;
+  sc.ws();
+  if (!sc.lit("fnam:") || !sc.token_utf8(max_name_chars, overlong::split, name))
+    return std::string();
+  return name;
 }
 
 wxString restore_target(const wxString& folder, const std::string& stored) {

@@ -98,6 +98,11 @@ struct restore_rules {
   bool old_notice_in_box = false;
 };
 
+// The stored name scanned as " fnam: %400s" from byte `from` of a metainfo
+// piece (white space, "fnam:", then up to 400 characters); empty when it is
+// not there.
+std::string stored_name_at(const std::string& piece, std::size_t from);
+
 // Where a stored name restores to: the name without any folder part (up to
 // and including its last "/") in folder; empty when what is left is empty,
 // ".", ".." or holds NUL.

@@ -18,8 +18,6 @@ namespace bytmix_detail {
 void news(const char* text);
 // show_message with the text passed through the translation lookup.
 void timed(const char* text, int seconds);
-// dst = a XOR b over n bytes (64-bit words, then a byte tail).
-void xor_into(unsigned char* dst, const unsigned char* src, size_t n);
 
 // Jobs a caller hands to the lane pool (lane_pool.cpp) and waits for.  The
 // jobs' writes are visible to the caller once wait() returns.

@@ -1,7 +1,8 @@
-// Messages and the XOR of the family's lane functions.
+// Messages of the family and the XOR of byte runs.
 
 #include <cstring>
 
+#include "bytmix/bytmix.h"
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
@@ -12,6 +13,8 @@ void news(const char* text) { info_box(tr(text)); }
 void timed(const char* text, int seconds) {
   show_message(tr(text), seconds);
 }
+
+}  // namespace bytmix_detail
 
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {
   size_t i = 0;
@@ -24,5 +27,3 @@ void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {
   }
   for (; i < n; ++i) dst[i] = static_cast<unsigned char>(dst[i] ^ src[i]);
 }
-
-}  // namespace bytmix_detail

@@ -11,7 +11,7 @@
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
+#include "common/ui/drop_files.h"
 #include "signing/ects_file.h"
 #include "signing/sign_session.h"
 
@@ -142,7 +142,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
   for (long id : {ID_CLI_NAM, ID_COMM_CTRL, ID_TEXTCTRL3})
     Bind(wxEVT_TEXT, &timstamp::OnTextChanged, this, id);
   StampeeCtrl->SetDropTarget(
-      new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+      new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 
   CurrentDomainCtrl->ChangeValue(ward::session::current_domain().name);
   show_key();
@@ -225,7 +225,7 @@ void timstamp::OnSelectFile(wxCommandEvent&) {
 
 void timstamp::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (ward::signing::accept_dropped_file(files, path)) take_file(path);
+  if (ward::accept_dropped_file(files, path)) take_file(path);
 }
 
 void timstamp::OnSelectKey(wxCommandEvent&) {

@@ -18,7 +18,8 @@
 
 #include "common/messages.h"
 #include "common/random_source.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "elliptic/maintainer.h"
 #include "randpool/randpool.h"
 #include "session/process_state.h"
 #include "session/session_files.h"

@@ -101,6 +101,13 @@ class block_fn {
   virtual ~block_fn() = default;
   virtual bool encipher(unsigned char* blk) = 0;
   virtual bool decipher(unsigned char* blk) = 0;
+  // The chaining over n bytes (whole blocks of B) in place: block by block
+  // here; a block function with a chaining of its own over whole buffers
+  // (AES) gives the same bytes faster.
+  virtual bool chain_encipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n);
+  virtual bool chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n);
 };
 // AES-256 under a raw 32-byte key (the engine derives its key first).
 std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32);

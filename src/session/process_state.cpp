@@ -2,6 +2,8 @@
 
 #include "common/builtin.h"
 #include "common/messages.h"
+#include "elliptic/key_session.h"
+#include "elliptic/maintainer.h"
 #include "elliptic/store_file.h"
 #include "randpool/randpool.h"
 

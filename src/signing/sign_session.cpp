@@ -7,8 +7,11 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "session/session_state.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
+#include "elliptic/maintainer.h"
 #include "session/process_state.h"
+#include "session/session_state.h"
 #include "signing/signature_file.h"
 
 namespace ward::signing {

@@ -3,6 +3,8 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
 #include "keys/key_store.h"
 #include "session/session_state.h"
 #include "signing/signature_file.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "elliptic/curve_fast.h"
-#include "elliptic/ellkeys_internal.h"
+#include "elliptic/elliptic_internal.h"
 
 using ell_fast::u64;
 

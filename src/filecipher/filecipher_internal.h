@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <wx/thread.h>
 
 #include "common/files.h"
 #include "common/responder.h"
@@ -67,6 +68,22 @@ inline void add_counter(unsigned char* p, uint64_t n) {
 // Lets worker threads and lane threads run when no application object has
 // initialised the toolkit (tests, tools).
 void ensure_threads_ready();
+
+// A joinable worker thread that runs one job.
+class job_thread : public wxThread {
+ public:
+  explicit job_thread(std::function<void()> job)
+      : wxThread(wxTHREAD_JOINABLE), job_(std::move(job)) {}
+
+ protected:
+  ExitCode Entry() override {
+    job_();
+    return nullptr;
+  }
+
+ private:
+  std::function<void()> job_;
+};
 
 // Key bytes: the one secret-bytes type (locked, wiped on release).
 using ward::secret_bytes;

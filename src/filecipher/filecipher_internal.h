@@ -104,7 +104,13 @@ class keystream {
   virtual bool open(const unsigned char* stored) = 0;
   // count blocks from index first into out (count * block_size bytes).
   virtual bool fill(uint64_t first, std::size_t count, unsigned char* out) = 0;
+  // data[0 .. n) XOR= keystream bytes pos .. pos + n - 1; pad has room for
+  // the blocks they touch.  Here: fill, then XOR.
+  virtual bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad);
 };
+
+// dst XOR= src over n bytes (words, then a byte tail).
+void xor_bytes(unsigned char* dst, const unsigned char* src, std::size_t n);
 
 // Keystream of a counter, light, threefish or chimera entry; null with
 // status set when the parameters do not fit.

@@ -67,8 +67,12 @@ void load_words(const unsigned char* p, uint64_t* w, int n) {
 }
 
 void store_words(const uint64_t* w, unsigned char* p, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(p, w, 8 * static_cast<std::size_t>(n));
+#else
   for (int i = 0; i < n; ++i)
     for (int b = 0; b < 8; ++b) p[8 * i + b] = static_cast<unsigned char>(w[i] >> (8 * b));
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -174,14 +178,50 @@ class range_workers {
   bool stop_ = false, refused_ = false;
 };
 
+// A keystream whose blocks are computed by ranges (fill_range) on the
+// workers; applying it XORs each range into the data on the worker that
+// computed it.
+class ranged_stream : public keystream {
+ public:
+  explicit ranged_stream(int workers) : workers_(workers) {}
+
+  // Blocks [first, first + count) into out, on the calling thread.
+  virtual bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const = 0;
+
+  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
+    const std::size_t B = block_size();
+    return workers_.run(first, count, [&](uint64_t f, std::size_t n, std::size_t at) {
+      return fill_range(f, n, out + at * B);
+    });
+  }
+
+  bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad) override {
+    if (n == 0) return true;
+    const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
+    return workers_.run(pos / B, (off + n + B - 1) / B,
+                        [&](uint64_t f, std::size_t count, std::size_t at) {
+                          unsigned char* ks = pad + at * B;
+                          if (!fill_range(f, count, ks)) return false;
+                          // Data bytes under these blocks: [at*B - off, (at+count)*B - off).
+                          const std::size_t lo = at * B > off ? at * B - off : 0;
+                          const std::size_t hi = std::min(n, (at + count) * B - off);
+                          if (lo < hi) xor_bytes(data + lo, pad + off + lo, hi - lo);
+                          return true;
+                        });
+  }
+
+ private:
+  range_workers workers_;
+};
+
 // ---------------------------------------------------------------------------
 
-class develop_stream : public keystream {
+class develop_stream : public ranged_stream {
  public:
   develop_stream(const unsigned char* key, int32_t keylen, int32_t L, int32_t s, int32_t r_iv,
                  int32_t r, uint32_t number, const char* family, int workers)
-      : key_(key, keylen), L_(L), s_(s), r_iv_(r_iv), r_(r), number_(number),
-        family_(wxString::FromAscii(family)), workers_(workers), iv_(L) {}
+      : ranged_stream(workers), key_(key, keylen), L_(L), s_(s), r_iv_(r_iv), r_(r), number_(number),
+        family_(wxString::FromAscii(family)), iv_(L) {}
 
   std::size_t block_size() const override { return L_; }
   std::size_t stored_size() const override { return L_; }
@@ -196,14 +236,7 @@ class develop_stream : public keystream {
                            family_) == 1;
   }
 
-  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
-    return workers_.run(first, count, [&](uint64_t f, std::size_t n, std::size_t at) {
-      return fill_range(f, n, out + at * L_);
-    });
-  }
-
-  // Blocks [first, first + count) into out, on the calling thread.
-  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const {
+  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const override {
     bool ok = true;
     for (std::size_t i = 0; i < count; ++i) {
       unsigned char* blk = out + i * L_;
@@ -221,15 +254,14 @@ class develop_stream : public keystream {
   int32_t L_, s_, r_iv_, r_;
   uint32_t number_;
   wxString family_;
-  range_workers workers_;
   secret_bytes iv_;
 };
 
 // ---------------------------------------------------------------------------
 
-class threefish_stream : public keystream {
+class threefish_stream : public ranged_stream {
  public:
-  threefish_stream(const threefish_key& rec, int workers) : rec_(rec), workers_(workers) {}
+  threefish_stream(const threefish_key& rec, int workers) : ranged_stream(workers), rec_(rec) {}
   ~threefish_stream() override {
     wipe(&rec_, sizeof rec_);
     wipe(iv_, sizeof iv_);
@@ -254,14 +286,7 @@ class threefish_stream : public keystream {
     return true;
   }
 
-  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
-    return workers_.run(first, count, [&](uint64_t f, std::size_t n, std::size_t at) {
-      return fill_range(f, n, out + 128 * at);
-    });
-  }
-
-  // Blocks [first, first + count) into out, on the calling thread.
-  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const {
+  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const override {
     uint64_t c[16], k[16];
     std::memcpy(c, iv_, sizeof c);
     for (std::size_t i = 0; i < count; ++i) {
@@ -277,15 +302,12 @@ class threefish_stream : public keystream {
  protected:
   threefish_key rec_;
   uint64_t iv_[16] = {};
-
- private:
-  range_workers workers_;
 };
 
-class chimera_stream : public keystream {
+class chimera_stream : public ranged_stream {
  public:
   chimera_stream(const threefish_key& rec, const unsigned char* key, int32_t keylen, int workers)
-      : tf_(rec, 1), key_(key, keylen), v_(1024), workers_(workers) {}
+      : ranged_stream(workers), tf_(rec, 1), key_(key, keylen), v_(1024) {}
   std::size_t block_size() const override { return 1024; }
   std::size_t stored_size() const override { return 1024; }
 
@@ -303,14 +325,7 @@ class chimera_stream : public keystream {
            tf_.open_plain(v_.data());
   }
 
-  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
-    return workers_.run(first, count, [&](uint64_t f, std::size_t n, std::size_t at) {
-      return fill_range(f, n, out + 1024 * at);
-    });
-  }
-
-  // Blocks [first, first + count) into out, on the calling thread.
-  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const {
+  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const override {
     unsigned char light[1024];
     for (std::size_t i = 0; i < count; ++i) {
       unsigned char* blk = out + 1024 * i;
@@ -321,7 +336,7 @@ class chimera_stream : public keystream {
         wipe(light, sizeof light);
         return false;
       }
-      for (int j = 0; j < 1024; ++j) blk[j] ^= light[j];
+      xor_bytes(blk, light, 1024);
     }
     wipe(light, sizeof light);
     return true;
@@ -343,7 +358,6 @@ class chimera_stream : public keystream {
   tf_half tf_;
   secret_bytes key_;
   secret_bytes v_;
-  range_workers workers_;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "bytmix/bytmix.h"
+
 // The keyed multiplicative lane mix with its two first passes swapped and a
 // walk of factor * L steps (the byte mixer of the light functions).
 int vlight_mult_swapped(uint32_t L, const unsigned char* src, unsigned char* dst, int32_t rounds,
@@ -19,8 +21,7 @@ namespace bytmix_detail {
 void news(const char* text);
 // show_message with the text passed through the translation lookup.
 void timed(const char* text, int seconds);
-// dst = a XOR b over n bytes (64-bit words, then a byte tail).
-void xor_into(unsigned char* dst, const unsigned char* src, size_t n);
+using ::xor_into;
 
 // Jobs a caller hands to the lane pool (lane_pool.cpp) and waits for.  The
 // jobs' writes are visible to the caller once wait() returns.

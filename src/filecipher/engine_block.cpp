@@ -201,7 +201,7 @@ bool block_fn::chain_encipher(std::size_t B, unsigned char* prev, unsigned char*
                               std::size_t n) {
   for (std::size_t i = 0; i < n; i += B) {
     unsigned char* blk = buf + i;
-    xor_bytes(blk, i ? blk - B : prev, B);
+    xor_into(blk, i ? blk - B : prev, B);
     if (!encipher(blk)) return false;
   }
   if (n) std::memcpy(prev, buf + n - B, B);
@@ -216,7 +216,7 @@ bool block_fn::chain_decipher(std::size_t B, unsigned char* prev, unsigned char*
     unsigned char* blk = buf + i;
     std::memcpy(next, blk, B);
     if (!decipher(blk)) return false;
-    xor_bytes(blk, prev, B);
+    xor_into(blk, prev, B);
     std::memcpy(prev, next, B);
   }
   return true;

@@ -109,8 +109,6 @@ class keystream {
   virtual bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad);
 };
 
-// dst XOR= src over n bytes (words, then a byte tail).
-void xor_bytes(unsigned char* dst, const unsigned char* src, std::size_t n);
 
 // Keystream of a counter, light, threefish or chimera entry; null with
 // status set when the parameters do not fit.

@@ -205,7 +205,7 @@ class ranged_stream : public keystream {
                           // Data bytes under these blocks: [at*B - off, (at+count)*B - off).
                           const std::size_t lo = at * B > off ? at * B - off : 0;
                           const std::size_t hi = std::min(n, (at + count) * B - off);
-                          if (lo < hi) xor_bytes(data + lo, pad + off + lo, hi - lo);
+                          if (lo < hi) xor_into(data + lo, pad + off + lo, hi - lo);
                           return true;
                         });
   }
@@ -336,7 +336,7 @@ class chimera_stream : public ranged_stream {
         wipe(light, sizeof light);
         return false;
       }
-      xor_bytes(blk, light, 1024);
+      xor_into(blk, light, 1024);
     }
     wipe(light, sizeof light);
     return true;

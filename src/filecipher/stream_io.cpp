@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -137,21 +138,10 @@ bool keystream::apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned
   if (n == 0) return true;
   const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
   if (!fill(pos / B, (off + n + B - 1) / B, pad)) return false;
-  xor_bytes(data, pad + off, n);
+  xor_into(data, pad + off, n);
   return true;
 }
 
-void xor_bytes(unsigned char* dst, const unsigned char* src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, dst + i, 8);
-    std::memcpy(&b, src + i, 8);
-    a ^= b;
-    std::memcpy(dst + i, &a, 8);
-  }
-  for (; i < n; ++i) dst[i] ^= src[i];
-}
 
 }  // namespace fc
 }  // namespace ward

@@ -9,6 +9,7 @@
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
+using bytmix_detail::xor_into;
 
 namespace {
 

@@ -1,8 +1,7 @@
-// Messages of the family and the XOR of byte runs.
+// Messages and the XOR of the family's lane functions.
 
 #include <cstring>
 
-#include "bytmix/bytmix.h"
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 

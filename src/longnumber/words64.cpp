@@ -1,5 +1,7 @@
 #include "longnumber/words64.h"
 
+#include "longnumber/mont_columns.h"
+
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -425,9 +427,16 @@ void mont::init(const u64* mod, size_t nwords) {
   minv = ~inv + 1;
 }
 
+void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
+  mont_mul_any(r, a, b, m, minv, n, t, t + n);
+}
+
+void mont::sqr(u64* r, const u64* a, u64* t) const { mont_sqr_any(r, a, m, minv, n, t, t + n); }
+
 namespace {
+
 // r := t/R mod m for t of 2n words (t below m*R); t is destroyed.
-inline void redc(const mont& M, u64* r, u64* t) {
+void redc(const mont& M, u64* r, u64* t) {
   const size_t n = M.n;
   for (size_t i = 0; i < n; ++i) {
     u64 q = t[i] * M.minv;
@@ -435,136 +444,6 @@ inline void redc(const mont& M, u64* r, u64* t) {
   }
   u64 c = add_n(r, t + n, t, n);
   if (c || cmp(r, M.m, n) >= 0) sub_n(r, r, M.m, n);
-}
-}  // namespace
-
-void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
-  words64::mul(t, a, n, b, n);
-  redc(*this, r, t);
-}
-
-void mont::sqr(u64* r, const u64* a, u64* t) const {
-  words64::sqr(t, a, n);
-  redc(*this, r, t);
-}
-
-namespace {
-
-// Fixed-size Montgomery kernels: N words known at compile time, so every
-// column loop unrolls and the temporaries stay in registers or L1.
-
-// r := t - m when t (N words plus the word top) is at least m, else t.
-template <size_t N>
-inline void final_sub(u64* r, const u64* t, u64 top, const u64* m) {
-  u64 d[N];
-  u64 bw = 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) {
-    u64 tj = t[j], mj = m[j];
-    d[j] = tj - mj - bw;
-    bw = (tj < mj) | ((tj == mj) & bw);
-  }
-  const bool take = top != 0 || bw == 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) r[j] = take ? d[j] : t[j];
-  wipe_bytes(d, sizeof d);
-}
-
-// acc (three words: the u128 and hi) += x*y.
-inline void mac(u128& acc, u64& hi, u64 x, u64 y) {
-  u128 p = static_cast<u128>(x) * y;
-  acc += p;
-  hi += acc < p;
-}
-
-// Montgomery reduction by columns (product scanning): column(acc, hi, k)
-// adds the products of column k; the q[i]*m[k-i] follow in the same
-// three-word accumulator, so the partial result never leaves registers, and
-// q[k] clears column k < N.  r := (product)/R mod m for a product below m*R.
-template <size_t N, class Column>
-inline void mont_columns(u64* r, const u64* m, u64 minv, Column column) {
-  u64 q[N], t[N];
-  u128 acc = 0;
-  u64 hi = 0;
-  auto next = [&]() {
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  };
-#pragma GCC unroll 16
-  for (size_t k = 0; k < N; ++k) {
-    column(acc, hi, k);
-#pragma GCC unroll 16
-    for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
-    q[k] = static_cast<u64>(acc) * minv;
-    mac(acc, hi, q[k], m[0]);
-    next();
-  }
-#pragma GCC unroll 16
-  for (size_t k = N; k < 2 * N - 1; ++k) {
-    column(acc, hi, k);
-#pragma GCC unroll 16
-    for (size_t i = k - N + 1; i < N; ++i) mac(acc, hi, q[i], m[k - i]);
-    t[k - N] = static_cast<u64>(acc);
-    next();
-  }
-  t[N - 1] = static_cast<u64>(acc);
-  final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
-  wipe_bytes(q, sizeof q);
-  wipe_bytes(t, sizeof t);
-}
-
-// Column k of a*b: the a[i]*b[k-i].
-template <size_t N>
-struct mul_column {
-  const u64* a;
-  const u64* b;
-  void operator()(u128& acc, u64& hi, size_t k) const {
-#pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i <= k && i < N; ++i) mac(acc, hi, a[i], b[k - i]);
-  }
-};
-
-// Column k of a^2: the cross products a[i]*a[k-i] (i < k-i) once, doubled,
-// plus a[k/2]^2 for even k.
-template <size_t N>
-struct sqr_column {
-  const u64* a;
-  void operator()(u128& acc, u64& hi, size_t k) const {
-    u128 c = 0;
-    u64 chi = 0;
-#pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i < k - i; ++i) mac(c, chi, a[i], a[k - i]);
-    chi = (chi << 1) | static_cast<u64>(c >> 127);
-    c <<= 1;
-    if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
-    acc += c;
-    hi += chi + (acc < c);
-  }
-};
-
-// r[0..2N) := the product whose columns column(acc, hi, k) gives.
-template <size_t N, class Column>
-inline void product_columns(u64* r, Column column) {
-  u128 acc = 0;
-  u64 hi = 0;
-#pragma GCC unroll 32
-  for (size_t k = 0; k < 2 * N - 1; ++k) {
-    column(acc, hi, k);
-    r[k] = static_cast<u64>(acc);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  }
-  r[2 * N - 1] = static_cast<u64>(acc);
-}
-
-template <size_t N>
-inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, mul_column<N>{a, b});
-}
-
-template <size_t N>
-inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, sqr_column<N>{a});
 }
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,
@@ -578,8 +457,8 @@ struct mont_any {
 template <size_t N>
 struct mont_n {
   const mont& M;
-  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_fixed<N>(r, a, b, M.m, M.minv); }
-  void sqr(u64* r, const u64* a) const { mont_sqr_fixed<N>(r, a, M.m, M.minv); }
+  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_n<N>(r, a, b, M.m, M.minv); }
+  void sqr(u64* r, const u64* a) const { mont_sqr_n<N>(r, a, M.m, M.minv); }
 };
 struct plain_mod {
   const u64* m;
@@ -618,38 +497,37 @@ void window_power(const Ops& ops, u64* acc, u64* table, size_t mn, const u64* e,
   }
 }
 
-// f(std::integral_constant<size_t, n>) for n in [K, 9]; false for other n.
+// f(std::integral_constant<size_t, n>) for n in [K, kFixedWidths]; false for
+// other n.
 template <size_t K = 2, class F>
 bool with_fixed_size(size_t n, F&& f) {
   if (n == K) {
     f(std::integral_constant<size_t, K>());
     return true;
   }
-  if constexpr (K < 9) return with_fixed_size<K + 1>(n, f);
+  if constexpr (K < kFixedWidths) return with_fixed_size<K + 1>(n, f);
   return false;
 }
 
 }  // namespace
 
 bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M) {
-  return with_fixed_size(M.n, [&](auto k) { mont_mul_fixed<decltype(k)::value>(r, a, b, M.m, M.minv); });
+  return with_fixed_size(M.n, [&](auto k) { mont_mul_n<decltype(k)::value>(r, a, b, M.m, M.minv); });
 }
 
 bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M) {
-  return with_fixed_size(M.n, [&](auto k) { mont_sqr_fixed<decltype(k)::value>(r, a, M.m, M.minv); });
+  return with_fixed_size(M.n, [&](auto k) { mont_sqr_n<decltype(k)::value>(r, a, M.m, M.minv); });
 }
 
-// Equal lengths of 2-9 words go by columns, fully unrolled.
+// Equal lengths of 2-16 words go by columns, fully unrolled.
 void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
-  if (an == bn &&
-      with_fixed_size(an, [&](auto k) { product_columns<decltype(k)::value>(r, mul_column<decltype(k)::value>{a, b}); }))
+  if (an == bn && with_fixed_size(an, [&](auto k) { mul_n<decltype(k)::value>(r, a, b); }))
     return;
   mul_rows(r, a, an, b, bn);
 }
 
 void sqr(u64* r, const u64* a, size_t n) {
-  if (with_fixed_size(n, [&](auto k) { product_columns<decltype(k)::value>(r, sqr_column<decltype(k)::value>{a}); }))
-    return;
+  if (with_fixed_size(n, [&](auto k) { sqr_n<decltype(k)::value>(r, a); })) return;
   sqr_rows(r, a, n);
 }
 
@@ -689,7 +567,6 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
     one[mn] = 1;
     mod(entry0, one.p(), mn + 1, m, mn);
   }
-  u64* tp = t.p();
   auto fixed = [&](auto k) {
     window_power(mont_n<decltype(k)::value>{M}, acc.p(), table.p(), mn, e, ebits, w);
   };

@@ -103,12 +103,13 @@ struct mont {
   u64 minv;  // -m^-1 mod 2^64
   void init(const u64* mod, size_t nwords);
   // r := a*b/R mod m, inputs below m; r may alias a or b; t: 2n+2 words.
+  // Any width, by the column loops of mont_columns.h.
   void mul(u64* r, const u64* a, const u64* b, u64* t) const;
   void sqr(u64* r, const u64* a, u64* t) const;
 };
 
-// Fixed-size kernels (2..9 words) with the results of mont::mul and
-// mont::sqr; false when M.n has none.  r may alias a or b.
+// Fixed-size kernels (2..16 words, mont_columns.h) with the results of
+// mont::mul and mont::sqr; false when M.n has none.  r may alias a or b.
 bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M);
 bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M);
 

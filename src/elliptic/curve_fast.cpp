@@ -370,18 +370,28 @@ class curve final : public engine {
     F.copy(r.Z, S.Z);
   }
 
-  // P + Q for a table entry Q (affine, with its neutral mask).
-  void madd_ct(jac<N>& r, const jac<N>& P, const aff_entry<N>& Q) const {
+  // P + Q for a table entry Q (affine, with its neutral mask).  Complete:
+  // the doubling is formed and chosen when P = Q.  Otherwise that case only
+  // raises `equal` (all ones) and leaves a wrong sum; the base-point
+  // multiplication, whose partial sums never meet their next entry unless
+  // the order of G is tiny, then starts over with the complete form.
+  template <bool Complete>
+  void madd_ct(jac<N>& r, const jac<N>& P, const aff_entry<N>& Q, u64& equal) const {
     u64 H[N], R[N];
-    jac<N> S, D, Qj;
+    jac<N> S, Qj;
     F.copy(Qj.X, Q.x);
     F.copy(Qj.Y, Q.y);
     F.copy(Qj.Z, F.one);
     madd_raw(S, P, Q.x, Q.y, H, R);
-    dbl_raw(D, Qj);
     const u64 pinf = F_t::is_zero_mask(P.Z);
     const u64 same = F_t::is_zero_mask(H) & F_t::is_zero_mask(R) & ~pinf & ~Q.inf;
-    cmov(S, D, same);
+    if constexpr (Complete) {
+      jac<N> D;
+      dbl_raw(D, Qj);
+      cmov(S, D, same);
+    } else {
+      equal |= same;
+    }
     cmov(S, Qj, pinf);
     cmov(S, P, Q.inf);
     F.copy(r.X, S.X);
@@ -516,9 +526,16 @@ class curve final : public engine {
   // Scalar bits the table covers (k < 2^base_bits).
   size_t base_bits() const { return kWidth * nrows_; }
 
-  // R := k G; false when k has bits beyond the table.
+  // R := k G; false when k has bits beyond the table.  The partial sum
+  // before row i is an odd multiple c G with |c| < 2^(5i), the entry
+  // d 2^(5i) G with |d| >= 1: the two meet only when the order of G divides
+  // c -+ d 2^(5i), which for a prime order q needs |c -+ d 2^(5i)| >= q, that
+  // is the last rows and a chance near 2^-(bits(q) - 10) per scalar.  The
+  // additions therefore skip the doubling and report a meeting; only then
+  // (a public event for every real key, and the single branch on it) the
+  // multiplication runs again with complete additions.
   bool base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
-    const aff_entry<N>* tab = table();
+    table();  // sets nrows_
     const size_t cover = (base_bits() + 63) / 64;
     kw = scalar_words(k, kw, cover);
     if (kw > cover) return false;
@@ -533,28 +550,38 @@ class curve final : public engine {
     }
     const u64 even = zero_mask(kb[0] & 1);
     kb[0] |= 1;
+    u64 equal = 0;
+    base_rows<false>(R, kb.data(), cover, even, equal);
+    if (declassify(equal != 0)) base_rows<true>(R, kb.data(), cover, even, equal);
+    equal = 0;
+    words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
+    return true;
+  }
+
+  // Sum of the entries of every row for the digits of kb (odd), minus G
+  // where even is all ones.
+  template <bool Complete>
+  void base_rows(jac<N>& R, const u64* kb, size_t cover, u64 even, u64& equal) const {
+    const aff_entry<N>* tab = table();
     F_t::zero(R.X);
     F_t::zero(R.Y);
     F_t::zero(R.Z);
     aff_entry<N> E;
     u64 idx, neg;
     for (size_t i = 0; i < nrows_; ++i) {
-      digit(kb.data(), cover, i, nrows_, idx, neg);
+      digit(kb, cover, i, nrows_, idx, neg);
       lookup(E, tab + i * kHalf, idx);
       cneg(E.y, neg);
-      madd_ct(R, R, E);
+      madd_ct<Complete>(R, R, E, equal);
     }
-    // even k: R - G
     jac<N> S;
     E = tab[0];
     cneg(E.y, ~static_cast<u64>(0));
-    madd_ct(S, R, E);
+    madd_ct<Complete>(S, R, E, equal);
     cmov(R, S, even);
     idx = neg = 0;
-    words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
     words64::wipe_bytes(&E, sizeof E);
     words64::wipe_bytes(&S, sizeof S);
-    return true;
   }
 
   // The same digits and table without masks (public scalars).
@@ -1004,10 +1031,9 @@ const field<K>& field_of(const u64* m) {
   return f;
 }
 
-// a^-1 mod m as a^(m-2): the power's exponent is public, its products
-// and the conversion of a take the same time for every a (a of K words or
-// fewer goes into Montgomery form directly, x R^2 / R being reduced for any
-// x < R).
+// a^-1 mod m by constant-time division steps (words64::invmod_odd_ct); a
+// of K words or fewer is reduced through Montgomery form (x R^2 / R is
+// reduced for any x < R), so every a of that length takes the same time.
 template <size_t K>
 bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
   u64 mw[K] = {}, aw[K] = {}, one_plain[K] = {};
@@ -1015,7 +1041,11 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
   const field<K>& F = field_of<K>(mw);
   const size_t top = scalar_words(a, an, K);
   if (top <= K) {
+    u64 am[K];
     std::memcpy(aw, a, top * sizeof(u64));
+    F.to_mont(am, aw);
+    F.from_mont(aw, am);
+    words64::wipe_bytes(am, sizeof am);
   } else {
     // aw = a mod m by Horner over the bits of a (longer than any secret here)
     one_plain[0] = 1;
@@ -1026,18 +1056,10 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
       }
     }
   }
-  u64 am[K], im[K], chk[K];
-  F.to_mont(am, aw);
-  F.inv(im, am);
-  F.mul(chk, am, im);
-  bool ok = declassify(F.eq(chk, F.one));
-  u64 out[K];
-  F.from_mont(out, im);
+  u64 out[K] = {};
+  const bool ok = declassify(words64::invmod_odd_ct(out, aw, mw, K) != 0);
   std::memcpy(r, out, n * sizeof(u64));
   words64::wipe_bytes(aw, sizeof aw);
-  words64::wipe_bytes(am, sizeof am);
-  words64::wipe_bytes(im, sizeof im);
-  words64::wipe_bytes(chk, sizeof chk);
   words64::wipe_bytes(out, sizeof out);
   return ok;
 }

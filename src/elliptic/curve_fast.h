@@ -95,12 +95,10 @@ class engine {
 std::shared_ptr<const engine> get_engine(const u64* p, const u64* a, const u64* b, const u64* gx,
                                          const u64* gy, size_t n);
 
-// r := a^-1 mod m as a^(m-2) (Fermat) on the Montgomery field of m, with
-// a of an words and m, r of n words (m odd, above 2, at most 32 words).  The
-// product a r is checked: false (r undefined) when it is not 1, that is for
-// a = 0 mod m, a composite m, or an unusable m.  Cost: about 1.25 bits(m)
-// field products, no division; constant time in a (the exponent is m - 2,
-// a of more words than m has is reduced first).
+// r := a^-1 mod m with a of an words and m, r of n words (m odd, above 2,
+// at most 32 words); false (r undefined) when gcd(a, m) != 1 (a = 0 mod m)
+// or m is unusable.  Constant time in a: a fixed number of masked division
+// steps for the length of m (a of more words than m has is reduced first).
 bool inv_mod_prime(const u64* a, size_t an, const u64* m, size_t n, u64* r);
 
 // Smallest i in [1, limit] with m^i == 1 (mod q), 0 when there is none

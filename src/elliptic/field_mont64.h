@@ -7,9 +7,10 @@
 // words, column loops above).
 //
 // Every operation runs in time independent of the element values: sums and
-// differences end in masked corrections, and the *_mask helpers give all
-// ones or zero for the selections of the constant-time point routines.
-// Only pow() looks at its exponent, which callers keep public.
+// differences end in masked corrections, the inverse runs a fixed number of
+// masked division steps, and the *_mask helpers give all ones or zero for
+// the selections of the constant-time point routines.  Only pow() looks at
+// its exponent, which callers keep public.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,7 @@ struct field {
   u64 pinv;   // -p^-1 mod 2^64
   u64 one[N]; // R mod p
   u64 r2[N];  // R^2 mod p
+  u64 r3[N];  // R^3 mod p
 
   // p: N words (odd, p > 1).
   void init(const u64* pw) {
@@ -49,6 +51,7 @@ struct field {
     std::memcpy(one, t, sizeof one);
     for (size_t i = 0; i < 64 * N; ++i) add(t, t, t);
     std::memcpy(r2, t, sizeof r2);
+    mul(r3, r2, r2);
   }
 
   static bool is_zero(const u64* a) { return is_zero_mask(a) != 0; }
@@ -157,18 +160,13 @@ struct field {
     words64::wipe_bytes(acc, sizeof acc);
   }
 
-  // r = a^-1 = a^(p-2) (Montgomery form); 0 for 0.
+  // r = a^-1 (Montgomery form); 0 for 0.  Constant time: the divsteps of
+  // words64::invmod_odd_ct give (aR)^-1, times R^3 / R makes a^-1 R.
   void inv(u64* r, const u64* a) const {
-    u64 e[N];
-    copy(e, p);
-    // p odd and > 2: p - 2 needs no borrow past word 0 unless p[0] < 2
-    u64 borrow = 2;
-    for (size_t i = 0; i < N && borrow; ++i) {
-      u64 old = e[i];
-      e[i] = old - borrow;
-      borrow = old < borrow ? 1 : 0;
-    }
-    pow(r, a, e, N);
+    u64 t[N] = {};
+    words64::invmod_odd_ct(t, a, p, N);
+    mul(r, t, r3);
+    words64::wipe_bytes(t, sizeof t);
   }
 };
 

@@ -707,7 +707,7 @@ void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
     unsigned sh = bit % 64;
     i128 t = static_cast<i128>(v[i]) * (static_cast<i128>(1) << sh);
     u64 lo = static_cast<u64>(t), hi = static_cast<u64>(static_cast<unsigned __int128>(t) >> 64);
-    u64 ext = t < 0 ? ~static_cast<u64>(0) : 0;
+    u64 ext = static_cast<u64>(static_cast<i64>(hi) >> 63);  // sign, without a branch
     u64 c = 0;
     for (size_t k = w; k < nw; ++k) {
       u64 add = k == w ? lo : (k == w + 1 ? hi : ext);
@@ -747,28 +747,43 @@ void inverse_batches(size_t L, size_t& len, i64* f, i64* g, i64* d, i64* e, cons
   }
 }
 
+// f := m, g := a, d := 0, e := 1 and m itself in signed 62-bit limbs, for m
+// of mn words (normalized, odd) and a below 2^bits(m).
+struct divstep_state {
+  size_t bits, L;
+  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
+  wbuf fw, gw, dw, ew, msw;
+  i64 *f, *g, *d, *e, *ms;
+  u64 minv62;
+  divstep_state(const u64* a, const u64* m, size_t mn)
+      : bits((mn - 1) * 64 + bitlen(m[mn - 1])),
+        // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
+        L(bits / 62 + 1),
+        fw(L), gw(L), dw(L), ew(L), msw(L) {
+    f = reinterpret_cast<i64*>(fw.p());
+    g = reinterpret_cast<i64*>(gw.p());
+    d = reinterpret_cast<i64*>(dw.p());
+    e = reinterpret_cast<i64*>(ew.p());
+    ms = reinterpret_cast<i64*>(msw.p());
+    to_s62(f, L, m, mn);
+    to_s62(ms, L, m, mn);
+    to_s62(g, L, a, mn);
+    e[0] = 1;
+    u64 inv = m[0];
+    for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+    minv62 = inv & kM62;
+  }
+};
+
 }  // namespace
 
 int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   mn = normalized(m, mn);
   if (mn == 0 || (m[0] & 1) == 0) return 0;
-  size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
-  // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
-  size_t L = bits / 62 + 1;
-  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
-  wbuf fw(L), gw(L), dw(L), ew(L), msw(L);
-  i64* f = reinterpret_cast<i64*>(fw.p());
-  i64* g = reinterpret_cast<i64*>(gw.p());
-  i64* d = reinterpret_cast<i64*>(dw.p());
-  i64* e = reinterpret_cast<i64*>(ew.p());
-  i64* ms = reinterpret_cast<i64*>(msw.p());
-  to_s62(f, L, m, mn);
-  to_s62(ms, L, m, mn);
-  to_s62(g, L, a, mn);
-  e[0] = 1;
-  u64 inv = m[0];
-  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
-  u64 minv62 = inv & kM62;
+  divstep_state st(a, m, mn);
+  const size_t L = st.L;
+  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
+  const u64 minv62 = st.minv62;
   size_t len = L;
   auto run = [&](auto k) { inverse_batches<decltype(k)::value>(L, len, f, g, d, e, ms, minv62); };
   if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
@@ -791,6 +806,108 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   while (cmp(D.p(), M.p(), nw) >= 0) sub_n(D.p(), D.p(), M.p(), nw);
   std::memcpy(r, D.p(), mn * 8);
   return 1;
+}
+
+// ---- the same in constant time ------------------------------------------------
+//
+// Half-delta divsteps in 59-step batches that branch on nothing (masks
+// only), a fixed number of batches for the bit length of m (enough for every
+// input: once g is 0 a batch changes nothing), the cofactor brought into
+// [0, m) by masked additions and negation.
+namespace {
+
+i64 divsteps_59_ct(i64 zeta, u64 f0, u64 g0, trans& t) {
+  u64 u = 8, v = 0, q = 0, r = 8;  // scaled by 2^3: 59 steps make the 2^62 of a batch
+  u64 f = f0, g = g0;
+  for (int i = 3; i < 62; ++i) {
+    u64 mask1 = value_barrier(static_cast<u64>(zeta >> 63));  // zeta < 0
+    u64 mask2 = value_barrier(0 - (g & 1));                   // g odd
+    u64 x = (f ^ mask1) - mask1;
+    u64 y = (u ^ mask1) - mask1;
+    u64 z = (v ^ mask1) - mask1;
+    g += x & mask2;
+    q += y & mask2;
+    r += z & mask2;
+    mask1 &= mask2;
+    zeta = (zeta ^ static_cast<i64>(mask1)) - 1;
+    f += g & mask1;
+    u += q & mask1;
+    v += r & mask1;
+    g >>= 1;
+    u <<= 1;
+    v <<= 1;
+  }
+  t.u = static_cast<i64>(u);
+  t.v = static_cast<i64>(v);
+  t.q = static_cast<i64>(q);
+  t.r = static_cast<i64>(r);
+  return zeta;
+}
+
+template <size_t LEN>
+void inverse_batches_ct(size_t L, size_t batches, i64* f, i64* g, i64* d, i64* e, const i64* ms,
+                        u64 minv62) {
+  i64 zeta = -1;
+  for (size_t b = 0; b < batches; ++b) {
+    trans t;
+    zeta = divsteps_59_ct(zeta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
+    update_de<LEN>(L, d, e, t, ms, minv62);
+    update_fg(L, f, g, t);
+  }
+}
+
+// x := x + (m & mask) over nw words.
+void add_masked(u64* x, const u64* m, u64 mask, size_t nw) {
+  u64 c = 0;
+  for (size_t i = 0; i < nw; ++i) {
+    u128 s = static_cast<u128>(x[i]) + (m[i] & mask) + c;
+    x[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+// x := -x where mask is all ones (two's complement over nw words).
+void negate_masked(u64* x, u64 mask, size_t nw) {
+  u64 c = mask & 1;
+  for (size_t i = 0; i < nw; ++i) {
+    u128 s = static_cast<u128>(x[i] ^ mask) + c;
+    x[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+inline u64 sign_mask(const u64* W, size_t nw) {
+  return static_cast<u64>(static_cast<i64>(W[nw - 1]) >> 63);
+}
+
+}  // namespace
+
+u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn) {
+  mn = normalized(m, mn);
+  divstep_state st(a, m, mn);
+  const size_t L = st.L;
+  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
+  const u64 minv62 = st.minv62;
+  // divsteps that suffice for inputs below 2^bits (with room to spare)
+  const size_t steps = (49 * st.bits + 80) / 17;
+  const size_t batches = steps / 59 + 2;
+  auto run = [&](auto k) { inverse_batches_ct<decltype(k)::value>(L, batches, f, g, d, e, ms, minv62); };
+  if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
+  const size_t nw = mn + 2;
+  wbuf F(nw), D(nw), M(nw);
+  std::memcpy(M.p(), m, mn * 8);
+  from_s62(F.p(), nw, f, L);
+  from_s62(D.p(), nw, d, L);
+  // d in (-2m, m): add m below 0, take f's sign, add m below 0 again
+  const u64 fneg = sign_mask(F.p(), nw);
+  add_masked(D.p(), M.p(), sign_mask(D.p(), nw), nw);
+  negate_masked(D.p(), fneg, nw);
+  add_masked(D.p(), M.p(), sign_mask(D.p(), nw), nw);
+  negate_masked(F.p(), fneg, nw);
+  u64 other = F[0] ^ 1;
+  for (size_t i = 1; i < nw; ++i) other |= F[i];
+  std::memcpy(r, D.p(), mn * 8);
+  return value_barrier(((other | (0 - other)) >> 63) - 1);
 }
 
 }  // namespace words64

@@ -157,7 +157,8 @@ TEST(Words64, ProductsMatchGmp) {
 }
 
 // Inverses for moduli of every length around the 62-bit limb borders, the
-// largest modulus of each length (2^k - 1) and operands 1, m-1 and random.
+// largest modulus of each length (2^k - 1) and operands 1, m-1 and random,
+// in variable and in constant time.
 TEST(Words64, InverseAtLimbBorders) {
   std::mt19937_64 rng(13);
   for (unsigned k = 2; k <= 660; ++k) {
@@ -187,10 +188,14 @@ TEST(Words64, InverseAtLimbBorders) {
         int want = mpz_invert(zr, za, zm);
         int got = words64::invmod_odd(r.data(), a.data(), m.data(), n);
         ASSERT_EQ(got != 0, want != 0) << k << " bits, kind " << kind << ", op " << op;
+        std::vector<u64> rc(n);
+        u64 ok = words64::invmod_odd_ct(rc.data(), a.data(), m.data(), n);
+        ASSERT_EQ(ok != 0, want != 0) << "constant time, " << k << " bits, kind " << kind;
         if (!want) continue;
         std::vector<u64> w(n);
         mpz_export(w.data(), nullptr, -1, 8, 0, 0, zr);
         ASSERT_EQ(r, w) << k << " bits, kind " << kind << ", op " << op;
+        ASSERT_EQ(rc, w) << "constant time, " << k << " bits, kind " << kind << ", op " << op;
       }
       mpz_clears(zm, za, zr, nullptr);
     }

@@ -1,11 +1,12 @@
 // Speed of the file cipher engines: MB/s per identifier enciphering and
 // deciphering a file (256 MB unless WARD_BENCH_MB says otherwise; the family's
-// Feistel identifiers 4 MB unless WARD_BENCH_FAMILY_MB says otherwise), mbed TLS
-// AES-256-CBC over a buffer of the same size in the same run, the counter
-// modes with 1 and 4 workers, and 100 MiB round trips checked byte for byte.
-// The ratios are printed after the table.
+// Feistel identifiers 4 MB unless WARD_BENCH_FAMILY_MB says otherwise); "aes"
+// between memory buffers beside OpenSSL's EVP AES-256-CBC over a buffer of the
+// same size in the same run; the counter modes, "threefish" and "chimera"
+// with 1 and 4 workers; and 100 MiB round trips checked byte for byte.  The
+// ratios are printed after the table.
 #include <benchmark/benchmark.h>
-#include <mbedtls/aes.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -135,27 +136,85 @@ void run_cipher(benchmark::State& s, const cipher_row& r, int workers, bool deci
   if (!decipher) std::remove(cipher.c_str());
 }
 
-// mbed TLS AES-256-CBC over a buffer of the file's size.
-void raw_cbc(benchmark::State& s, int mode) {
+// OpenSSL EVP AES-256-CBC over a buffer of the file's size, in place.
+void raw_cbc(benchmark::State& s, int enc) {
   const std::size_t bytes = file_mb() << 20;
   std::vector<unsigned char> buf(bytes, 0x5a);
   unsigned char key[32] = {1, 2, 3}, iv[16] = {};
-  mbedtls_aes_context ctx;
-  mbedtls_aes_init(&ctx);
-  if (mode == MBEDTLS_AES_ENCRYPT)
-    mbedtls_aes_setkey_enc(&ctx, key, 256);
-  else
-    mbedtls_aes_setkey_dec(&ctx, key, 256);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv, enc);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
   double seconds = 0;
   for (auto _ : s) {
     auto t0 = std::chrono::steady_clock::now();
-    mbedtls_aes_crypt_cbc(&ctx, mode, buf.size(), iv, buf.data(), buf.data());
+    for (std::size_t done = 0; done < bytes; done += std::size_t{1} << 30) {
+      const int part = static_cast<int>(std::min(bytes - done, std::size_t{1} << 30));
+      int out = 0;
+      if (EVP_CipherUpdate(ctx, buf.data() + done, &out, buf.data() + done, part) != 1)
+        s.SkipWithError("EVP failed");
+    }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(buf.data());
   }
-  mbedtls_aes_free(&ctx);
+  EVP_CIPHER_CTX_free(ctx);
   s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
-  rates[mode == MBEDTLS_AES_ENCRYPT ? "mbedtls cbc encrypt" : "mbedtls cbc decrypt"] =
+  rates[enc ? "openssl cbc encrypt" : "openssl cbc decrypt"] =
+      static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
+}
+
+// A sink into a buffer of known size.
+class memory_sink : public ward::byte_sink {
+ public:
+  explicit memory_sink(std::vector<unsigned char>& v) : v_(v) {}
+  bool write(const unsigned char* p, std::size_t n) override {
+    if (at_ + n > v_.size()) return false;
+    std::memcpy(v_.data() + at_, p, n);
+    at_ += n;
+    return true;
+  }
+  std::size_t size() const { return at_; }
+
+ private:
+  std::vector<unsigned char>& v_;
+  std::size_t at_ = 0;
+};
+
+// The "aes" engine from one memory buffer into another of the file's size.
+void aes_memory(benchmark::State& s, bool decipher) {
+  const cipher_row& r = rows[0];
+  const std::size_t bytes = file_mb() << 20;
+  std::vector<unsigned char> plain(bytes), body(bytes + 4096), back(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) plain[i] = static_cast<unsigned char>(i * 29 + 3);
+  const auto key = key_bytes();
+  const ward::engine_params p = params_of(r, 4);
+  const wxString id = wxString::FromAscii(r.id);
+  std::size_t body_size = 0;
+  {
+    ward::memory_source in(plain.data(), bytes);
+    memory_sink out(body);
+    if (ward::encipher_stream(id, key.data(), 512, p, in, out) != ward::cipher_status::ok)
+      s.SkipWithError("encipher failed");
+    body_size = out.size();
+  }
+  double seconds = 0;
+  for (auto _ : s) {
+    auto t0 = std::chrono::steady_clock::now();
+    ward::cipher_status st;
+    if (decipher) {
+      ward::memory_source in(body.data(), body_size);
+      memory_sink out(back);
+      st = ward::decipher_stream(id, key.data(), 512, p, in, out);
+    } else {
+      ward::memory_source in(plain.data(), bytes);
+      memory_sink out(body);
+      st = ward::encipher_stream(id, key.data(), 512, p, in, out);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (st != ward::cipher_status::ok) s.SkipWithError("engine failed");
+  }
+  if (decipher && back != plain) s.SkipWithError("round trip differs");
+  s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
+  rates[decipher ? "aes decipher in memory" : "aes encipher in memory"] =
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
@@ -191,23 +250,30 @@ void round_trip_100(benchmark::State& s, const cipher_row& r) {
   std::remove(back.c_str());
 }
 
-bool is_counter(const cipher_row& r) {
-  return ward::find_cipher(wxString::FromAscii(r.id))->kind == ward::engine_kind::counter;
+// The identifiers whose keystream runs on the workers.
+bool has_workers(const cipher_row& r) {
+  const ward::engine_kind k = ward::find_cipher(wxString::FromAscii(r.id))->kind;
+  return k == ward::engine_kind::counter || k == ward::engine_kind::threefish ||
+         k == ward::engine_kind::chimera;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("mbedtls_aes256_cbc_encrypt", raw_cbc, MBEDTLS_AES_ENCRYPT)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("mbedtls_aes256_cbc_decrypt", raw_cbc, MBEDTLS_AES_DECRYPT)
-      ->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("openssl_aes256_cbc_encrypt", raw_cbc, 1)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aes_encipher_memory", aes_memory, false)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("openssl_aes256_cbc_decrypt", raw_cbc, 0)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aes_decipher_memory", aes_memory, true)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
   for (const cipher_row& r : rows) {
     for (bool dec : {false, true})
       benchmark::RegisterBenchmark((std::string(dec ? "decipher/" : "encipher/") + r.id).c_str(),
                                    run_cipher, r, 4, dec)
           ->Iterations(1)->Unit(benchmark::kMillisecond);
-    if (is_counter(r))
+    if (has_workers(r))
       benchmark::RegisterBenchmark((std::string("encipher_1_worker/") + r.id).c_str(), run_cipher,
                                    r, 1, false)
           ->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -231,9 +297,11 @@ int main(int argc, char** argv) {
       std::printf("  %-28s / %-24s = %.2f\n", a, b, x->second / y->second);
   };
   std::printf("Ratios:\n");
-  ratio("aes encipher", "mbedtls cbc encrypt");
-  ratio("aes decipher", "mbedtls cbc decrypt");
-  for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x"})
+  ratio("aes encipher in memory", "openssl cbc encrypt");
+  ratio("aes decipher in memory", "openssl cbc decrypt");
+  ratio("aes encipher", "openssl cbc encrypt");
+  ratio("aes decipher", "openssl cbc decrypt");
+  for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x", "threefish", "chimera"})
     ratio((std::string(id) + " encipher").c_str(), (std::string(id) + " encipher 1 worker").c_str());
   std::string cmd = "rm -rf " + scratch_dir();
   return std::system(cmd.c_str()) == 0 ? 0 : 1;

@@ -1,13 +1,12 @@
 // Speed of the standard primitives: ns and cycles per byte, side by side with
-// Botan (Skein-512, Threefish-512) and with mbed TLS hashing in memory; the
+// Botan (Skein-512, Threefish-512) and with OpenSSL's SHA-2 in memory; the
 // ratios are printed after the table.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
 #include <botan/skein_512.h>
 #include <botan/threefish_512.h>
-#include <mbedtls/sha256.h>
-#include <mbedtls/sha512.h>
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,12 +164,12 @@ void BM_SHA256_file(benchmark::State& s) {
   cc.finish(file_bytes);
 }
 
-void BM_SHA256_mbedtls_memory(benchmark::State& s) {
+void BM_SHA256_openssl_memory(benchmark::State& s) {
   const auto& m = message();
   uint8_t out[32];
   cycle_counter cc(s);
   for (auto _ : s) {
-    mbedtls_sha256_ret(m.data(), file_bytes, out, 0);
+    EVP_Digest(m.data(), file_bytes, out, nullptr, EVP_sha256(), nullptr);
     benchmark::DoNotOptimize(out);
   }
   cc.finish(file_bytes);
@@ -187,12 +186,12 @@ void BM_SHA512_file(benchmark::State& s) {
   cc.finish(file_bytes);
 }
 
-void BM_SHA512_mbedtls_memory(benchmark::State& s) {
+void BM_SHA512_openssl_memory(benchmark::State& s) {
   const auto& m = message();
   uint8_t out[64];
   cycle_counter cc(s);
   for (auto _ : s) {
-    mbedtls_sha512_ret(m.data(), file_bytes, out, 0);
+    EVP_Digest(m.data(), file_bytes, out, nullptr, EVP_sha512(), nullptr);
     benchmark::DoNotOptimize(out);
   }
   cc.finish(file_bytes);
@@ -209,9 +208,9 @@ BENCHMARK(BM_Botan_Threefish512_single);
 BENCHMARK(BM_Threefish<256>)->Name("BM_Threefish256");
 BENCHMARK(BM_JH512);
 BENCHMARK(BM_SHA256_file);
-BENCHMARK(BM_SHA256_mbedtls_memory);
+BENCHMARK(BM_SHA256_openssl_memory);
 BENCHMARK(BM_SHA512_file);
-BENCHMARK(BM_SHA512_mbedtls_memory);
+BENCHMARK(BM_SHA512_openssl_memory);
 
 // Keeps the cycles per byte of every run for the ratio lines.
 class ratio_reporter : public benchmark::ConsoleReporter {
@@ -247,10 +246,10 @@ int main(int argc, char** argv) {
               "BM_Botan_Threefish512", "information");
   print_ratio(reporter, "Threefish-512 / Botan Threefish-512 (1 block)", "BM_Threefish512",
               "BM_Botan_Threefish512_single", "information");
-  print_ratio(reporter, "SHA-256 file / mbed TLS in memory", "BM_SHA256_file",
-              "BM_SHA256_mbedtls_memory", "goal <= 1.11, i.e. >= 90% speed");
-  print_ratio(reporter, "SHA-512 file / mbed TLS in memory", "BM_SHA512_file",
-              "BM_SHA512_mbedtls_memory", "goal <= 1.11, i.e. >= 90% speed");
+  print_ratio(reporter, "SHA-256 file / OpenSSL in memory", "BM_SHA256_file",
+              "BM_SHA256_openssl_memory", "goal <= 1.11, i.e. >= 90% speed");
+  print_ratio(reporter, "SHA-512 file / OpenSSL in memory", "BM_SHA512_file",
+              "BM_SHA512_openssl_memory", "goal <= 1.11, i.e. >= 90% speed");
   if (!bench_file().empty()) unlink(bench_file().c_str());
   benchmark::Shutdown();
   return 0;

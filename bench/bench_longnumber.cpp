@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
+#include "common/random_source.h"
 #include "longnumber/longnumber.h"
-#include "randpool/randpool.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include <wx/init.h>
 
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
 
 namespace {
 

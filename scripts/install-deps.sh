@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libmbedtls-dev libgtest-dev libgmock-dev
+pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
       libbenchmark-dev libgmp-dev libssl-dev libbotan-2-dev xvfb xauth python3 gnupg valgrind)
 missing=()
 for p in "${pkgs[@]}"; do

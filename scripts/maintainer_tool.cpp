@@ -18,7 +18,9 @@
 
 #include "common/builtin.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
+#include "elliptic/maintainer.h"
 #include "randpool/randpool.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include "app/domain_trust.h"
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_sig.h"
+#include "elliptic/maintainer.h"
 #include "filecipher/lockfile.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
+#include "session/session_state.h"
 #include "signing/signature_file.h"
 
 namespace {
@@ -28,7 +28,7 @@ bool install_shipped_list(const wxString& list) {
     ward::remove_file(list + wxT(".ecsm"));
     return false;
   }
-  show_message(wxGetTranslation("Shipped domain list installed\nin the secrets folder."), 2);
+  show_message(tr("Shipped domain list installed\nin the secrets folder."), 2);
   return true;
 }
 
@@ -50,7 +50,7 @@ bool accept_after_checks(const wxString& list) {
   if (candidates.size() == 0) return false;
   for (int i = 0; i < candidates.size(); ++i)
     if (!check_domain(candidates.at(i))) return false;
-  write_mac_file(secret_file_key, list, wxT("sha4"), wxT("Qespi_y7"));
+  write_mac_file(ward::session::secret_file_key(), list, wxT("sha4"), wxT("Qespi_y7"));
   for (int i = 0; i < candidates.size(); ++i) domain_list.add(candidates.at(i), 0);
   return true;
 }
@@ -78,10 +78,10 @@ void load_domain_list(wxWindow* parent) {
   ward::set_domain_signature_check(check_domain_list_signature);
   const wxString list = secrets_dir + wxT("/ellipse_list.els");
   if (!ward::file_exists(list) && !install_shipped_list(list)) {
-    show_message(wxGetTranslation("Ellipse list not found."), 3);
+    show_message(tr("Ellipse list not found."), 3);
     return;
   }
-  if (check_mac_file(secret_file_key, list, list + wxT(".mac"), 1)) {
+  if (check_mac_file(ward::session::secret_file_key(), list, list + wxT(".mac"), 1)) {
     domain_list.read_file(list, 0);
     return;
   }
@@ -89,7 +89,7 @@ void load_domain_list(wxWindow* parent) {
     const int answer = ward::raise_domain_alert(parent);
     if (answer == ward::dom_mac_check_all) {
       if (!accept_after_checks(list)) {
-        info_box(wxGetTranslation("Domain list failed the checks,\nstarting on minilist."));
+        info_box(tr("Domain list failed the checks,\nstarting on minilist."));
         add_minilist(true);
       }
       return;
@@ -99,6 +99,6 @@ void load_domain_list(wxWindow* parent) {
       return;
     }
   }
-  write_mac_file(secret_file_key, list, wxT("sha4"), wxT("Qespi_y7"));
+  write_mac_file(ward::session::secret_file_key(), list, wxT("sha4"), wxT("Qespi_y7"));
   domain_list.read_file(list, 0);
 }

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -50,17 +48,17 @@ bool folder_is_private(const wxString& dir) {
 bool find_secrets_dir() {
   if (ward::file_exists(secrets_dir + wxT("/local.flg"))) {
     if (folder_is_private(secrets_dir)) {
-      show_message(_("Local secrets subfolder found in: ") + secrets_dir, 2);
+      show_message(tr("Local secrets subfolder found in: ") + secrets_dir, 2);
       return true;
     }
-    show_message(_("Local secrets subfolder ") + secrets_dir +
-                     _("\nis not yours or others may write to it:\nnot used!"),
+    show_message(tr("Local secrets subfolder ") + secrets_dir +
+                     tr("\nis not yours or others may write to it:\nnot used!"),
                  5);
   }
   local_secrets = 0;
   wxString home;
   if (!home_dir(home)) {
-    show_message(_("Could not find HOME env-Variable in Linux!\nFatal aborting."), 10);
+    show_message(tr("Could not find HOME env-Variable in Linux!\nFatal aborting."), 10);
     return false;
   }
   const wxString config = home + kConfigPlace + secrets_dir;
@@ -73,13 +71,13 @@ bool find_secrets_dir() {
     secrets_dir = old;
     return true;
   }
-  if (ask_yes_no(_("Standard program data folder is absent.\nShould empty version be created?")) != 1) {
-    show_message(_("Well then \nI'll have to give up...."), 3);
-    show_message(_("Cannot find ") + secrets_dir + _(" folder\nFatal->aborting"), 10);
+  if (ask_yes_no(tr("Standard program data folder is absent.\nShould empty version be created?")) != 1) {
+    show_message(tr("Well then \nI'll have to give up...."), 3);
+    show_message(tr("Cannot find ") + secrets_dir + tr(" folder\nFatal->aborting"), 10);
     return false;
   }
   if (!make_private_dirs(config)) {
-    show_message(_("Fatal, could not create x_secrets directory ?!?\n aborting"), 8);
+    show_message(tr("Fatal, could not create x_secrets directory ?!?\n aborting"), 8);
     return false;
   }
   secrets_dir = config;
@@ -90,7 +88,7 @@ bool find_key_tray_dir() {
   if (local_secrets) return true;
   wxString home;
   if (!home_dir(home)) {
-    show_message(_("Could not find HOME env-Variable in Linux!\nFatal aborting."), 10);
+    show_message(tr("Could not find HOME env-Variable in Linux!\nFatal aborting."), 10);
     return false;
   }
   const wxString config = home + kConfigPlace + key_tray_dir;
@@ -101,15 +99,15 @@ bool find_key_tray_dir() {
   const wxString old = home + kOldPlace + key_tray_dir;
   if (ward::dir_exists(old)) {
     key_tray_dir = old;
-    show_message(_("old location!\nkey_tray found in:\n") + key_tray_dir, 3);
+    show_message(tr("old location!\nkey_tray found in:\n") + key_tray_dir, 3);
     return true;
   }
-  show_message(_("Cannot find ") + key_tray_dir + _("key_tray folder."), 10);
-  show_message(_("Warning!\nstandard key_tray folder not found"), 10);
+  show_message(tr("Cannot find ") + key_tray_dir + tr("key_tray folder."), 10);
+  show_message(tr("Warning!\nstandard key_tray folder not found"), 10);
   const wxString chosen = ward::current_responder().choose_dir(
-      _("key_tray folder not found, select alternative!"), wxString(), 0);
+      tr("key_tray folder not found, select alternative!"), wxString(), 0);
   if (chosen.empty()) {
-    show_message(_("Aborting"), 1);
+    show_message(tr("Aborting"), 1);
     return false;
   }
   key_tray_dir = chosen + wxT("/");

@@ -2,13 +2,11 @@
 #include "app/settings.h"
 
 #include <cctype>
-#include <cstdio>
 #include <string>
-
-#include <wx/translation.h>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "session/process_state.h"
 
 namespace ward::settings {
@@ -24,8 +22,6 @@ namespace {
 constexpr size_t max_value = 400;
 const char* const keywords[] = {"docpath:", "cryptpath:", "pubkey:",
                                 "privkey:", "def_cip:",   "def_hash:"};
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 bool is_keyword(const std::string& s) {
   for (const char* k : keywords)
@@ -144,17 +140,16 @@ bool write_settings(const wxString& path, const values& v) {
 
 namespace {
 
-// " keyword %400s" as the C library scans it: true with one value.  A value
-// that is a keyword is a missing value: the read position goes back onto
-// that keyword, and missing is set.
-bool scan_entry(std::FILE* f, const char* keyword, std::string& value, bool& missing) {
-  char buf[max_value + 1] = {0};
-  const std::string format = std::string(" ") + keyword + " %400s";
+// " keyword %400s": true with one value.  A value that is a keyword is a
+// missing value: the reader goes back onto that keyword, and missing is set.
+bool scan_entry(text_scan& sc, const char* keyword, std::string& value, bool& missing) {
+  std::string token;
   missing = false;
-  if (std::fscanf(f, format.c_str(), buf) != 1) return false;
-  value = buf;
+  sc.ws();
+  if (!sc.lit(keyword) || !sc.token(max_value, overlong::split, token)) return false;
+  value = token.c_str();
   if (is_keyword(value)) {
-    std::fseek(f, -static_cast<long>(value.size()), SEEK_CUR);
+    sc.seek(sc.pos() - value.size());
     missing = true;
     value.clear();
   }
@@ -162,10 +157,10 @@ bool scan_entry(std::FILE* f, const char* keyword, std::string& value, bool& mis
 }
 
 // A string entry: the value, or the message when it is unreadable.
-void read_string(std::FILE* f, const char* keyword, wxString& target, const char* failure) {
+void read_string(text_scan& sc, const char* keyword, wxString& target, const char* failure) {
   std::string value;
   bool missing = false;
-  if (!scan_entry(f, keyword, value, missing) || missing) {
+  if (!scan_entry(sc, keyword, value, missing) || missing) {
     if (missing) target.clear();
     show_message(tr(failure), 1);
     return;
@@ -173,11 +168,11 @@ void read_string(std::FILE* f, const char* keyword, wxString& target, const char
   target = decode_value(value);
 }
 
-void read_index(std::FILE* f, const char* keyword, const char* const* texts, int count,
+void read_index(text_scan& sc, const char* keyword, const char* const* texts, int count,
                 int32_t& target, int32_t fallback, const char* unknown, const char* failure) {
   std::string value;
   bool missing = false;
-  if (!scan_entry(f, keyword, value, missing) || missing) {
+  if (!scan_entry(sc, keyword, value, missing) || missing) {
     show_message(tr(failure), 1);
     return;
   }
@@ -194,8 +189,9 @@ void read_index(std::FILE* f, const char* keyword, const char* const* texts, int
 
 void read_settings(const wxString& path, values& v) {
   if (!ward::file_exists(path)) return;
-  std::FILE* f = ward::open_file(path, "r");
-  if (!f) return;
+  std::string text;
+  if (!ward::read_file(path, text)) return;
+  text_scan f(text);
 
   std::string value;
   bool missing = false;
@@ -219,7 +215,6 @@ void read_settings(const wxString& path, values& v) {
              "Warning, could not assign default cipher.", "default cipher still undetermined!");
   read_index(f, "def_hash:", hash_texts, hash_count, v.def_hash, hash_read_fallback,
              "Warning, could not assign default hash.", "default hash still undetermined!");
-  std::fclose(f);
 }
 
 }  // namespace ward::settings

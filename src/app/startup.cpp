@@ -4,6 +4,7 @@
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "elliptic/maintainer.h"
 #include "randpool/randpool.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
@@ -18,6 +19,7 @@ void install_builtin_key() {
 }
 
 bool run_startup(const startup_steps& steps) {
+  ward::install_global_pool();
   if (!find_secrets_dir()) return false;
   if (!find_key_tray_dir()) return false;
   install_builtin_key();

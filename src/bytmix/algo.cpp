@@ -1,8 +1,7 @@
 // The cipher identifiers of the family and their algorithm numbers.
 
-#include <wx/intl.h>
-
 #include "bytmix/bytmix.h"
+#include "common/messages.h"
 
 namespace {
 struct algo_entry {
@@ -21,6 +20,6 @@ const algo_entry algo_table[] = {
 
 uint32_t algo_number(const wxString& identifier) {
   for (const algo_entry& e : algo_table)
-    if (identifier == wxGetTranslation(wxString::FromUTF8(e.identifier))) return e.number;
+    if (identifier == tr(e.identifier)) return e.number;
   return 1001;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <wx/translation.h>
-
 #include "bytmix/bytmix.h"
 #include "common/messages.h"
 #include "longnumber/longnumber.h"
@@ -30,7 +28,7 @@ chain chain_named(const wxString& name) {
                {"dev_a_half", chain::dev_a_half},     {"dev_a_full", chain::dev_a_full},
                {"dev_e", chain::dev_e}};
   for (const auto& n : names)
-    if (name == wxGetTranslation(wxString::FromAscii(n.name))) return n.kind;
+    if (name == tr(wxString::FromAscii(n.name))) return n.kind;
   return chain::unknown;
 }
 
@@ -103,11 +101,11 @@ int counter_chain_freq(int32_t* table, int32_t samples, int32_t block, const wxS
                        int32_t rounds) {
   const chain kind = chain_named(test);
   if (kind == chain::unknown) {
-    info_box(_("unknown test in counter chain freq"));
+    info_box(tr("unknown test in counter chain freq"));
     return 0;
   }
   if (block < 1) {
-    info_box(_("block size for counter chain freq must be at least 1"));
+    info_box(tr("block size for counter chain freq must be at least 1"));
     return 0;
   }
   std::fill(table, table + 256, 0);
@@ -122,7 +120,7 @@ int counter_chain_freq(int32_t* table, int32_t samples, int32_t block, const wxS
   for (int64_t k = 0; k < max_blocks; ++k) {
     std::copy(counter.data, counter.data + n, work.begin());
     if (!apply(kind, work.data(), block, rounds)) {
-      info_box(_("unknown type"));
+      info_box(tr("unknown type"));
       return 0;
     }
     for (unsigned char b : work) {
@@ -136,6 +134,6 @@ int counter_chain_freq(int32_t* table, int32_t samples, int32_t block, const wxS
       counter.increment();
     counter.resize_nowarn(n);
   }
-  info_box(_("should not run into this message ?!"));
+  info_box(tr("should not run into this message ?!"));
   return 0;
 }

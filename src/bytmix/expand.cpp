@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
 using bytmix_detail::xor_into;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 
 namespace bytmix_detail {
 

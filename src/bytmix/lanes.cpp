@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
 using bytmix_detail::news;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
 

@@ -1,21 +1,32 @@
 // Mixing primitives of the byte-mixing family.  Every mix copies its source
 // into the destination first and works there, so source and destination may
 // be the same array.  Each primitive is written once as a template over the
-// length reducer (general or power-of-two mask); both give identical bytes.
+// length reducer (general, wide or power-of-two mask); all give identical
+// bytes.
 //
-// Cost per step: one or two multiplications for each remainder by L (no
-// division), one table lookup for remainders of byte values.
+// No branch depends on the bytes: complements are XOR masks stored
+// unconditionally, "unless q = j" additions are masked, choices are
+// conditional moves.  Remainders of values that move by small steps (the
+// mixes' running sums plus an index) are kept as running remainders, one
+// conditional subtraction per step, while the value cannot wrap at 2^32; a
+// pass whose values could wrap reduces them afresh at every step (fastmod,
+// two multiplications).  The walks' serial chain is then two dependent loads
+// and an add with its conditional subtraction.
 
 #include <cstring>
 #include <vector>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
+using bytmix_detail::bit_mask8;
+using bytmix_detail::mask8;
 using bytmix_detail::red_gen;
 using bytmix_detail::red_pow2;
+using bytmix_detail::red_wide;
 using bytmix_detail::ror8;
+using bytmix_detail::sub_if_ge;
 
 namespace {
 
@@ -27,13 +38,86 @@ inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
 
+// All ones when c holds, else zero.
+inline uint32_t when(bool c) { return 0u - static_cast<uint32_t>(c); }
+
+// A value that starts below `start` and grows by at most 257 per step stays
+// below 2^32 for `steps` steps.
+inline bool no_wrap(uint64_t start, uint64_t steps) {
+  return start + 257 * steps < (uint64_t(1) << 32);
+}
+
+// Remainders by L and by 257 of a value v that moves by small steps.  With
+// Run set (v cannot wrap in the pass) they are running values: one
+// conditional subtraction per step where the length is wide (and always for
+// 257); otherwise v is reduced afresh.  Power-of-two lengths mask.
+template <class R, bool Run>
+struct running_rem {
+  const R r;  // a copy: stores through the block cannot alias it
+  uint32_t l = 0, s = 0;  // v mod L, v mod 257
+  uint32_t raw = 0;       // v itself (mod 2^32), for power-of-two lengths
+  // v0: the value before the first step (exact; may be -1).
+  running_rem(const R& rr, int64_t v0) : r(rr), raw(static_cast<uint32_t>(v0)) {
+    if (Run) {
+      const int64_t d = rr.d;
+      l = static_cast<uint32_t>((v0 % d + d) % d);
+      s = static_cast<uint32_t>((v0 % 257 + 257) % 257);
+    }
+  }
+  // v grew by step (1 .. 256) and is now v.
+  void up(uint32_t v, uint32_t step) {
+    if constexpr (R::pow2) {
+      raw += step;
+      l = raw & r.mask;
+    } else if constexpr (Run && R::wide) {
+      l = sub_if_ge(l + step, r.d);
+    } else {
+      l = r(v);
+    }
+    if constexpr (Run)
+      s = sub_if_ge(s + step, 257);
+    else
+      s = v % 257;
+  }
+  // v moved by step - 1 (step 0 .. 255) and is now v.
+  void down(uint32_t v, uint32_t step) {
+    if constexpr (R::pow2) {
+      raw += step - 1;
+      l = raw & r.mask;
+    } else if constexpr (Run && R::wide) {
+      l = sub_if_ge(sub_if_ge(l + step + (r.d - 1), r.d), r.d);
+    } else {
+      l = r(v);
+    }
+    if constexpr (Run)
+      s = sub_if_ge(sub_if_ge(s + step + 256, 257), 257);
+    else
+      s = v % 257;
+  }
+};
+
+// Running (p + i) mod L for the walks' next index: the caller adds the step.
+template <class R>
+inline uint32_t step_index(const R& r, uint32_t x) {
+  if constexpr (R::pow2)
+    return x & r.mask;
+  else
+    return r.lt2(x);
+}
+
 // ---- bytmix_a: forward pass and walk pass; the walk's last f and final p
 // are the starting values of oneway_k's rotation walk.
+//   forward, step c: d = B[c]; e = B[B[c + 1] * d mod L] mod L;
+//     d += ror8(B[e], c + e) unless e = c; B[c] = 63 + c + d;
+//     B[e] complemented when c is even.
+//   walk, step j: v = B[p]; f = v mod L; v += ror8(B[f], p + f) unless
+//     f = p; B[p] = j + v + 63; B[f] complemented when j is odd;
+//     p = (p + f + j) mod L.
 template <class R>
-void mix_a_round(u8* B, uint32_t L, const R& r, uint32_t& f_last, uint32_t& p_end) {
+void mix_a_round(u8* B, uint32_t L, const R r, uint32_t& f_last, uint32_t& p_end) {
   for (uint32_t c = 0; c < L; ++c) {
     uint32_t d = B[c];
-    uint32_t e = r.byte(B[r(static_cast<uint32_t>(B[r.next(c)]) * d)]);
+    const uint32_t e = r.byte(B[r(static_cast<uint32_t>(B[r.next(c)]) * d)]);
     if (e != c) d += ror8(B[e], c + e);
     B[c] = static_cast<u8>(63 + c + d);
     if (!(c & 1)) B[e] = static_cast<u8>(~B[e]);
@@ -42,10 +126,11 @@ void mix_a_round(u8* B, uint32_t L, const R& r, uint32_t& f_last, uint32_t& p_en
   for (uint32_t j = 0; j < L; ++j) {
     uint32_t v = B[p];
     f = r.byte(v);
+    const uint32_t pj = step_index(r, p + j);  // off the chain through v
     if (f != p) v += ror8(B[f], p + f);
     B[p] = static_cast<u8>(j + v + 63);
     if (j & 1) B[f] = static_cast<u8>(~B[f]);
-    p = r.lt3(p + f + j);
+    p = R::wide || R::pow2 ? step_index(r, pj + f) : r.lt3(p + f + j);
   }
   f_last = f;
   p_end = p;
@@ -59,6 +144,36 @@ void bytmix_a_run(u8* B, uint32_t L, uint32_t rounds) {
 }
 
 // ---- bytadd: running sum s kept over the rounds.
+//   forward, step n: b = B[n]; q = B[n + 1] * B[b mod L] mod L;
+//     b += ror8(B[q], n + q) unless q = n; B[n] = 63 + n + b;
+//     B[q] complemented when bit 1 of n is clear.
+//   walk, step j: c = B[j]; d = B[p]; q = (s + d mod L) mod L;
+//     d += ror8(B[q], p + q) unless q = p; B[p] = j + d + 63;
+//     B[q] complemented when bit 1 of j is set; p = (p + j + q) mod L; s += c.
+template <class R, bool Run>
+void add_walk(u8* B, uint32_t L, const R r, uint32_t& s_io) {
+  uint32_t s = s_io;  // in a register, not behind the block's stores
+  uint32_t p = L / 2;
+  uint32_t sm = Run && R::wide ? s % L : 0;  // s mod L
+  for (uint32_t j = 0; j < L; ++j) {
+    const uint32_t c = B[j];
+    uint32_t d = B[p];
+    const uint32_t pj = step_index(r, p + j);
+    uint32_t q;
+    if constexpr (Run && R::wide)
+      q = sub_if_ge(sm + d, L);
+    else
+      q = r(s + r.byte(d));
+    if (q != p) d += ror8(B[q], p + q);
+    B[p] = static_cast<u8>(j + d + 63);
+    if (j & 2) B[q] = static_cast<u8>(~B[q]);
+    p = R::wide || R::pow2 ? step_index(r, pj + q) : r.lt3(p + j + q);
+    s += c;
+    if constexpr (Run && R::wide) sm = sub_if_ge(sm + c, L);
+  }
+  s_io = s;
+}
+
 template <class R>
 void bytadd_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
@@ -66,89 +181,136 @@ void bytadd_run(u8* B, uint32_t L, uint32_t rounds) {
   for (uint32_t i = 0; i < rounds; ++i) {
     for (uint32_t n = 0; n < L; ++n) {
       uint32_t b = B[n];
-      uint32_t q = r(static_cast<uint32_t>(B[r.next(n)]) * B[r.byte(b)]);
+      const uint32_t q = r(static_cast<uint32_t>(B[r.next(n)]) * B[r.byte(b)]);
       if (q != n) b += ror8(B[q], n + q);
       B[n] = static_cast<u8>(63 + n + b);
       if (!(n & 2)) B[q] = static_cast<u8>(~B[q]);
     }
-    uint32_t p = L / 2;
-    for (uint32_t j = 0; j < L; ++j) {
-      uint32_t c = B[j];
-      uint32_t d = B[p];
-      uint32_t q = r(s + r.byte(d));
-      if (q != p) d += ror8(B[q], p + q);
-      B[p] = static_cast<u8>(j + d + 63);
-      if (j & 2) B[q] = static_cast<u8>(~B[q]);
-      p = r.lt3(p + j + q);
-      s += c;
-    }
+    if (no_wrap(s, L))
+      add_walk<R, true>(B, L, r, s);
+    else
+      add_walk<R, false>(B, L, r, s);
   }
 }
 
 // ---- bytmult: running value e = L/2 kept over rounds and passes.
+//   forward, step j, v = j + e: c = B[j]; e += B[c mod L]; c complemented
+//     (and stored) when bit 2 of e is set; q = v mod L; t = c * B[q] + j;
+//     B[j] = t + (t >> 8), complemented when q is odd; B[q] = ror8(B[q], j).
+//   snapshot pass into N, step j: e += B[B[(p + j) mod L] mod L]; B[j]
+//     complemented when bit 1 of e is set; q = (j + e) mod L;
+//     t = B[q] * B[p]; t += j + ((j + t) >> 8); N[p] = ror8(t, p), t
+//     complemented first when j is odd; p = q.
+template <class R, bool Run>
+void mult_forward(u8* B, uint32_t L, const R r, uint32_t& e_io) {
+  uint32_t e = e_io;  // in a register, not behind the block's stores
+  running_rem<R, Run> v(r, int64_t(e) - 1);
+  for (uint32_t j = 0; j < L; ++j) {
+    uint32_t c = B[j];
+    const uint32_t y = B[r.byte(c)];
+    e += y;
+    c ^= bit_mask8<2>(e);
+    B[j] = static_cast<u8>(c);
+    v.up(j + e, y + 1);
+    const uint32_t q = v.l;
+    uint32_t t = c * B[q] + j;
+    t += t >> 8;
+    B[j] = static_cast<u8>(t ^ mask8(q));
+    B[q] = ror8(B[q], j);
+  }
+  e_io = e;
+}
+
+template <class R, bool Run>
+void mult_snapshot(u8* B, u8* N, uint32_t L, const R r, uint32_t& e_io) {
+  uint32_t e = e_io;  // in a register, not behind the block's stores
+  running_rem<R, Run> v(r, int64_t(e) - 1);
+  // z = v + j + 1 = the next step's p + j, kept running as in the keyed
+  // walk (keyed_mult_walk).
+  uint32_t z = R::pow2 ? e - 1 : v.l;
+  uint32_t p = L / 2, idx = p;
+  for (uint32_t j = 0; j < L; ++j) {
+    const uint32_t y = B[r.byte(B[idx])];
+    e += y;
+    B[j] ^= bit_mask8<1>(e);
+    v.up(j + e, y + 1);
+    const uint32_t q = v.l;
+    uint32_t t = static_cast<uint32_t>(B[q]) * B[p];
+    t = t + j + ((j + t) >> 8);
+    N[p] = ror8(t ^ mask8(j), p);
+    p = q;
+    if constexpr (R::pow2) {
+      z += y + 2;
+      idx = z & r.mask;
+    } else if constexpr (Run && R::wide) {
+      z = sub_if_ge(z + y + 2, L);
+      idx = z;
+    } else {
+      idx = step_index(r, p + j + 1);
+    }
+  }
+  e_io = e;
+}
+
 template <class R>
 void bytmult_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t e = L / 2;
   std::vector<u8> N(L);
   for (uint32_t i = 0; i < rounds; ++i) {
-    for (uint32_t j = 0; j < L; ++j) {
-      uint32_t c = B[j];
-      e += B[r.byte(c)];
-      if (e & 4) {
-        c = static_cast<u8>(~c);
-        B[j] = static_cast<u8>(c);
-      }
-      uint32_t q = r(j + e);
-      uint32_t t = c * B[q] + j;
-      t += t >> 8;
-      u8 o = static_cast<u8>(t);
-      B[j] = (q & 1) ? static_cast<u8>(~o) : o;
-      B[q] = ror8(B[q], j);
-    }
+    if (no_wrap(uint64_t(e) + L, L))
+      mult_forward<R, true>(B, L, r, e);
+    else
+      mult_forward<R, false>(B, L, r, e);
     std::memcpy(N.data(), B, L);
-    uint32_t p = L / 2;
-    for (uint32_t j = 0; j < L; ++j) {
-      e += B[r.byte(B[r.lt2(p + j)])];
-      if (e & 2) B[j] = static_cast<u8>(~B[j]);
-      uint32_t q = r(j + e);
-      uint32_t t = static_cast<uint32_t>(B[q]) * B[p];
-      t = t + j + ((j + t) >> 8);
-      u8 o = static_cast<u8>(t);
-      if (j & 1) o = static_cast<u8>(~o);
-      N[p] = ror8(o, p);
-      p = q;
-    }
+    if (no_wrap(uint64_t(e) + L, L))
+      mult_snapshot<R, true>(B, N.data(), L, r, e);
+    else
+      mult_snapshot<R, false>(B, N.data(), L, r, e);
     std::memcpy(B, N.data(), L);
   }
 }
 
 // ---- bytperm; f_last is the last f of the snapshot pass (for oneway_m).
+//   forward, step j: a = B[j]; f = (j + B[a mod L] mod L) mod L; a
+//     complemented (and stored) when bit 2 of f is set;
+//     t = j + ((j + a * B[f]) mod 257); B[j] = t, complemented when f is odd;
+//     B[f] = ror8(B[f], j).
+//   snapshot pass into N, step j: f = (j + B[B[(p + j) mod L] mod L] mod L)
+//     mod L; B[j] complemented when bit 2 of f is set;
+//     t = (j + B[f] * B[p]) mod 257; t += j + (t >> 8); N[p] = ror8(t, p),
+//     t complemented first when f is odd; p = f.
 template <class R>
-void perm_round(u8* B, uint32_t L, const R& r, u8* N, uint32_t& f_last) {
+void perm_round(u8* B, uint32_t L, const R r, u8* N, uint32_t& f_last) {
   for (uint32_t j = 0; j < L; ++j) {
     uint32_t a = B[j];
-    uint32_t f = r.lt2(j + r.byte(B[r.byte(a)]));
-    if (f & 4) {
-      a = static_cast<u8>(~a);
-      B[j] = static_cast<u8>(a);
-    }
-    uint32_t t = j + ((j + a * B[f]) % 257);
-    u8 o = static_cast<u8>(t);
-    B[j] = (f & 1) ? static_cast<u8>(~o) : o;
+    const uint32_t f = r.lt2(j + r.byte(B[r.byte(a)]));
+    a ^= bit_mask8<2>(f);
+    B[j] = static_cast<u8>(a);
+    const uint32_t t = j + ((j + a * B[f]) % 257);
+    B[j] = static_cast<u8>(t ^ mask8(f));
     B[f] = ror8(B[f], j);
   }
   std::memcpy(N, B, L);
-  uint32_t p = L / 2, f = 0;
+  uint32_t p = L / 2, f = 0, idx = p;
+  uint32_t c2 = 1 % L;  // (2j + 1) mod L: the next index is (y + 2j + 1) mod L
   for (uint32_t j = 0; j < L; ++j) {
-    f = r.lt2(j + r.byte(B[r.byte(B[r.lt2(p + j)])]));
-    if (f & 4) B[j] = static_cast<u8>(~B[j]);
+    const uint32_t y = r.byte(B[r.byte(B[idx])]);
+    f = r.lt2(j + y);
+    B[j] ^= bit_mask8<2>(f);
     uint32_t t = (j + static_cast<uint32_t>(B[f]) * B[p]) % 257;
     t = t + j + (t >> 8);
-    u8 o = static_cast<u8>(t);
-    if (f & 1) o = static_cast<u8>(~o);
-    N[p] = ror8(o, p);
+    N[p] = ror8(t ^ mask8(f), p);
     p = f;
+    if constexpr (R::pow2) {
+      idx = (y + c2) & r.mask;
+      c2 += 2;
+    } else if constexpr (R::wide) {
+      idx = sub_if_ge(y + c2, L);
+      c2 = sub_if_ge(c2 + 2, L);
+    } else {
+      idx = step_index(r, p + j + 1);
+    }
   }
   std::memcpy(B, N, L);
   f_last = f;
@@ -162,37 +324,37 @@ void bytperm_run(u8* B, uint32_t L, uint32_t rounds) {
   for (uint32_t i = 0; i < rounds; ++i) perm_round(B, L, r, N.data(), f);
 }
 
-// ---- Rotation walk.  tab[b] is the position byte b read through w and
-// reduced by L (signed reading for bytrot, unsigned for the one-way mixes).
-template <class R>
-void rot_walk(u8* B, uint32_t L, const R& r, uint32_t S, uint32_t P, u8 X, u8 Y,
+// ---- Rotation walk.  The position of byte b is tab[b], b read through w and
+// reduced by L (Signed: the signed reading of bytrot; otherwise the unsigned
+// reading of the one-way mixes, b itself for wide lengths).  Step l:
+// P = pos(B[(P + l) mod L]); v = B[P]; when bit l mod 8 of v is set,
+// B[P] = ror8(v, X) and Y += v, otherwise B[P] = ror8(v, Y) and X += v.
+template <class R, bool Signed>
+void rot_walk(u8* B, uint32_t L, const R r, uint32_t S, uint32_t P, u8 X, u8 Y,
               const uint32_t* tab) {
+  auto pos = [&](uint32_t b) {
+    if constexpr (!Signed && (R::wide || R::pow2))
+      return r.byte(b);
+    else
+      return tab[b];
+  };
+  auto step = [&](uint32_t l, uint32_t at) {
+    P = pos(B[at]);
+    const uint32_t v = B[P];
+    const uint32_t bit = (v >> (l & 7)) & 1;
+    const uint32_t m = when(bit != 0);
+    B[P] = ror8(v, (X & m) | (Y & ~m));
+    Y = static_cast<u8>(Y + (v & m));
+    X = static_cast<u8>(X + (v & ~m));
+  };
   if (static_cast<uint64_t>(S) + L < (uint64_t(1) << 32) && !r.big) {
     uint32_t lm = 0;
     for (uint32_t l = 0; l < S; ++l) {
-      P = tab[B[r.lt2(P + lm)]];
-      u8 v = B[P];
-      if ((v >> (l & 7)) & 1) {
-        B[P] = ror8(v, X);
-        Y = static_cast<u8>(Y + v);
-      } else {
-        B[P] = ror8(v, Y);
-        X = static_cast<u8>(X + v);
-      }
-      if (++lm == L) lm = 0;
+      step(l, step_index(r, P + lm));
+      lm = r.next(lm);
     }
   } else {
-    for (uint32_t l = 0; l < S; ++l) {
-      P = tab[B[r(P + l)]];
-      u8 v = B[P];
-      if ((v >> (l & 7)) & 1) {
-        B[P] = ror8(v, X);
-        Y = static_cast<u8>(Y + v);
-      } else {
-        B[P] = ror8(v, Y);
-        X = static_cast<u8>(X + v);
-      }
-    }
+    for (uint32_t l = 0; l < S; ++l) step(l, r(P + l));
   }
 }
 
@@ -211,18 +373,59 @@ void bytrot_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t tab[256];
   signed_table(r, tab);
-  rot_walk(B, L, r, L * rounds, 1 % L, B[0], B[1], tab);
+  rot_walk<R, true>(B, L, r, L * rounds, 1 % L, B[0], B[1], tab);
 }
 
 // ---- Keyed additive lane mix: forward, backward (down to 1), then a walk of
 // `walk` steps.  The sum s runs over the whole call.
+//   forward / backward, step j: g = B[j]; q = (a + B[g mod L]) * B[j + 1]
+//     mod L; g += ror8(B[q], j + q) unless q = j; B[j] = a + j + g;
+//     B[q] complemented when bit 1 of j is clear.
+//   walk, step k: g = B[k mod L]; m = B[p]; q = (s + m mod L) mod L;
+//     m += ror8(B[q], p + q) unless q = p; B[p] = a + k + m;
+//     B[q] complemented when bit 1 of k is set; s += a + g;
+//     p = (p + k + a + q) mod L.
+template <class R, bool Run>
+void keyed_add_walk(u8* B, uint32_t L, const R r, uint32_t a, uint32_t& s_io, uint64_t walk) {
+  uint32_t s = s_io;  // in a register, not behind the block's stores
+  uint32_t p = L / 2, km = 0;
+  const uint32_t am = r(a);
+  uint32_t sm = Run && R::wide ? s % L : 0;  // s mod L
+  uint32_t c = am;                           // (k + a) mod L
+  for (uint64_t kk = 0; kk < walk; ++kk) {
+    const uint32_t k = static_cast<uint32_t>(kk);
+    const uint32_t g = B[km];
+    uint32_t m = B[p];
+    uint32_t q, pc = 0;
+    if constexpr (Run) pc = step_index(r, p + c);
+    if constexpr (Run && R::wide)
+      q = sub_if_ge(sm + m, L);
+    else
+      q = r(s + r.byte(m));
+    if (q != p) m += ror8(B[q], p + q);
+    B[p] = static_cast<u8>(a + k + m);
+    if (k & 2) B[q] = static_cast<u8>(~B[q]);
+    s += a + g;
+    if constexpr (Run) {
+      // p + k + a + q does not wrap: the sum of the running remainders.
+      p = step_index(r, pc + q);
+      c = r.next(c);
+    } else {
+      p = r(p + k + a + q);
+    }
+    if constexpr (Run && R::wide) sm = sub_if_ge(sub_if_ge(sm + am, L) + g, L);
+    km = r.next(km);
+  }
+  s_io = s;
+}
+
 template <class R>
 void keyed_add_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk) {
   R r(L);
   uint32_t s = 0;
   auto step = [&](uint32_t j) {
     uint32_t g = B[j];
-    uint32_t q = r((a + B[r.byte(g)]) * B[r.next(j)]);
+    const uint32_t q = r((a + B[r.byte(g)]) * B[r.next(j)]);
     if (q != j) g += ror8(B[q], j + q);
     B[j] = static_cast<u8>(a + j + g);
     if (!(j & 2)) B[q] = static_cast<u8>(~B[q]);
@@ -230,79 +433,118 @@ void keyed_add_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk
   for (uint32_t i = 0; i < rounds; ++i) {
     for (uint32_t j = 0; j < L; ++j) step(j);
     for (uint32_t j = L - 1; j >= 1; --j) step(j);
-    uint32_t p = L / 2, km = 0;
-    // p + k + a + q never wraps at 2^32 here, so its remainder is that of
-    // p + (k mod L) + (a mod L) + q < 4L: three conditional subtractions.
-    const bool short_sum = !r.big && static_cast<uint64_t>(a) + walk + 2ull * L < (uint64_t(1) << 32);
-    const uint32_t am = r(a);
-    for (uint64_t kk = 0; kk < walk; ++kk) {
-      uint32_t k = static_cast<uint32_t>(kk);
-      uint32_t g = B[km];
-      uint32_t m = B[p];
-      uint32_t q = r(s + r.byte(m));
-      if (q != p) m += ror8(B[q], p + q);
-      B[p] = static_cast<u8>(a + k + m);
-      if (k & 2) B[q] = static_cast<u8>(~B[q]);
-      s += a + g;
-      if (short_sum) {
-        uint32_t t = p + km + am + q;
-        t = t >= 2 * L ? t - 2 * L : t;
-        p = t >= L ? t - L : t;
-      } else {
-        p = r(p + k + a + q);
-      }
-      if (++km == L) km = 0;
-    }
+    // Running remainders hold while neither p + k + a + q nor s + m wraps.
+    const bool run = !r.big && uint64_t(a) + walk + 2ull * L < (uint64_t(1) << 32) &&
+                     uint64_t(s) + walk * (uint64_t(a) + 255) + 255 < (uint64_t(1) << 32);
+    if (run)
+      keyed_add_walk<R, true>(B, L, r, a, s, walk);
+    else
+      keyed_add_walk<R, false>(B, L, r, a, s, walk);
   }
 }
 
 // ---- Keyed multiplicative lane mix.  backward_first swaps the two first
 // passes (vlight_mix_c); the snapshot pass runs `walk` steps.
+//   forward / backward, step j, g = a + j + e: f = B[j]; e += B[f mod L];
+//     f complemented (and stored) when bit 2 of e is set; q = g mod L;
+//     B[j] = (j + g mod 257 + B[q] * f) XOR f, complemented when q is odd;
+//     B[q] = ror8(B[q], j).
+//   walk into N, step k, g = a + k + e: e += B[B[(p + k) mod L] mod L];
+//     B[k mod L] complemented when bit 1 of e is set; q = g mod L;
+//     h = (B[p] * B[q] + k + g mod 257) XOR N[p]; N[p] = ror8(h, p), h
+//     complemented first when k is odd; p = q.
+template <class R, bool Run, bool Down>
+void keyed_mult_pass(u8* B, const R r, uint32_t a, uint32_t& e_io, uint32_t j, uint32_t count) {
+  uint32_t e = e_io;  // in a register, not behind the block's stores
+  running_rem<R, Run> g(r, int64_t(a) + j + e + (Down ? 1 : -1));
+  for (uint32_t n = 0; n < count; ++n) {
+    uint32_t f = B[j];
+    const uint32_t y = B[r.byte(f)];
+    e += y;
+    f ^= bit_mask8<2>(e);
+    B[j] = static_cast<u8>(f);
+    if (Down)
+      g.down(a + j + e, y);
+    else
+      g.up(a + j + e, y + 1);
+    const uint32_t q = g.l;
+    const uint32_t h = (j + g.s + static_cast<uint32_t>(B[q]) * f) ^ f;
+    B[j] = static_cast<u8>(h ^ mask8(q));
+    B[q] = ror8(B[q], j);
+    j = Down ? j - 1 : j + 1;
+  }
+  e_io = e;
+}
+
+template <class R, bool Run>
+void keyed_mult_walk(u8* B, u8* N, uint32_t L, const R r, uint32_t a, uint32_t& e_io,
+                     uint64_t walk) {
+  uint32_t e = e_io;  // in a register, not behind the block's stores
+  running_rem<R, Run> g(r, int64_t(a) + e - 1);
+  // z = g + k + 1 = the next step's p + k + 1, kept running (mod L where the
+  // length is wide, mod 2^32 for powers of two) so that the walk's serial
+  // chain is the two loads and one add with its conditional subtraction.
+  uint32_t z = R::pow2 ? a + e - 1 : g.l;
+  uint32_t p = L / 2, idx = p;
+  for (uint64_t done = 0; done < walk; done += L) {
+    const uint32_t n = static_cast<uint32_t>(walk - done < L ? walk - done : L);
+    const uint32_t k0 = static_cast<uint32_t>(done);
+    for (uint32_t km = 0; km < n; ++km) {
+      const uint32_t k = k0 + km;
+      const uint32_t y = B[r.byte(B[idx])];
+      e += y;
+      B[km] ^= bit_mask8<1>(e);
+      g.up(a + k + e, y + 1);
+      const uint32_t q = g.l;
+      const uint32_t h = (static_cast<uint32_t>(B[p]) * B[q] + k + g.s) ^ N[p];
+      N[p] = ror8(h ^ mask8(k), p);
+      p = q;
+      if constexpr (R::pow2) {
+        z += y + 2;
+        idx = z & r.mask;
+      } else if constexpr (Run && R::wide) {
+        z = sub_if_ge(z + y + 2, L);
+        idx = z;
+      } else {
+        idx = r.big ? r(p + k + 1) : step_index(r, p + r.next(km));
+      }
+    }
+  }
+  e_io = e;
+}
+
 template <class R>
 void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk,
                     bool backward_first) {
   R r(L);
   uint32_t e = L / 2;
-  auto M = [&](uint32_t j) {
-    uint32_t f = B[j];
-    e += B[r.byte(f)];
-    if (e & 4) {
-      f = static_cast<u8>(~f);
-      B[j] = static_cast<u8>(f);
-    }
-    uint32_t g = a + j + e;
-    uint32_t q = r(g);
-    uint32_t h = (j + (g % 257) + static_cast<uint32_t>(B[q]) * B[j]) ^ f;
-    u8 o = static_cast<u8>(h);
-    B[j] = (q & 1) ? static_cast<u8>(~o) : o;
-    B[q] = ror8(B[q], j);
+  auto forward = [&] {
+    if (no_wrap(uint64_t(a) + e + L, L))
+      keyed_mult_pass<R, true, false>(B, r, a, e, 0, L);
+    else
+      keyed_mult_pass<R, false, false>(B, r, a, e, 0, L);
+  };
+  auto backward = [&] {
+    if (no_wrap(uint64_t(a) + e + L, L))
+      keyed_mult_pass<R, true, true>(B, r, a, e, L - 1, L - 1);
+    else
+      keyed_mult_pass<R, false, true>(B, r, a, e, L - 1, L - 1);
   };
   std::vector<u8> N(walk ? L : 0);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (backward_first) {
-      for (uint32_t j = L - 1; j >= 1; --j) M(j);
-      for (uint32_t j = 0; j < L; ++j) M(j);
+      backward();
+      forward();
     } else {
-      for (uint32_t j = 0; j < L; ++j) M(j);
-      for (uint32_t j = L - 1; j >= 1; --j) M(j);
+      forward();
+      backward();
     }
     if (!walk) continue;
     std::memcpy(N.data(), B, L);
-    uint32_t p = L / 2, km = 0;
-    for (uint64_t kk = 0; kk < walk; ++kk) {
-      uint32_t k = static_cast<uint32_t>(kk);
-      uint32_t idx = r.big ? r(p + k) : r.lt2(p + km);
-      e += B[r.byte(B[idx])];
-      if (e & 2) B[km] = static_cast<u8>(~B[km]);
-      uint32_t g = a + k + e;
-      uint32_t gq = r(g);
-      uint32_t h = (static_cast<uint32_t>(B[p]) * B[gq] + k + (g % 257)) ^ N[p];
-      u8 o = static_cast<u8>(h);
-      if (k & 1) o = static_cast<u8>(~o);
-      N[p] = ror8(o, p);
-      p = gq;
-      if (++km == L) km = 0;
-    }
+    if (!r.big && no_wrap(uint64_t(a) + e + walk, walk))
+      keyed_mult_walk<R, true>(B, N.data(), L, r, a, e, walk);
+    else
+      keyed_mult_walk<R, false>(B, N.data(), L, r, a, e, walk);
     std::memcpy(B, N.data(), L);
   }
 }
@@ -327,7 +569,7 @@ void oneway_k_run(u8* B, uint32_t L, uint32_t rounds) {
   for (uint32_t i = 0; i < rounds; ++i) {
     uint32_t f, p;
     mix_a_round(B, L, r, f, p);
-    rot_walk(B, L, r, 2 * L, p, static_cast<u8>(p), static_cast<u8>(f + p), tab);
+    rot_walk<R, false>(B, L, r, 2 * L, p, static_cast<u8>(p), static_cast<u8>(f + p), tab);
   }
 }
 
@@ -340,11 +582,41 @@ void oneway_m_run(u8* B, uint32_t L, uint32_t rounds) {
   for (uint32_t i = 0; i < rounds; ++i) {
     uint32_t f;
     perm_round(B, L, r, N.data(), f);
-    rot_walk(B, L, r, 2 * L, f, static_cast<u8>(f), static_cast<u8>(2 * f), tab);
+    rot_walk<R, false>(B, L, r, 2 * L, f, static_cast<u8>(f), static_cast<u8>(2 * f), tab);
   }
 }
 
 // ---- longblock_mix: neighbour products in place of one byte.
+template <class R, bool Run>
+void longblock_walk(u8* B, const R r, uint32_t a, uint32_t& s_io, uint64_t walk) {
+  uint32_t s = s_io;  // in a register, not behind the block's stores
+  const uint32_t L = r.d;
+  uint32_t p = L / 2, km = 0;
+  uint32_t c = r(a);  // (k + a) mod L
+  for (uint64_t kk = 0; kk < walk; ++kk) {
+    const uint32_t k = static_cast<uint32_t>(kk);
+    const uint32_t g = B[km];
+    uint32_t h = B[p];
+    uint32_t pc = 0;
+    if constexpr (Run) pc = step_index(r, p + c);
+    uint32_t q = (s + h) * B[r.near(p + 2)] + 1;
+    q = q * B[r.near(p + 5)] + 1;
+    q = r(q * B[r.near(p + 7)] + 1);
+    if (q != p) h += ror8(B[q], p + q);
+    B[p] = static_cast<u8>(a + k + h);
+    if (k & 2) B[q] = static_cast<u8>(~B[q]);
+    s += a + g;
+    if constexpr (Run) {
+      p = step_index(r, pc + q);
+      c = r.next(c);
+    } else {
+      p = r(p + k + a + q);
+    }
+    km = r.next(km);
+  }
+  s_io = s;
+}
+
 template <class R>
 void longblock_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk) {
   R r(L);
@@ -368,32 +640,27 @@ void longblock_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk
       B[j] = static_cast<u8>(a + j + g);
       if (!(j & 2)) B[q] = static_cast<u8>(~B[q]);
     }
-    uint32_t p = L / 2, km = 0;
-    for (uint64_t kk = 0; kk < walk; ++kk) {
-      uint32_t k = static_cast<uint32_t>(kk);
-      uint32_t g = B[km];
-      uint32_t h = B[p];
-      uint32_t q = (s + h) * B[r.near(p + 2)] + 1;
-      q = q * B[r.near(p + 5)] + 1;
-      q = r(q * B[r.near(p + 7)] + 1);
-      if (q != p) h += ror8(B[q], p + q);
-      B[p] = static_cast<u8>(a + k + h);
-      if (k & 2) B[q] = static_cast<u8>(~B[q]);
-      s += a + g;
-      p = r(p + k + a + q);
-      if (++km == L) km = 0;
-    }
+    if (!r.big && uint64_t(a) + walk + 2ull * L < (uint64_t(1) << 32))
+      longblock_walk<R, true>(B, r, a, s, walk);
+    else
+      longblock_walk<R, false>(B, r, a, s, walk);
   }
 }
 
-template <void (*G)(u8*, uint32_t, uint32_t), void (*P)(u8*, uint32_t, uint32_t)>
+// Runs a mix with the reducer its length takes: the mask for powers of two,
+// the wide form from 257 bytes up, the general form below.
+template <void (*G)(u8*, uint32_t, uint32_t), void (*W)(u8*, uint32_t, uint32_t),
+          void (*P)(u8*, uint32_t, uint32_t)>
 int dispatch(int32_t L, const u8* src, u8* dst, int32_t rounds) {
   if (L < 2) return 0;
   prepare(L, src, dst);
+  const uint32_t n = static_cast<uint32_t>(L);
   if (ispowof2(L))
-    P(dst, static_cast<uint32_t>(L), round_count(rounds));
+    P(dst, n, round_count(rounds));
+  else if (bytmix_detail::is_wide(n))
+    W(dst, n, round_count(rounds));
   else
-    G(dst, static_cast<uint32_t>(L), round_count(rounds));
+    G(dst, n, round_count(rounds));
   return 1;
 }
 
@@ -443,16 +710,16 @@ int int_add_ext(int32_t L, unsigned char* block, int32_t M, const unsigned char*
 }
 
 int bytmix_a(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
-  return dispatch<bytmix_a_run<red_gen>, bytmix_a_run<red_pow2>>(L, s, d, r);
+  return dispatch<bytmix_a_run<red_gen>, bytmix_a_run<red_wide>, bytmix_a_run<red_pow2>>(L, s, d, r);
 }
 int bytadd(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
-  return dispatch<bytadd_run<red_gen>, bytadd_run<red_pow2>>(L, s, d, r);
+  return dispatch<bytadd_run<red_gen>, bytadd_run<red_wide>, bytadd_run<red_pow2>>(L, s, d, r);
 }
 int bytmult(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
-  return dispatch<bytmult_run<red_gen>, bytmult_run<red_pow2>>(L, s, d, r);
+  return dispatch<bytmult_run<red_gen>, bytmult_run<red_wide>, bytmult_run<red_pow2>>(L, s, d, r);
 }
 int bytperm(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
-  return dispatch<bytperm_run<red_gen>, bytperm_run<red_pow2>>(L, s, d, r);
+  return dispatch<bytperm_run<red_gen>, bytperm_run<red_wide>, bytperm_run<red_pow2>>(L, s, d, r);
 }
 int bytmix_a_gen(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
   return run_form<bytmix_a_run<red_gen>>(L, s, d, r);
@@ -489,82 +756,103 @@ int bytperm_pow2_checked(int32_t L, const unsigned char* s, unsigned char* d, in
 }
 
 int bytrot(int32_t L, unsigned char* block, int32_t rounds) {
-  return dispatch<bytrot_run<red_gen>, bytrot_run<red_pow2>>(L, block, block, rounds);
+  return dispatch<bytrot_run<red_gen>, bytrot_run<red_wide>, bytrot_run<red_pow2>>(L, block, block, rounds);
 }
 int bytrot_pow2(int32_t L, unsigned char* block, int32_t rounds) {
   return run_form<bytrot_run<red_pow2>>(L, block, block, rounds);
 }
 
 namespace {
-template <class R>
-int keyed_add(int32_t L, const u8* src, u8* dst, int32_t rounds, uint32_t key, uint64_t walk) {
+
+// The reducer by length, as dispatch chooses it, for the keyed mixes.
+template <template <class> class Run, class... A>
+int by_length(int32_t L, A... args) {
   if (L < 2) return 0;
-  prepare(L, src, dst);
-  keyed_add_run<R>(dst, static_cast<uint32_t>(L), round_count(rounds), key, walk);
-  return 1;
+  const uint32_t n = static_cast<uint32_t>(L);
+  if (ispowof2(L)) return Run<red_pow2>::go(n, args...);
+  if (bytmix_detail::is_wide(n)) return Run<red_wide>::go(n, args...);
+  return Run<red_gen>::go(n, args...);
 }
+
 template <class R>
-int keyed_mult(int32_t L, const u8* src, u8* dst, int32_t rounds, uint32_t key, uint64_t walk) {
-  if (L < 2) return 0;
-  prepare(L, src, dst);
-  keyed_mult_run<R>(dst, static_cast<uint32_t>(L), round_count(rounds), key, walk, false);
-  return 1;
+struct keyed_add {
+  static int go(uint32_t L, const u8* src, u8* dst, int32_t rounds, uint32_t key, uint64_t walk) {
+    if (L < 2) return 0;
+    prepare(static_cast<int32_t>(L), src, dst);
+    keyed_add_run<R>(dst, L, round_count(rounds), key, walk);
+    return 1;
+  }
+};
+
+template <class R>
+struct keyed_mult {
+  static int go(uint32_t L, const u8* src, u8* dst, int32_t rounds, uint32_t key, uint64_t walk,
+                bool backward_first) {
+    if (L < 2) return 0;
+    prepare(static_cast<int32_t>(L), src, dst);
+    keyed_mult_run<R>(dst, L, round_count(rounds), key, walk, backward_first);
+    return 1;
+  }
+};
+
+template <class R>
+struct longblock {
+  static int go(uint32_t L, const u8* src, u8* dst, int32_t rounds, uint32_t key, uint64_t walk) {
+    prepare(static_cast<int32_t>(L), src, dst);
+    longblock_run<R>(dst, L, round_count(rounds), key, walk);
+    return 1;
+  }
+};
+
+uint64_t sub_walk(int32_t L, int32_t sub) {
+  return static_cast<uint64_t>(L > 0 ? L : 0) * sub_rounds(sub);
 }
+
 }  // namespace
 
 int bytadd_a(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t key,
              int32_t sub) {
-  uint64_t walk = static_cast<uint64_t>(L > 0 ? L : 0) * sub_rounds(sub);
-  return ispowof2(L) ? keyed_add<red_pow2>(L, s, d, r, key, walk)
-                     : keyed_add<red_gen>(L, s, d, r, key, walk);
+  return by_length<keyed_add>(L, s, d, r, key, sub_walk(L, sub));
 }
 int bytmult_a(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t key,
               int32_t sub) {
-  uint64_t walk = static_cast<uint64_t>(L > 0 ? L : 0) * sub_rounds(sub);
-  return ispowof2(L) ? keyed_mult<red_pow2>(L, s, d, r, key, walk)
-                     : keyed_mult<red_gen>(L, s, d, r, key, walk);
+  return by_length<keyed_mult>(L, s, d, r, key, sub_walk(L, sub), false);
 }
 int bytadd_a_pow2(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t key,
                   int32_t sub) {
-  return keyed_add<red_pow2>(L, s, d, r, key,
-                             static_cast<uint64_t>(L > 0 ? L : 0) * sub_rounds(sub));
+  return keyed_add<red_pow2>::go(static_cast<uint32_t>(L > 0 ? L : 0), s, d, r, key,
+                                 sub_walk(L, sub));
 }
 int bytmult_a_pow2(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t key,
                    int32_t sub) {
-  return keyed_mult<red_pow2>(L, s, d, r, key,
-                              static_cast<uint64_t>(L > 0 ? L : 0) * sub_rounds(sub));
+  return keyed_mult<red_pow2>::go(static_cast<uint32_t>(L > 0 ? L : 0), s, d, r, key,
+                                  sub_walk(L, sub), false);
 }
 int bytadd_f(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t key,
              double factor) {
   if (L < 2) return 0;
-  uint64_t walk = factor_steps(factor, static_cast<uint32_t>(L));
-  return ispowof2(L) ? keyed_add<red_pow2>(L, s, d, r, key, walk)
-                     : keyed_add<red_gen>(L, s, d, r, key, walk);
+  return by_length<keyed_add>(L, s, d, r, key, factor_steps(factor, static_cast<uint32_t>(L)));
 }
 int bytadd_f_pow2(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t key,
                   double factor) {
   if (L < 2) return 0;
-  return keyed_add<red_pow2>(L, s, d, r, key, factor_steps(factor, static_cast<uint32_t>(L)));
+  return keyed_add<red_pow2>::go(static_cast<uint32_t>(L), s, d, r, key,
+                                 factor_steps(factor, static_cast<uint32_t>(L)));
 }
 
 // Used by vlight_mix_c: the multiplicative lane mix with its passes swapped.
 int vlight_mult_swapped(uint32_t L, const unsigned char* src, unsigned char* dst, int32_t rounds,
                         uint32_t key, double factor) {
   if (L < 2) return 0;
-  prepare(static_cast<int32_t>(L), src, dst);
-  uint64_t walk = factor_steps(factor, L);
-  if (ispowof2(static_cast<int32_t>(L)))
-    keyed_mult_run<red_pow2>(dst, L, round_count(rounds), key, walk, true);
-  else
-    keyed_mult_run<red_gen>(dst, L, round_count(rounds), key, walk, true);
-  return 1;
+  return by_length<keyed_mult>(static_cast<int32_t>(L), src, dst, rounds, key,
+                               factor_steps(factor, L), true);
 }
 
 int oneway_k(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
-  return dispatch<oneway_k_run<red_gen>, oneway_k_run<red_pow2>>(L, s, d, r);
+  return dispatch<oneway_k_run<red_gen>, oneway_k_run<red_wide>, oneway_k_run<red_pow2>>(L, s, d, r);
 }
 int oneway_m(int32_t L, const unsigned char* s, unsigned char* d, int32_t r) {
-  return dispatch<oneway_m_run<red_gen>, oneway_m_run<red_pow2>>(L, s, d, r);
+  return dispatch<oneway_m_run<red_gen>, oneway_m_run<red_wide>, oneway_m_run<red_pow2>>(L, s, d, r);
 }
 int oneway_k_round(int32_t L, const unsigned char* s, unsigned char* d) { return oneway_k(L, s, d, 1); }
 int oneway_m_round(int32_t L, const unsigned char* s, unsigned char* d) { return oneway_m(L, s, d, 1); }
@@ -602,14 +890,8 @@ int oneway_m_keyed(int32_t L, const unsigned char* src, unsigned char* dst, int3
 int longblock_mix(int32_t L, const unsigned char* src, unsigned char* dst, int32_t rounds,
                   uint32_t key, double factor) {
   if (L < 2) return 0;
-  prepare(L, src, dst);
-  uint32_t n = static_cast<uint32_t>(L);
-  uint64_t walk = factor_steps(factor, n);
-  if (ispowof2(L))
-    longblock_run<red_pow2>(dst, n, round_count(rounds), key, walk);
-  else
-    longblock_run<red_gen>(dst, n, round_count(rounds), key, walk);
-  return 1;
+  return by_length<longblock>(L, src, dst, rounds, key,
+                              factor_steps(factor, static_cast<uint32_t>(L)));
 }
 
 static_assert(sizeof(state65) == 65, "state65 is mixed as one 65-byte block");

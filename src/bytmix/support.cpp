@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-#include <wx/intl.h>
-
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
 namespace bytmix_detail {
 
-void news(const char* text) { info_box(wxGetTranslation(wxString::FromUTF8(text))); }
+void news(const char* text) { info_box(tr(text)); }
 
 void timed(const char* text, int seconds) {
-  show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+  show_message(tr(text), seconds);
 }
 
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <wx/translation.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "longnumber/longnumber.h"
@@ -31,11 +29,11 @@ bool bare_name(const wxString& n) {
 // Renames within the folder, never over an existing file.
 int rename_to(const wxString& from, const split_path& to) {
   if (!bare_name(to.name)) {
-    info_box(_("Error: the name is not a usable file name\nfile not renamed"));
+    info_box(tr("Error: the name is not a usable file name\nfile not renamed"));
     return 0;
   }
   if (!ward::rename_file_new(from, to.folder + to.name)) {
-    info_box(_("Error: could not rename the file\n(a file of that name may exist)"));
+    info_box(tr("Error: could not rename the file\n(a file of that name may exist)"));
     return 0;
   }
   return 1;
@@ -74,7 +72,7 @@ int decipher_filename(const wxString& path, const longnumber& key) {
 bool filename_cipher_selftest() {
   const wxString path = secrets_dir + wxT("/DiesIstMeinFilenameTest.txt");
   if (!ward::file_exists(path)) {
-    info_box(_("File not found cannot test"));
+    info_box(tr("File not found cannot test"));
     return false;
   }
   longnumber key;
@@ -82,6 +80,6 @@ bool filename_cipher_selftest() {
   wxString hidden;
   if (encipher_filename(path, key, &hidden)) decipher_filename(hidden, key);
   if (ward::file_exists(path)) return true;
-  info_box(_("Could not find backconvert"));
+  info_box(tr("Could not find backconvert"));
   return false;
 }

@@ -17,8 +17,8 @@ std::atomic<long long> write_budget{-1};
 std::atomic<bool> rename_fault{false};
 }  // namespace
 
-void set_write_fault(long long bytes) { write_budget = bytes; }
-void set_rename_fault(bool on) { rename_fault = on; }
+long long set_write_fault(long long bytes) { return write_budget.exchange(bytes); }
+bool set_rename_fault(bool on) { return rename_fault.exchange(on); }
 
 std::string path_bytes(const wxString& path) {
   wxCharBuffer b = path.fn_str();

@@ -8,6 +8,8 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 // Bytes of a path as the file system takes them (the locale's encoding).
@@ -32,8 +34,12 @@ bool rename_file_new(const wxString& from, const wxString& to);
 
 // Fault seam for tests: after `bytes` more bytes have been written, every
 // write fails (-1 switches it off); a set rename fault makes renames fail.
-void set_write_fault(long long bytes);
-void set_rename_fault(bool on);
+// Each returns the setting before.
+long long set_write_fault(long long bytes);
+bool set_rename_fault(bool on);
+// The faults for the life of a scope, then the settings before again.
+using write_fault_scope = seam_scope<long long, set_write_fault>;
+using rename_fault_scope = seam_scope<bool, set_rename_fault>;
 
 // A file written beside its target and put in place only when complete:
 // created exclusively with mode 0600 in the target's folder, flushed and

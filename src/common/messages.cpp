@@ -4,11 +4,15 @@
 #include <mutex>
 
 #include <wx/strconv.h>
+#include <wx/translation.h>
 
 #include "common/responder.h"
 
 unsigned char gui_ready = 1;
 wxString secrets_dir = wxT("x_secrets");
+
+wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+wxString tr(const wxString& text) { return wxGetTranslation(text); }
 
 namespace ward {
 
@@ -29,7 +33,11 @@ class null_busy : public busy_notice {};
 }  // namespace
 
 responder& current_responder() { return installed ? *installed : console; }
-void set_responder(responder* r) { installed = r; }
+responder* set_responder(responder* r) {
+  responder* previous = installed;
+  installed = r;
+  return previous;
+}
 
 void console_write(const wxString& text) {
   std::lock_guard<std::mutex> hold(console_lock);

@@ -11,6 +11,11 @@
 extern unsigned char gui_ready;
 extern wxString secrets_dir;
 
+// The translation lookup every user-visible text passes through; text in
+// UTF-8, as the sources hold it.
+wxString tr(const char* text);
+wxString tr(const wxString& text);
+
 // Shows text for `seconds` (0: until "Ok", above 31: 31).  1 = "Ok", 0 = timer.
 int show_message(const wxString& text, int seconds);
 // The "News:" box; always 1.

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <wx/translation.h>
-
 #include "common/files.h"
 #include "common/messages.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 
 namespace {
 
@@ -141,7 +139,7 @@ bool bare_name(const wxString& n) {
 
 bool check_split_names(const wxString& head, const wxString& tail) {
   if (bare_name(head) && bare_name(tail) && head != tail) return true;
-  info_box(_("Error: head and tail must be two different\nplain file names without a folder"));
+  info_box(tr("Error: head and tail must be two different\nplain file names without a folder"));
   return false;
 }
 
@@ -160,18 +158,18 @@ struct split_files {
   bool open(const wxString& path, const wxString& head_name, const wxString& tail_name) {
     src.reset(ward::open_file(path, "rb"));
     if (!src) {
-      info_box(_("could not open file to split"));
+      info_box(tr("could not open file to split"));
       return false;
     }
     head_path = beside(path, head_name);
     head = std::make_unique<ward::atomic_file>(head_path);
     if (!head->ok()) {
-      info_box(_("could not open splicehead file"));
+      info_box(tr("could not open splicehead file"));
       return false;
     }
     tail = std::make_unique<ward::atomic_file>(beside(path, tail_name));
     if (!tail->ok()) {
-      info_box(_("could not open splicetail file"));
+      info_box(tr("could not open splicetail file"));
       return false;
     }
     return true;
@@ -181,12 +179,12 @@ struct split_files {
   bool commit() {
     src.reset();
     if (!head->commit()) {
-      show_message(_("Warning, couldn't write first outfile"), 1);
+      show_message(tr("Warning, couldn't write first outfile"), 1);
       return false;
     }
     if (!tail->commit()) {
       ward::remove_file(head_path);
-      show_message(_("Warning, couldn't write second outfile"), 1);
+      show_message(tr("Warning, couldn't write second outfile"), 1);
       return false;
     }
     return true;
@@ -206,11 +204,11 @@ struct split_files {
   // Reports a failed scan; the outputs are then discarded.
   bool fail(scan r, bool in_tail) {
     if (r == scan::read_error)
-      info_box(_("could not read file to split"));
+      info_box(tr("could not read file to split"));
     else if (in_tail)
-      show_message(_("Warning, couldn't write second outfile"), 1);
+      show_message(tr("Warning, couldn't write second outfile"), 1);
     else
-      show_message(_("Warning, couldn't write first outfile"), 1);
+      show_message(tr("Warning, couldn't write first outfile"), 1);
     return false;
   }
 };
@@ -227,7 +225,7 @@ bool copy_from_offset(const wxString& source, const wxString& target, uint32_t o
   }
   ward::atomic_file out(target);
   if (!out.ok()) {
-    show_message(_("Error\ncould not open file to truncate-write!\nDo Nothing."), 3);
+    show_message(tr("Error\ncould not open file to truncate-write!\nDo Nothing."), 3);
     return false;
   }
   scan r = scan::read_error;
@@ -237,15 +235,15 @@ bool copy_from_offset(const wxString& source, const wxString& target, uint32_t o
   }
   src.reset();
   if (r == scan::read_error) {
-    show_message(_("Error\ncould not read file to truncate!\nDo Nothing."), 3);
+    show_message(tr("Error\ncould not read file to truncate!\nDo Nothing."), 3);
     return false;
   }
   if (r == scan::write_error) {
-    show_message(_("Error\ncould not write truncated file!\nDo Nothing."), 3);
+    show_message(tr("Error\ncould not write truncated file!\nDo Nothing."), 3);
     return false;
   }
   if (out.commit()) return true;
-  if (report_rename) show_message(_("Error\ncould not write truncated file!\nDo Nothing."), 3);
+  if (report_rename) show_message(tr("Error\ncould not write truncated file!\nDo Nothing."), 3);
   return false;
 }
 
@@ -253,19 +251,19 @@ bool splice_impl(const wxString& pilot, const wxString& trailing, const wxString
                  const std::string& text, int32_t count) {
   file_ptr p(ward::open_file(pilot, "rb"));
   if (!p) {
-    info_box(_("pilotfile could not be opened"));
+    info_box(tr("pilotfile could not be opened"));
     return false;
   }
   ward::atomic_file out(target);
   if (!out.ok()) {
-    info_box(_("targetfile could not be opened"));
+    info_box(tr("targetfile could not be opened"));
     return false;
   }
-  const wxString write_failed = _("targetfile could not be written");
+  const wxString write_failed = tr("targetfile could not be written");
   byte_reader pin(p.get());
   scan r = copy_rest(pin, sink_into(out));
   if (r == scan::read_error) {
-    info_box(_("pilotfile could not be read"));
+    info_box(tr("pilotfile could not be read"));
     return false;
   }
   if (r == scan::write_error) {
@@ -275,7 +273,7 @@ bool splice_impl(const wxString& pilot, const wxString& trailing, const wxString
   p.reset();
   file_ptr t(ward::open_file(trailing, "rb"));
   if (!t) {
-    info_box(_("trailing file could not be opened"));
+    info_box(tr("trailing file could not be opened"));
     return false;
   }
   if (!out.write(text)) {
@@ -285,7 +283,7 @@ bool splice_impl(const wxString& pilot, const wxString& trailing, const wxString
   unsigned char filler[1000];
   for (int32_t done = 0; done < count;) {
     int32_t n = std::min<int32_t>(count - done, static_cast<int32_t>(sizeof filler));
-    for (int32_t i = 0; i < n; ++i) filler[i] = randpool::get_byte(global_pool);
+    for (int32_t i = 0; i < n; ++i) filler[i] = ward::random_byte();
     done += n;
     if (!out.write(filler, static_cast<std::size_t>(n))) {
       info_box(write_failed);
@@ -295,7 +293,7 @@ bool splice_impl(const wxString& pilot, const wxString& trailing, const wxString
   byte_reader tin(t.get());
   r = copy_rest(tin, sink_into(out));
   if (r == scan::read_error) {
-    info_box(_("trailing file could not be read"));
+    info_box(tr("trailing file could not be read"));
     return false;
   }
   t.reset();
@@ -314,7 +312,7 @@ bool seek_terminator(const wxString& path, const wxString& terminator, int32_t* 
   if (terminator.empty()) return false;
   file_ptr f(ward::open_file(path, "rb"));
   if (!f) {
-    info_box(_("could not open file to seek terminator"));
+    info_box(tr("could not open file to seek terminator"));
     return false;
   }
   const std::string pat = utf8_of(terminator);
@@ -345,7 +343,7 @@ bool split_file_at_marker(const wxString& path, const wxString& head_name,
   byte_reader in(io.src.get());
   byte_sink to_head = sink_into(*io.head);
   scan r = scan_past(in, utf8_of(marker), &to_head, no_limit);
-  if (r != scan::found) return io.settle(r, true, _("Warning, Splitmarker not found"));
+  if (r != scan::found) return io.settle(r, true, tr("Warning, Splitmarker not found"));
   if (marker_found) *marker_found = true;
   r = copy_rest(in, sink_into(*io.tail));
   if (r != scan::found) return io.fail(r, true);
@@ -362,10 +360,10 @@ bool split_file_at_markers(const wxString& path, const wxString& head_name,
   byte_reader in(io.src.get());
   byte_sink to_head = sink_into(*io.head);
   scan r = scan_past(in, utf8_of(split_marker), &to_head, no_limit);
-  if (r != scan::found) return io.settle(r, false, _("Warning, Splitmarker 1 not found"));
+  if (r != scan::found) return io.settle(r, false, tr("Warning, Splitmarker 1 not found"));
   // Everything from the split marker through the restart marker is dropped.
   r = scan_past(in, utf8_of(restart_marker), nullptr, no_limit);
-  if (r != scan::found) return io.settle(r, false, _("Warning, Restartmarker not found"));
+  if (r != scan::found) return io.settle(r, false, tr("Warning, Restartmarker not found"));
   r = copy_rest(in, sink_into(*io.tail));
   if (r != scan::found) return io.fail(r, true);
   return io.commit();
@@ -376,7 +374,7 @@ bool find_delimiter_in_file(const wxString& path, const wxString& delimiter, uin
   if (end_offset) *end_offset = 0;
   const uint16_t n = static_cast<uint16_t>(delimiter.length());
   if (n == 0) {
-    show_message(_("Zero Terminator length - are you nuts?"), 3);
+    show_message(tr("Zero Terminator length - are you nuts?"), 3);
     return false;
   }
   std::string pat;
@@ -384,14 +382,14 @@ bool find_delimiter_in_file(const wxString& path, const wxString& delimiter, uin
     wxUint32 c = delimiter[i].GetValue();
     int b = c < 0x80 ? static_cast<int>(c) : std::wctob(static_cast<wint_t>(c));
     if (b == EOF) {
-      info_box(_("Error: Illegal symbol in delimiter\nAborting!"));
+      info_box(tr("Error: Illegal symbol in delimiter\nAborting!"));
       return false;
     }
     pat += static_cast<char>(b);
   }
   file_ptr f(ward::open_file(path, "rb"));
   if (!f) {
-    info_box(_("could not open target file"));
+    info_box(tr("could not open target file"));
     return false;
   }
   // The delimiter must end at or before offset limit (unsigned); the first
@@ -406,10 +404,10 @@ bool find_delimiter_in_file(const wxString& path, const wxString& delimiter, uin
 
 bool copy_file_from_offset(const wxString& source, const wxString& target, uint32_t offset) {
   return copy_from_offset(source, target, offset,
-                          _("Error\ncould not open file to read_truncate!\nDo Nothing."), true);
+                          tr("Error\ncould not open file to read_truncate!\nDo Nothing."), true);
 }
 
 bool truncate_file_head(const wxString& path, int32_t count) {
   return copy_from_offset(path, path, static_cast<uint32_t>(count),
-                          _("Error\ncould not open file to truncate!\nDo Nothing."), false);
+                          tr("Error\ncould not open file to truncate!\nDo Nothing."), false);
 }

@@ -42,6 +42,17 @@ int read_hex_bytes(std::FILE* f, unsigned char* out, int count) {
   return k;
 }
 
+std::string hex_bytes(const unsigned char* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+
 int split_to_array(const wxString& text, wxArrayString& out, int separator) {
   out.Clear();
   wxString field;

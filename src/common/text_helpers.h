@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -14,6 +15,9 @@
 // significant first.  Stops at end of file or at the first token that is not
 // a pair of hex digits (that token is consumed).  Returns the bytes stored.
 int read_hex_bytes(std::FILE* f, unsigned char* out, int count);
+
+// Two lowercase hex digits for each of the n bytes at p, in their order.
+std::string hex_bytes(const unsigned char* p, std::size_t n);
 
 // Clears out and appends every non-empty run of characters other than
 // separator (full code points); returns the number of entries.

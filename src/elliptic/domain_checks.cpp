@@ -1,6 +1,5 @@
 // Domain safety tests: check_domain, the MOV condition and the search for a
 // base point.
-#include <wx/intl.h>
 
 #include "common/messages.h"
 #include "common/responder.h"
@@ -13,7 +12,7 @@ int32_t min_order_bits(int32_t pbits) { return pbits - 8; }
 
 namespace {
 bool fail5(const char* text) {
-  show_message(wxGetTranslation(text), 5);
+  show_message(tr(text), 5);
   return false;
 }
 }  // namespace
@@ -24,11 +23,11 @@ bool fail5(const char* text) {
 // 2^9), curve not singular, q g = O.
 bool check_domain(const ell_domain& d) {
   if (!d.g.is_on_curve(d) || d.g.neutral) return fail5("Aborting: d0 is not even in ellipse.");
-  show_message(wxGetTranslation("Found: \nCurrent d0 is in ellipse."), 2);
+  show_message(tr("Found: \nCurrent d0 is in ellipse."), 2);
   if (!d.p.isprime(7)) return fail5("Aborting: \nMod-parameter p is not prime.");
-  show_message(wxGetTranslation("Found:\nMod-Parameter p is prime!"), 2);
+  show_message(tr("Found:\nMod-Parameter p is prime!"), 2);
   if (!d.q.isprime(7)) return fail5("Unsafe: \nClaimed group order q is not prime.");
-  show_message(wxGetTranslation("Found:\nClaimed group order q is prime!"), 2);
+  show_message(tr("Found:\nClaimed group order q is prime!"), 2);
   if (d.q.compare(d.p) == 0) {
     return fail5("Unsafe: \ngroup order q equals modulus p\n(anomalous curve).\nplease discard.");
   }
@@ -37,22 +36,22 @@ bool check_domain(const ell_domain& d) {
   }
   auto e = engine_for(d);
   if (!e || e->singular()) {
-    info_box(wxGetTranslation("INSECURE: \nCurve is singular!!\nplease discard."));
+    info_box(tr("INSECURE: \nCurve is singular!!\nplease discard."));
     return false;
   }
-  show_message(wxGetTranslation("Confirmed:\nCurve is not singular!(->good)"), 2);
+  show_message(tr("Confirmed:\nCurve is not singular!(->good)"), 2);
   ell_point t;
   t.assign(d.g);
   t.mult(d.q, d, 0);
   if (!t.neutral) {
     return fail5("Unsafe: \nunsound arithmetics\nq presumably is not true prime group order.");
   }
-  show_message(wxGetTranslation("Found:\nSound arithmetics!\nq is indeed group order."), 2);
+  show_message(tr("Found:\nSound arithmetics!\nq is indeed group order."), 2);
   if (d.p.has_lean) {
-    show_message(wxGetTranslation("modulus p is lean!\n(can make calculations somewhat faster)"), 3);
+    show_message(tr("modulus p is lean!\n(can make calculations somewhat faster)"), 3);
   }
   if (d.a_is_minus3) {
-    show_message(wxGetTranslation("parameter a is -3\n(can make calculations somewhat faster)"), 3);
+    show_message(tr("parameter a is -3\n(can make calculations somewhat faster)"), 3);
   }
   return true;
 }
@@ -60,8 +59,8 @@ bool check_domain(const ell_domain& d) {
 // p^i mod q != 1 for i = 1 .. 49999 (no small embedding degree).
 bool mov_condition_test(const ell_domain& d) {
   auto prog = ward::current_responder().progress(
-      wxGetTranslation("MOV condition test"),
-      wxGetTranslation("50 000 checks for MOV condition\nstandard demands only 10 000 ;-)"), 50000,
+      tr("MOV condition test"),
+      tr("50 000 checks for MOV condition\nstandard demands only 10 000 ;-)"), 50000,
       0);
   size_t qn = word_count(d.q);
   std::vector<u64> pw = to_words(d.p), qw = to_words(d.q, qn);
@@ -76,10 +75,10 @@ bool mov_condition_test(const ell_domain& d) {
   }
   prog.reset();
   if (found) {
-    info_box(wxGetTranslation("Insecure domain found at: ") + wxString::Format("%u", found));
+    info_box(tr("Insecure domain found at: ") + wxString::Format("%u", found));
     return false;
   }
-  show_message(wxGetTranslation("test completed\nDomain is reasonably safe \n"
+  show_message(tr("test completed\nDomain is reasonably safe \n"
                                 "towards Menezes Okamoto Vanstone attack."),
                30);
   return true;
@@ -90,7 +89,7 @@ bool mov_condition_test(const ell_domain& d) {
 bool find_primitive_point(ell_point& pt, const ell_domain& d) {
   if (pt.is_on_curve(d) && engine_for(d)) return true;
   if (!d.p.is_3_mod_4()) {
-    show_message(wxGetTranslation("module is not 3 mod4"), 3);
+    show_message(tr("module is not 3 mod4"), 3);
     return false;
   }
   auto e = engine_or_report(d);
@@ -125,13 +124,13 @@ bool find_primitive_point(ell_point& pt, const ell_domain& d) {
       w.y = y;
       w.inf = false;
       from_wpoint(pt, w);
-      show_message(wxString::Format(wxGetTranslation("Successful after %i attempts"), attempt), 1);
-      info_box(wxGetTranslation("Found primitive point:\nDox: ") + wxString(hex_of(pt.x)) +
+      show_message(wxString::Format(tr("Successful after %i attempts"), attempt), 1);
+      info_box(tr("Found primitive point:\nDox: ") + wxString(hex_of(pt.x)) +
                "\nDoy: " + wxString(hex_of(pt.y)));
       return true;
     }
     if (attempt % 10 == 0) {
-      show_message(wxString::Format(wxGetTranslation("Not yet successful after %i attempts"),
+      show_message(wxString::Format(tr("Not yet successful after %i attempts"),
                                     attempt),
                    1);
     }

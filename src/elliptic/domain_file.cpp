@@ -1,12 +1,40 @@
 // Single-domain files: the .elps form and an exported .els record.
-#include <wx/intl.h>
+#include <cctype>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
 using namespace ell_detail;
+
+namespace {
+
+bool all_hex(const std::string& t) {
+  for (char c : t)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Hex digits of the following tokens made only of hex digits (the next
+// keyword such as "coeff_A:" ends the run); false when there is none.
+bool hex_run(ward::text_scan& sc, std::string& out) {
+  out.clear();
+  std::string t;
+  for (;;) {
+    const size_t at = sc.pos();
+    if (!sc.token(std::string::npos, ward::overlong::split, t)) break;
+    if (!all_hex(t)) {
+      sc.seek(at);
+      break;
+    }
+    out += t;
+  }
+  return !out.empty();
+}
+
+}  // namespace
 
 // "ID:" name, then MODUL:, coeff_A:, coeff_B:, q_MODUL:, X0:, Y0:, each
 // followed by hex digits (in one token or in blank-separated byte pairs).
@@ -15,13 +43,13 @@ using namespace ell_detail;
 bool read_domain_file(ell_domain& d, const char* path) {
   std::string text;
   if (!path || !ward::read_file(wxString(path, wxConvLibc), text)) {
-    info_box(wxGetTranslation("could not open elliptic-domain-file"));
+    info_box(tr("could not open elliptic-domain-file"));
     return false;
   }
-  text_scanner sc(std::move(text));
+  ward::text_scan sc(text);
   std::string name;
-  if (!sc.literal("ID:") || !sc.token(300, name)) {
-    info_box(wxGetTranslation("error, could not read name"));
+  if (!sc.field("ID:", 300, ward::overlong::split, name)) {
+    info_box(tr("error, could not read name"));
     return false;
   }
   d.name = wxString::FromUTF8(name.c_str());
@@ -40,27 +68,28 @@ bool read_domain_file(ell_domain& d, const char* path) {
   };
   for (const field& f : fields) {
     std::string hex;
-    if (!sc.literal(f.key) || !sc.hex_run(hex) || !parse_hex(*f.dst, hex)) {
-      info_box(wxGetTranslation(f.error));
+    sc.ws();
+    if (!sc.lit(f.key) || !hex_run(sc, hex) || !parse_hex(*f.dst, hex)) {
+      info_box(tr(f.error));
       return false;
     }
     if (f.dst == &d.p) {
       size_t bytes = (hex.size() + 1) / 2;
       if (bytes < 8) {
-        show_message(wxGetTranslation("Warning, very low byte-# read"), 3);
+        show_message(tr("Warning, very low byte-# read"), 3);
       } else if (bytes < 20) {
-        show_message(wxGetTranslation("Warning, insufficient byte-# read"), 3);
+        show_message(tr("Warning, insufficient byte-# read"), 3);
       }
     }
   }
   d.g.neutral = 0;
   d.prepare();
   if (!d.g.is_on_curve(d)) {
-    show_message(wxGetTranslation("wrong domain parameters or incomplete spec of Do! \n"
+    show_message(tr("wrong domain parameters or incomplete spec of Do! \n"
                                   "supposedly primitive point d0 is not on curve\n"
                                   " please load valid Domain!"),
                  10);
-    show_message(wxGetTranslation("trying to evaluate suggestion for primitive point.\n"
+    show_message(tr("trying to evaluate suggestion for primitive point.\n"
                                   "might try manually edit elps file afterwards"),
                  3);
     return find_primitive_point(d.g, d);

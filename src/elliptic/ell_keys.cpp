@@ -4,38 +4,25 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
+#include "common/text_scan.h"
+#include "elliptic/ell_keys.h"
 #include "elliptic/elliptic_internal.h"
-#include "elliptic/ellkeys_internal.h"
-#include "filecipher/lockfile.h"
+#include "elliptic/key_session.h"
+#include "elliptic/store_file.h"
+#include "elliptic/store_records.h"
 
 using namespace ellkeys_detail;
-
-// ---------------------------------------------------------------------------
-// Session objects
-
-namespace ward {
-namespace {
-key_session g_session;
-}  // namespace
-
-void set_key_session(const key_session& s) { g_session = s; }
-const key_session& get_key_session() { return g_session; }
-}  // namespace ward
+using ward::keys::from_utf8;
 
 // ---------------------------------------------------------------------------
 // Helpers
 
 namespace ellkeys_detail {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n) {
   v.count();
@@ -141,48 +128,6 @@ bool find_session_domain(const wxString& name, ell_domain& out) {
   return s.domain_list && s.domain_list->get_by_name(out, name) >= 0;
 }
 
-bool scan_text::from_file(const wxString& path, scan_text& out) {
-  std::FILE* f = ward::open_file(path, "rb");
-  if (!f) return false;
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  out.s_.swap(s);
-  ward::wipe(s);
-  out.pos_ = 0;
-  return true;
-}
-
-void scan_text::ws() {
-  while (pos_ < s_.size() && std::isspace((unsigned char)s_[pos_])) ++pos_;
-}
-
-bool scan_text::lit(const char* text) {
-  size_t n = std::strlen(text);
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] == ' ') {
-      ws();
-      continue;
-    }
-    if (pos_ >= s_.size() || s_[pos_] != text[i]) return false;
-    ++pos_;
-  }
-  return true;
-}
-
-bool scan_text::word(size_t max, std::string& out) {
-  ws();
-  size_t start = pos_;
-  while (pos_ < s_.size() && pos_ - start < max && !std::isspace((unsigned char)s_[pos_])) ++pos_;
-  if (pos_ == start) return false;
-  out.assign(s_, start, pos_ - start);
-  return true;
-}
-
-void scan_text::wipe() { ward::wipe(s_); }
-
 }  // namespace ellkeys_detail
 
 namespace {
@@ -197,91 +142,30 @@ const ell_domain& session_current_domain() {
   return s.current_domain ? *s.current_domain : builtin_default_domain();
 }
 
-wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
-
 bool hex_into(longnumber& v, const std::string& s) {
   return v.from_hex(std::wstring(s.begin(), s.end()));
 }
 
-// Plain copy of a store file that only the look-ups read: unlocked keeping
-// its locked form, removed again afterwards.
-class store_read {
- public:
-  store_read(const wxString& path, bool legacy) : path_(path), legacy_(legacy) {}
-  ~store_read() { close(); }
+// The look-ups' widths: 3000 bytes of each value, 1000 of a private key's
+// domain name; a longer value is cut there.
+const ward::keys::record_widths kPrivWidths{
+    ward::keys::record_form::privkey, {3000, 3000, 1000, 3000}, ward::overlong::split};
+const ward::keys::record_widths kPubWidths{
+    ward::keys::record_form::pubkey, {3000, 3000, 3000, 3000, 3000}, ward::overlong::split};
 
-  bool open() {
-    const longnumber* key = ward::get_key_session().secret_file_key;
-    if (!key) return false;
-    opened_ = true;
-    bool ok = legacy_ ? unlock_file_legacy_keep(path_, *key, wxT("Nzjab_6_2"), 0)
-                      : unlock_file_keep(path_, *key, 0, 1);
-    return ok && ward::file_exists(path_);
-  }
-
-  // Relocks; a plain copy that is still there beside its locked form is
-  // removed, so no store is left in clear.
-  void close() {
-    if (!opened_) return;
-    opened_ = false;
-    const longnumber* key = ward::get_key_session().secret_file_key;
-    if (key && ward::file_exists(path_)) {
-      if (legacy_)
-        relock_file_legacy(path_, *key, wxT("Nzjab_6_2"), 0);
-      else
-        relock_file(path_, *key, wxT("A_erm_8x"), 0);
-    }
-    const wxString locked = path_ + (legacy_ ? wxT("_c3") : wxT("_cph"));
-    if (ward::file_exists(path_) && ward::file_exists(locked)) ward::remove_file(path_);
-  }
-
- private:
-  wxString path_;
-  bool legacy_;
-  bool opened_ = false;
-};
-
-// Reads the store at path (unlock keeping the locked form, read, relock)
-// and finds the record whose "id:" value is key_id: the values after the
-// given labels, each at most its width.  Records that do not match are
-// skipped; a damaged record ends the search.  0 found, 1 store not opened,
-// 2 not found.
-struct field_spec {
-  const char* label;
-  size_t width;
-};
-int find_store_record(const wxString& path, bool legacy, const wxString& key_id,
-                      const std::vector<field_spec>& fields, std::vector<std::string>& values) {
-  store_read store(path, legacy);
-  if (!store.open()) return 1;
-  scan_text sc("");
-  bool read = scan_text::from_file(path, sc);
-  store.close();
-  if (!read) return 2;
-  const std::string want(key_id.utf8_str().data());
-  std::string rid;
-  values.assign(fields.size(), std::string());
-  int result = 2;
-  while (!sc.at_end()) {
-    sc.ws();
-    if (!sc.lit("id:")) {
-      sc.step();
-      continue;
-    }
-    if (!sc.word(3000, rid)) break;
-    bool complete = true;
-    for (size_t i = 0; complete && i < fields.size(); ++i)
-      complete = sc.lit(fields[i].label) && sc.word(fields[i].width, values[i]);
-    if (!complete) break;
-    if (rid == want) {
-      result = 0;
-      break;
-    }
-  }
-  sc.wipe();
-  if (result != 0)
-    for (std::string& v : values) ward::wipe(v);
-  return result;
+// Reads the store (unlock keeping the locked form, read, relock) and finds
+// the first complete record filed under key_id.  0 found, 1 store not
+// opened, 2 not found.
+int find_store_record(ward::keys::store_id store, const wxString& key_id,
+                      const ward::keys::record_widths& widths, ward::keys::store_record& rec) {
+  if (!ward::get_key_session().secret_file_key) return 1;
+  std::string text;
+  if (ward::keys::open_store(store).read(text) != ward::keys::read_result::ok) return 1;
+  ward::keys::record_reader rr(text, widths);
+  const bool found = rr.find(std::string(key_id.utf8_str().data())) &&
+                     rr.values(rec, 1) == ward::keys::value_count(widths.form);
+  ward::wipe(text);
+  return found ? 0 : 2;
 }
 
 }  // namespace
@@ -329,11 +213,8 @@ bool ell_pubkey::check(int verbose) const {
 }
 
 bool ell_pubkey::load_by_id(const wxString& key_id) {
-  const wxString path = secrets_dir + wxT("/e_ell_Keyfile.kyf");
-  // Records: "id: %s  Name: %s DomName: %s\n" "Ax: %s \n Ay: %s \n \n".
-  std::vector<std::string> v;
-  int found = find_store_record(path, false, key_id,
-                                {{" Name:", 3000}, {" DomName:", 3000}, {" Ax:", 3000}, {" Ay:", 3000}}, v);
+  ward::keys::store_record v;
+  const int found = find_store_record(ward::keys::store_id::pub_keys, key_id, kPubWidths, v);
   if (found == 1) {
     show_message(tr("could not unlock public key file!\naborting."), 3);
     return false;
@@ -342,15 +223,13 @@ bool ell_pubkey::load_by_id(const wxString& key_id) {
     show_message(tr("Key not found/File read Error!"), 3);
     return false;
   }
-  const std::string &rname = v[0], &rdom = v[1], &ax = v[2], &ay = v[3];
-  const wxString rid = key_id;
   ell_pubkey k;
-  k.id = rid;
-  k.holder = from_utf8(rname);
-  k.domain_name = from_utf8(rdom);
+  k.id = key_id;
+  k.holder = from_utf8(v.holder());
+  k.domain_name = from_utf8(v.domain());
   k.q = ell_point();
   k.q.neutral = 0;
-  if (!hex_into(k.q.x, ax) || !hex_into(k.q.y, ay)) {
+  if (!hex_into(k.q.x, v.ax()) || !hex_into(k.q.y, v.ay())) {
     show_message(tr("Key not found/File read Error!"), 3);
     return false;
   }
@@ -436,13 +315,10 @@ ell_privkey ell_privkey::generate(const ell_domain& dom, const wxString& key_id,
 }
 
 bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
-  const wxString path = secrets_dir + wxT("/ell_Keyfile.kyf");
   const longnumber* sfk = ward::get_key_session().secret_file_key;
   // Append, rewrite and recode forms alike: id: ID Name: H DomainName: D d: X.
-  std::vector<std::string> v;
-  int found = sfk ? find_store_record(path, true, key_id,
-                                      {{" Name:", 3000}, {" DomainName:", 1000}, {" d:", 3000}}, v)
-                  : 1;
+  ward::keys::store_record v;
+  const int found = find_store_record(ward::keys::store_id::priv_keys, key_id, kPrivWidths, v);
   if (found == 1) {
     show_message(tr("could not unlock private key file!\naborting."), 3);
     return false;
@@ -451,27 +327,24 @@ bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
     show_message(tr("Private Key not found/File read Error!"), 3);
     return false;
   }
-  std::string &rname = v[0], &rdom = v[1], &rd = v[2];
-  const wxString dom_name = from_utf8(rdom);
+  const wxString dom_name = from_utf8(v.domain());
   ell_domain dom;
   if (!find_session_domain(dom_name, dom)) {
     show_message(tr("reject to load key based on unknown domain!\nmust import domain: \"") +
                      dom_name + tr("\" t first!"),
                  5);
-    ward::wipe(rd);
     return false;
   }
   longnumber secret;
   secret.lock_memory();
-  bool ok = hex_into(secret, rd) && secret.lonu_decipher(*sfk, wxT("Nzjab_6_2")) == 1;
-  ward::wipe(rd);
+  bool ok = hex_into(secret, v.dfield()) && secret.lonu_decipher(*sfk, wxT("Nzjab_6_2")) == 1;
   secret.recount_always();
   if (!ok || secret.used == 0 || secret.compare(dom.q) >= 0) {
     secret.wipe();
     show_message(tr("Private Key not found/File read Error!"), 3);
     return false;
   }
-  key.set(secret, dom_name, key_id, from_utf8(rname));
+  key.set(secret, dom_name, key_id, from_utf8(v.holder()));
   secret.wipe();
   key.q.assign(dom.g);
   key.q.mult(key.d, dom, 0);
@@ -491,11 +364,12 @@ bool read_pubkey_file(ell_pubkey& key, const wxString& path) {
     show_message(tr("Filename has excessive length\n will not load key!"), 3);
     return false;
   }
-  scan_text sc("");
-  if (!scan_text::from_file(path, sc)) return false;
+  std::string text;
+  if (!ward::read_file(path, text)) return false;
+  ward::text_scan sc(text);
   std::string v;
   auto field = [&](const char* label, size_t width) {
-    return sc.lit(label) && sc.word(width, v) && (sc.ws(), true);
+    return sc.lit(label) && sc.token(width, ward::overlong::split, v) && (sc.ws(), true);
   };
   auto malformed = [&]() {
     show_message(tr("malformed key\ncannot load"), 2);

@@ -1,8 +1,6 @@
 // Points: conversions to the fixed-width engine and the point operations.
 #include <cstring>
 
-#include <wx/intl.h>
-
 #include "common/messages.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
@@ -89,7 +87,7 @@ std::shared_ptr<const ell_fast::engine> engine_for(const ell_domain& d) {
 std::shared_ptr<const ell_fast::engine> engine_or_report(const ell_domain& d) {
   auto e = engine_for(d);
   if (!e) {
-    show_message(wxGetTranslation("curve domain not usable:\nmodulus p must be an odd prime\n"
+    show_message(tr("curve domain not usable:\nmodulus p must be an odd prime\n"
                                   "of at most 2048 bits"),
                  5);
   }

@@ -2,63 +2,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
 namespace ell_detail {
-
-void text_scanner::skip_ws() {
-  while (pos_ < s_.size() && std::isspace((unsigned char)s_[pos_])) ++pos_;
-}
-
-bool text_scanner::at_end() {
-  skip_ws();
-  return pos_ >= s_.size();
-}
-
-bool text_scanner::literal(const char* lit) {
-  skip_ws();
-  size_t n = std::char_traits<char>::length(lit);
-  if (s_.compare(pos_, n, lit) != 0) return false;
-  pos_ += n;
-  return true;
-}
-
-bool text_scanner::token(size_t max, std::string& out) {
-  skip_ws();
-  size_t start = pos_;
-  while (pos_ < s_.size() && pos_ - start < max && !std::isspace((unsigned char)s_[pos_])) ++pos_;
-  out.assign(s_, start, pos_ - start);
-  return pos_ > start;
-}
-
-bool text_scanner::hex_run(std::string& out) {
-  out.clear();
-  while (true) {
-    skip_ws();
-    size_t end = pos_;
-    while (end < s_.size() && !std::isspace((unsigned char)s_[end])) ++end;
-    if (end == pos_) break;
-    bool hex = true;
-    for (size_t i = pos_; i < end && hex; ++i) hex = std::isxdigit((unsigned char)s_[i]) != 0;
-    if (!hex) break;
-    out.append(s_, pos_, end - pos_);
-    pos_ = end;
-  }
-  return !out.empty();
-}
-
-std::string hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 bool parse_hex(longnumber& v, const std::string& text) {
   bool any = false;
@@ -96,15 +46,15 @@ int ellipse_list::add(const ell_domain* d, int verbose) {
   if (!d) return -1;
   if (contains(d->name)) {
     if (verbose) {
-      show_message(wxGetTranslation("domain named : ") + "\"" + d->name + "\"" +
-                       wxGetTranslation(" \nis already in domain list.\nnot imported."),
+      show_message(tr("domain named : ") + "\"" + d->name + "\"" +
+                       tr(" \nis already in domain list.\nnot imported."),
                    3);
     }
     return size();
   }
   ell_domain* copy = new (std::nothrow) ell_domain(*d);
   if (!copy) {
-    info_box(wxGetTranslation(
+    info_box(tr(
         "Error reallocating root pointer in ellipse list!\nFatal!! \nPlease exit program!"));
     return -1;
   }
@@ -161,7 +111,7 @@ int ellipse_list::write_file(const wxString& path) const {
   text += " END ";
   ward::atomic_file f(path);
   if (!f.ok() || !f.write(text) || !f.commit()) {
-    info_box(wxGetTranslation("could not open domain-list file for writing"));
+    info_box(tr("could not open domain-list file for writing"));
     return 0;
   }
   return 1;
@@ -170,35 +120,35 @@ int ellipse_list::write_file(const wxString& path) const {
 int ellipse_list::read_file(const wxString& path, int verbose) {
   std::string text;
   if (!ward::read_file(path, text)) {
-    info_box(wxGetTranslation("could not open domain-list file"));
+    info_box(tr("could not open domain-list file"));
     return 0;
   }
-  text_scanner sc(std::move(text));
+  ward::text_scan sc(text);
   int last = 0;
   // Tokens up to the next "ID:" (true) or the end mark (false, reported).
   // An empty list (" END " only) ends at the first scan.
   auto next_record = [&]() {
     std::string tok;
-    while (sc.token(498, tok)) {
+    while (sc.token(498, ward::overlong::split, tok)) {
       if (tok == "ID:") return true;
       if (tok == "END") {
-        show_message(wxGetTranslation("ellipse list file read properly"), 1);
+        show_message(tr("ellipse list file read properly"), 1);
         return false;
       }
     }
-    info_box(wxGetTranslation("ellipse list file read but no end statement found ?!"));
+    info_box(tr("ellipse list file read but no end statement found ?!"));
     return false;
   };
   static const char* const keys[6] = {"MODUL:", "coeff_A:", "coeff_B:", "q_MODUL:", "X0:", "Y0:"};
   while (next_record()) {
     ell_domain d;
     std::string name, val[6];
-    bool ok = sc.token(498, name);
-    for (int k = 0; ok && k < 6; ++k) ok = sc.literal(keys[k]) && sc.token(498, val[k]);
+    bool ok = sc.token(498, ward::overlong::split, name);
+    for (int k = 0; ok && k < 6; ++k) ok = sc.field(keys[k], 498, ward::overlong::split, val[k]);
     longnumber* dst[6] = {&d.p, &d.a, &d.b, &d.q, &d.g.x, &d.g.y};
     for (int k = 0; ok && k < 6; ++k) ok = parse_hex(*dst[k], val[k]);
     if (!ok) {
-      show_message(wxGetTranslation("error reading ellipse list file.\naborting"), 4);
+      show_message(tr("error reading ellipse list file.\naborting"), 4);
       return last;
     }
     d.name = wxString::FromUTF8(name.c_str());

@@ -1,14 +1,19 @@
 // Private helpers of the elliptic-curve engine: longnumber <-> 64-bit words
-// and the engine of a domain.
+// and the engine of a domain (ell_detail); the byte, number and text helpers
+// shared by the key, signature and cap files (ellkeys_detail).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "common/secure.h"
 #include "elliptic/curve_fast.h"
 #include "elliptic/elliptic.h"
+#include "longnumber/longnumber.h"
 
 namespace ell_detail {
 
@@ -35,29 +40,40 @@ void from_wpoint(ell_point& pt, const ell_fast::wpoint& w);
 
 namespace ell_detail {
 
-// Reads like fscanf over a file held in memory: " " skips white space, a
-// literal must match character by character, %Ns reads up to N non-blank
-// characters.
-class text_scanner {
- public:
-  explicit text_scanner(std::string text) : s_(std::move(text)) {}
-  void skip_ws();
-  bool at_end();  // after skipping white space
-  bool literal(const char* lit);  // skips white space first
-  bool token(size_t max, std::string& out);  // skips white space first
-  // Hex digits of the following tokens made only of hex digits (the next
-  // keyword such as "coeff_A:" ends the run); false when there is none.
-  bool hex_run(std::string& out);
-
- private:
-  std::string s_;
-  size_t pos_ = 0;
-};
-
-// The whole file; false when it cannot be opened.
-// Hex text as to_hex writes it (lowercase, most significant byte first).
-std::string hex_of(const longnumber& v);
 // longnumber from hex text; false when the text holds no hex digit.
 bool parse_hex(longnumber& v, const std::string& text);
 
 }  // namespace ell_detail
+
+namespace ellkeys_detail {
+
+// Bytes of a number, byte 0 least significant: exactly n (zero padded or cut).
+std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n);
+// Significant bytes, byte 0 least significant.
+std::vector<unsigned char> sig_bytes(const longnumber& v);
+void put_u32(std::vector<unsigned char>& out, uint32_t v);
+void put_bytes(std::vector<unsigned char>& out, const std::vector<unsigned char>& b);
+void put_text(std::vector<unsigned char>& out, const std::string& s);
+// A number holding exactly these bytes (allocation = size).
+void set_number(longnumber& v, const std::vector<unsigned char>& b);
+
+// Text as UTF-8 bytes, or (legacy) one byte per character: below 128 as it
+// is, others through the locale's 8-bit set, "?" where that is impossible.
+std::string passphrase_bytes(const wxString& text, int legacy);
+// Text in the locale's multibyte encoding.
+std::string multibyte(const wxString& text);
+
+// a * b mod m and a mod m, into fresh numbers.
+longnumber mulmod(const longnumber& a, const longnumber& b, const longnumber& m);
+longnumber reduced(const longnumber& a, const longnumber& m);
+// out := a^-1 mod m: Fermat on the fixed-width field for a prime m of at
+// most 512 bits, else the extended Euclidean algorithm; 0 when a has no
+// inverse (with get_mod_inv's message).
+int32_t inverse_mod(const longnumber& a, longnumber& out, const longnumber& m);
+bool is_zero(const longnumber& v);
+
+// The domain of that name as the look-ups see it: the current domain when the
+// names are equal, else the list's entry.  False when neither has it.
+bool find_session_domain(const wxString& name, ell_domain& out);
+
+}  // namespace ellkeys_detail

@@ -14,13 +14,11 @@
 // is linear in W.
 #include <algorithm>
 
-#include <wx/intl.h>
-
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
-#include "elliptic/ellkeys_internal.h"
+#include "elliptic/elliptic_internal.h"
+#include "elliptic/kyprep.h"
 
 using namespace ellkeys_detail;
 
@@ -47,7 +45,7 @@ bool stretch(longnumber& out, const wxString& passphrase, const longnumber* salt
   if (salt && salt->alloc) S.assign(salt->data, salt->data + salt->alloc);
 
   // The out number takes in passphrase and salt first; its buffer length
-  // then decides the final length (see kyprep in ellkeys.h).
+  // then decides the final length (see kyprep in kyprep.h).
   {
     std::vector<unsigned char> in(P.begin(), P.end());
     in.insert(in.end(), S.begin(), S.end());

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "common/builtin.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/maintainer.h"
 
 namespace {
 

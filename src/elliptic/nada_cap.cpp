@@ -13,14 +13,14 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
-#include "elliptic/ellkeys_internal.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/elliptic_internal.h"
+#include "elliptic/kyprep.h"
+#include "elliptic/nada_cap.h"
 
 using namespace ellkeys_detail;
 
@@ -104,6 +104,8 @@ cap_keystream::cap_keystream(longnumber& counter, const longnumber& cap_key)
     : counter_(counter), key_(cap_key), pos_(cap_counter_len) {
   std::memset(block_, 0, sizeof block_);
 }
+
+cap_keystream::~cap_keystream() { ward::wipe(block_, sizeof block_); }
 
 bool cap_keystream::refill() {
   counter_.increment();

@@ -9,12 +9,13 @@
 // The reader deciphers the first blocks, reads the length text and checks
 // that IV + lead + padded data is the body's length: a wrong key or a damaged
 // body is refused before any plaintext is written.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <mbedtls/aes.h>
+#include <openssl/evp.h>
 
 #include "bytmix/bytmix.h"
 #include "common/secure.h"
@@ -75,35 +76,73 @@ class feistel_fn : public block_fn {
   secret_bytes roundkey_, mask_;
 };
 
-// AES-256; its key is the first 32 bytes of a develop_o expansion of the key
-// (3 rounds, 4 paths, mode 2).
+// AES-256 through libcrypto; its key is the first 32 bytes of a develop_o
+// expansion of the key (3 rounds, 4 paths, mode 2).  The chaining is the
+// library's CBC over whole buffers (same bytes as the per-block chaining,
+// and CBC decryption runs several blocks at once); a single block is CBC
+// from a zero IV, which is the block function itself.
 class aes_fn : public block_fn {
  public:
-  aes_fn() {
-    mbedtls_aes_init(&enc_);
-    mbedtls_aes_init(&dec_);
-  }
+  aes_fn() : enc_(EVP_CIPHER_CTX_new()), dec_(EVP_CIPHER_CTX_new()) {}
   ~aes_fn() override {
-    mbedtls_aes_free(&enc_);
-    mbedtls_aes_free(&dec_);
+    EVP_CIPHER_CTX_free(enc_);  // cleanses the key schedules
+    EVP_CIPHER_CTX_free(dec_);
   }
+  aes_fn(const aes_fn&) = delete;
+  aes_fn& operator=(const aes_fn&) = delete;
+
   bool set_key(const unsigned char* key, int32_t keylen) {
     secret_bytes k;
     if (!take_expanded(bytmixmalloc_o(keylen, key, 3, 4, 32, 2), 32, k)) return false;
     return set_raw_key(k.data());
   }
   bool set_raw_key(const unsigned char* k) {
-    return mbedtls_aes_setkey_enc(&enc_, k, 256) == 0 && mbedtls_aes_setkey_dec(&dec_, k, 256) == 0;
+    const unsigned char zero[16] = {};
+    return enc_ && dec_ &&
+           EVP_CipherInit_ex(enc_, EVP_aes_256_cbc(), nullptr, k, zero, 1) == 1 &&
+           EVP_CipherInit_ex(dec_, EVP_aes_256_cbc(), nullptr, k, zero, 0) == 1 &&
+           EVP_CIPHER_CTX_set_padding(enc_, 0) == 1 && EVP_CIPHER_CTX_set_padding(dec_, 0) == 1;
   }
   bool encipher(unsigned char* blk) override {
-    return mbedtls_aes_crypt_ecb(&enc_, MBEDTLS_AES_ENCRYPT, blk, blk) == 0;
+    unsigned char zero[16] = {};
+    return chain_encipher(16, zero, blk, 16);
   }
   bool decipher(unsigned char* blk) override {
-    return mbedtls_aes_crypt_ecb(&dec_, MBEDTLS_AES_DECRYPT, blk, blk) == 0;
+    unsigned char zero[16] = {};
+    return chain_decipher(16, zero, blk, 16);
+  }
+  bool chain_encipher(std::size_t, unsigned char* prev, unsigned char* buf,
+                      std::size_t n) override {
+    if (!run(enc_, prev, buf, n)) return false;
+    if (n) std::memcpy(prev, buf + n - 16, 16);
+    return true;
+  }
+  bool chain_decipher(std::size_t, unsigned char* prev, unsigned char* buf,
+                      std::size_t n) override {
+    unsigned char last[16];
+    if (n) std::memcpy(last, buf + n - 16, 16);
+    if (!run(dec_, prev, buf, n)) return false;
+    if (n) std::memcpy(prev, last, 16);
+    return true;
   }
 
  private:
-  mbedtls_aes_context enc_, dec_;
+  // CBC over n bytes (whole blocks) in place from the chaining value prev.
+  static bool run(EVP_CIPHER_CTX* c, const unsigned char* prev, unsigned char* buf,
+                  std::size_t n) {
+    if (!c || EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, prev, -1) != 1) return false;
+    while (n) {
+      const int part = static_cast<int>(std::min<std::size_t>(n, std::size_t{1} << 30));
+      int out = 0;
+      if (EVP_CipherUpdate(c, buf, &out, buf, part) != 1 || out != part) return false;
+      buf += part;
+      n -= static_cast<std::size_t>(part);
+    }
+    return true;
+  }
+
+  EVP_CIPHER_CTX* enc_;
+  EVP_CIPHER_CTX* dec_;
 };
 
 // Block length of the entry, 0 when the parameters do not fit.
@@ -158,38 +197,37 @@ std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32) {
   return f;
 }
 
-// C_i = E(P_i XOR C_(i-1)); prev holds C_(i-1) on entry and the last block on
-// return.  n is a multiple of B.
 bool cbc_encipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
                   std::size_t n) {
+  return f.chain_encipher(B, prev, buf, n);
+}
+
+bool cbc_decipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
+                  std::size_t n) {
+  return f.chain_decipher(B, prev, buf, n);
+}
+
+// C_i = E(P_i XOR C_(i-1)); prev holds C_(i-1) on entry and the last block on
+// return.  n is a multiple of B.
+bool block_fn::chain_encipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n) {
   for (std::size_t i = 0; i < n; i += B) {
     unsigned char* blk = buf + i;
     xor_block(blk, i ? blk - B : prev, B);
-    if (!f.encipher(blk)) return false;
+    if (!encipher(blk)) return false;
   }
   if (n) std::memcpy(prev, buf + n - B, B);
   return true;
 }
 
 // P_i = D(C_i) XOR C_(i-1), prev as above.
-bool cbc_decipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
-                  std::size_t n) {
-  if (B == 16) {  // AES: fixed-size copies and XOR
-    unsigned char next[16];
-    for (std::size_t i = 0; i < n; i += 16) {
-      unsigned char* blk = buf + i;
-      std::memcpy(next, blk, 16);
-      if (!f.decipher(blk)) return false;
-      xor_block(blk, prev, 16);
-      std::memcpy(prev, next, 16);
-    }
-    return true;
-  }
+bool block_fn::chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n) {
   unsigned char next[2 * max_half];
   for (std::size_t i = 0; i < n; i += B) {
     unsigned char* blk = buf + i;
     std::memcpy(next, blk, B);
-    if (!f.decipher(blk)) return false;
+    if (!decipher(blk)) return false;
     xor_block(blk, prev, B);
     std::memcpy(prev, next, B);
   }

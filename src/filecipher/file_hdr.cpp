@@ -10,17 +10,16 @@
 // under the stored name in the cipher file's folder.
 #include <sys/stat.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "filecipher/lockfile.h"
-#include "filecipher/lockfile_internal.h"
+#include "filecipher/filecipher_internal.h"
 
 using namespace ward;
-using ward::lk::tr;
 
 namespace {
 
@@ -38,28 +37,17 @@ entry_type entry_at(const wxString& path) {
   return S_ISREG(st.st_mode) ? entry_type::regular : entry_type::other;
 }
 
-bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// " fnam: %400s" over the metainfo after the lead-in; empty when absent.
+// " fnam: %400s" over the metainfo after the lead-in, 400 characters at
+// most; empty when absent.
 std::string stored_name(const std::string& meta) {
-  std::size_t i = lead_in;
-  if (meta.size() < i) return std::string();
-  while (i < meta.size() && is_blank(meta[i])) ++i;
-  if (meta.compare(i, 5, "fnam:") != 0) return std::string();
-  i += 5;
-  while (i < meta.size() && is_blank(meta[i])) ++i;
-  std::size_t start = i;
-  while (i < meta.size() && !is_blank(meta[i])) ++i;
-  // Up to 400 characters: count UTF-8 lead bytes.
-  std::size_t chars = 0, end = start;
-  while (end < i) {
-    if ((static_cast<unsigned char>(meta[end]) & 0xC0) != 0x80) {
-      if (chars == max_name_chars) break;
-      ++chars;
-    }
-    ++end;
-  }
-  return meta.substr(start, end - start);
+  if (meta.size() < lead_in) return std::string();
+  text_scan sc(meta);
+  sc.seek(lead_in);
+  std::string name;
+  sc.ws();
+  if (!sc.lit("fnam:") || !sc.token_utf8(max_name_chars, overlong::split, name))
+    return std::string();
+  return name;
 }
 
 // A stored name is used only as a file name of the cipher file's folder.

@@ -1,14 +1,22 @@
-// Internals of the file cipher engines: progress, messages, chunked reading,
-// the keystream generators of the counter and stream engines.
+// Internals of the file cipher engines (progress, messages, chunked reading,
+// the keystream generators of the counter and stream engines), and below
+// them the helpers shared by the store locks, the compound cipher files and
+// the MAC files.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <wx/string.h>
+
+#include "common/files.h"
 #include "common/responder.h"
+#include "common/secure.h"
 #include "filecipher/filecipher.h"
 
 namespace ward::fc {
@@ -60,23 +68,8 @@ inline void add_counter(unsigned char* p, uint64_t n) {
 // initialised the toolkit (tests, tools).
 void ensure_threads_ready();
 
-// Owned copy of bytes that is wiped on release.
-class secret_bytes {
- public:
-  secret_bytes() = default;
-  explicit secret_bytes(std::size_t n) : v_(n) {}
-  secret_bytes(const unsigned char* p, std::size_t n) : v_(p, p + n) {}
-  ~secret_bytes();
-  secret_bytes(const secret_bytes&) = delete;
-  secret_bytes& operator=(const secret_bytes&) = delete;
-  unsigned char* data() { return v_.data(); }
-  const unsigned char* data() const { return v_.data(); }
-  std::size_t size() const { return v_.size(); }
-  void assign(const unsigned char* p, std::size_t n) { v_.assign(p, p + n); }
-
- private:
-  std::vector<unsigned char> v_;
-};
+// Key bytes: the one secret-bytes type (locked, wiped on release).
+using ward::secret_bytes;
 
 // Takes a buffer from an expansion function (malloc'd), copies and wipes it.
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out);
@@ -108,6 +101,13 @@ class block_fn {
   virtual ~block_fn() = default;
   virtual bool encipher(unsigned char* blk) = 0;
   virtual bool decipher(unsigned char* blk) = 0;
+  // The chaining over n bytes (whole blocks of B) in place: block by block
+  // here; a block function with a chaining of its own over whole buffers
+  // (AES) gives the same bytes faster.
+  virtual bool chain_encipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n);
+  virtual bool chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
+                              std::size_t n);
 };
 // AES-256 under a raw 32-byte key (the engine derives its key first).
 std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32);
@@ -126,3 +126,55 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
 long long block_body_size(const cipher_entry& e, const engine_params& p, long long n);
 
 }  // namespace ward::fc
+
+// ---------------------------------------------------------------------------
+// Store locks, compound cipher files and MAC files
+
+class longnumber;
+
+namespace ward::lk {
+
+// Paths longer than this many characters are refused.
+constexpr std::size_t max_path_chars = 800;
+// True (after the alert) when path is too long to be handled.
+bool path_refused(const wxString& path);
+
+// The key number's significant bytes, least significant first (recounted);
+// wiped when it goes.
+class key_bytes {
+ public:
+  explicit key_bytes(const longnumber& key);
+  ~key_bytes();
+  key_bytes(const key_bytes&) = delete;
+  key_bytes& operator=(const key_bytes&) = delete;
+  const unsigned char* data() const { return v_.data(); }
+  int32_t size() const { return static_cast<int32_t>(v_.size()); }
+  bool empty() const { return v_.empty(); }
+
+ private:
+  std::vector<unsigned char> v_;
+};
+
+// Engine values of the store locks by identifier (half block, Feistel
+// rounds, develop rounds); 65, 4, 2 for any identifier not listed.
+engine_params lock_params(const wxString& algo, int progress);
+
+// The toolkit's message box with an OK button.
+void alert_box(const char* text, const char* caption);
+
+// Lowercase hex digits (1 to max_digits) into n; false for anything else.
+bool parse_hex_number(const std::string& text, std::size_t max_digits, longnumber& n);
+// Equal values, without a data-dependent early exit over the bytes.
+bool same_value(const longnumber& a, const longnumber& b);
+
+// Whole file into out when it holds at most limit bytes.
+inline bool read_small_file(const wxString& path, std::size_t limit, std::string& out) {
+  return ward::read_file(path, out, limit);
+}
+// Appends the bytes of path to an open stream.
+bool copy_file_into(const wxString& path, std::FILE* out);
+
+// The folder of a path ("." when it has none) and the path's last part.
+wxString folder_of(const wxString& path);
+
+}  // namespace ward::lk

@@ -8,7 +8,7 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "filecipher/lockfile_internal.h"
+#include "filecipher/filecipher_internal.h"
 #include "longnumber/longnumber.h"
 
 namespace ward::lk {

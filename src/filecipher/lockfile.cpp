@@ -27,13 +27,14 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "filecipher/lockfile_internal.h"
+#include "common/text_helpers.h"
+#include "common/text_scan.h"
+#include "filecipher/filecipher_internal.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 #include "randpool/randpool.h"
 
 using namespace ward;
-using ward::lk::tr;
 
 namespace {
 
@@ -84,32 +85,17 @@ struct cph_header {
   std::size_t length = 0;   // header bytes, the body follows
 };
 
-std::string hex_of(const unsigned char* p, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
 std::string header_start(const std::string& algo, const engine_params& p,
                          const unsigned char* nonce, const std::string& mac_id) {
   return "cph_version: 1\nalgo: " + algo + " " + std::to_string(p.block_arg) + " " +
          std::to_string(p.rounds) + " " + std::to_string(p.round_param) + "\nnonce: " +
-         hex_of(nonce, nonce_bytes) + "\nmac_algo: " + mac_id + "\nmac: ";
+         hex_bytes(nonce, nonce_bytes) + "\nmac_algo: " + mac_id + "\nmac: ";
 }
 
-// Reads "key: value" at pos up to the line end; false when absent.
-bool take_line(const std::string& s, std::size_t& pos, const char* key, std::string& value) {
-  const std::string k = std::string(key) + ": ";
-  if (s.compare(pos, k.size(), k) != 0) return false;
-  std::size_t end = s.find('\n', pos + k.size());
-  if (end == std::string::npos) return false;
-  value = s.substr(pos + k.size(), end - pos - k.size());
-  pos = end + 1;
-  return true;
+// "key: value" where the reader stands, the value up to the line end; false
+// when absent.
+bool take_line(text_scan& sc, const char* key, std::string& value) {
+  return sc.lit(key) && sc.lit(": ") && sc.rest_of_line(value);
 }
 
 bool small_number(const std::string& s, int32_t& v) {
@@ -126,15 +112,15 @@ bool parse_header(const wxString& path, cph_header& h) {
   std::string s(max_header, '\0');
   s.resize(std::fread(&s[0], 1, max_header, f));
   std::fclose(f);
-  std::size_t pos = 0;
+  text_scan sc(s);
   std::string version, algo_line, nonce;
-  if (!take_line(s, pos, "cph_version", version) || version != "1") return false;
-  if (!take_line(s, pos, "algo", algo_line)) return false;
-  if (!take_line(s, pos, "nonce", nonce) || nonce.size() != 2 * nonce_bytes) return false;
-  if (!take_line(s, pos, "mac_algo", h.mac_algo) || !mac_algo_known(h.mac_algo)) return false;
-  h.signed_part = s.substr(0, pos) + "mac: ";
-  if (!take_line(s, pos, "mac", h.mac_hex)) return false;
-  h.length = pos;
+  if (!take_line(sc, "cph_version", version) || version != "1") return false;
+  if (!take_line(sc, "algo", algo_line)) return false;
+  if (!take_line(sc, "nonce", nonce) || nonce.size() != 2 * nonce_bytes) return false;
+  if (!take_line(sc, "mac_algo", h.mac_algo) || !mac_algo_known(h.mac_algo)) return false;
+  h.signed_part = s.substr(0, sc.pos()) + "mac: ";
+  if (!take_line(sc, "mac", h.mac_hex)) return false;
+  h.length = sc.pos();
   // algo line: identifier and three numbers, single blanks
   std::vector<std::string> parts;
   std::size_t a = 0, b;

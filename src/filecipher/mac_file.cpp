@@ -9,45 +9,29 @@
 // lowercase hex, most significant byte first; read back with the scans
 // " MAC: %4000s", " h_algo: %4000s", " c_algo: %4000s" and compared as a
 // number.
-#include <cstring>
 #include <string>
 
 #include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "filecipher/lockfile.h"
-#include "filecipher/lockfile_internal.h"
+#include "filecipher/filecipher_internal.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 
 using namespace ward;
-using ward::lk::tr;
 
 namespace {
 
 constexpr std::size_t max_field = 4000;
 constexpr std::size_t max_mac_file = 3 * max_field + 256;
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool plain_word(const wxString& s) {
   if (s.empty()) return false;
   for (wxUniChar c : s)
     if (c.GetValue() <= ' ') return false;
   return true;
-}
-
-// One " key: %4000s" scan at pos.
-bool scan_field(const std::string& s, std::size_t& pos, const char* key, std::string& value) {
-  while (pos < s.size() && is_blank(s[pos])) ++pos;
-  const std::size_t k = std::strlen(key);
-  if (s.compare(pos, k, key) != 0) return false;
-  pos += k;
-  while (pos < s.size() && is_blank(s[pos])) ++pos;
-  const std::size_t start = pos;
-  while (pos < s.size() && !is_blank(s[pos]) && pos - start < max_field) ++pos;
-  value = s.substr(start, pos - start);
-  return !value.empty();
 }
 
 }  // namespace
@@ -98,15 +82,18 @@ bool check_mac_file(const longnumber& key, const wxString& path, const wxString&
     if (!quiet) show_message(tr("Mac-File not found.\nchecking for master_key authorization..."), 2);
     return false;
   }
-  std::size_t pos = 0;
   std::string mac_text, h, c;
   const bool read = lk::read_small_file(mac_path, max_mac_file, s);
+  text_scan sc(s);
+  auto field = [&](const char* key, std::string& value) {
+    return sc.field(key, max_field, overlong::split, value);
+  };
   const char* missing = nullptr;
-  if (!read || !scan_field(s, pos, "MAC:", mac_text))
+  if (!read || !field("MAC:", mac_text))
     missing = "Could not read docpath parameter!";
-  else if (!scan_field(s, pos, "h_algo:", h))
+  else if (!field("h_algo:", h))
     missing = "Could not read hash name!";
-  else if (!scan_field(s, pos, "c_algo:", c))
+  else if (!field("c_algo:", c))
     missing = "Could not read cipher name!";
   if (missing) {
     if (!quiet) info_box(tr(missing));

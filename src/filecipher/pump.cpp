@@ -3,6 +3,7 @@
 // cipher work (and the progress display) in between.
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include <wx/thread.h>
@@ -14,8 +15,26 @@ namespace ward::fc {
 
 namespace {
 
+// A chunk buffer: left unzeroed (every byte is read or computed before it is
+// used), wiped on release once it has held data.
 struct chunk {
-  std::vector<unsigned char> data;
+  chunk() = default;
+  chunk(const chunk&) = delete;
+  chunk& operator=(const chunk&) = delete;
+  ~chunk() {
+    if (held) wipe(data.get(), cap);
+  }
+  void reserve(std::size_t n) {
+    data.reset(new unsigned char[n]);
+    cap = n;
+  }
+  unsigned char* bytes() {
+    held = true;
+    return data.get();
+  }
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t cap = 0;
+  bool held = false;
   std::size_t n = 0;           // bytes read
   std::size_t skip = 0, emit = 0;  // bytes to write: data[skip .. skip + emit)
   bool last = false;           // the source has nothing after this chunk
@@ -35,35 +54,41 @@ class loop_thr : public wxThread {
   std::function<void()> job_;
 };
 
-// A queue of chunk pointers with a shared stop flag.
+// Three queues of chunk pointers (fresh for the reader, filled for the
+// worker, worked for the writer), each with the condition its taker waits
+// on, and a shared stop flag.
+struct queue {
+  std::deque<chunk*> q;
+  std::condition_variable cv;
+};
+
 struct hand_over {
   std::mutex m;
-  std::condition_variable cv;
-  std::deque<chunk*> fresh, filled, worked;
+  queue fresh, filled, worked;
   bool stop = false;
   bool read_failed = false, write_failed = false;
 
-  chunk* take(std::deque<chunk*>& q) {
+  chunk* take(queue& from) {
     std::unique_lock<std::mutex> hold(m);
-    cv.wait(hold, [&] { return stop || !q.empty(); });
+    from.cv.wait(hold, [&] { return stop || !from.q.empty(); });
     if (stop) return nullptr;
-    chunk* c = q.front();
-    q.pop_front();
+    chunk* c = from.q.front();
+    from.q.pop_front();
     return c;
   }
-  void give(std::deque<chunk*>& q, chunk* c) {
+  void give(queue& to, chunk* c) {
     {
       std::lock_guard<std::mutex> hold(m);
-      q.push_back(c);
+      to.q.push_back(c);
     }
-    cv.notify_all();
+    to.cv.notify_one();
   }
   void halt() {
     {
       std::lock_guard<std::mutex> hold(m);
       stop = true;
     }
-    cv.notify_all();
+    for (queue* x : {&fresh, &filled, &worked}) x->cv.notify_all();
   }
 };
 
@@ -75,8 +100,8 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
   chunk chunks[4];
   hand_over h;
   for (chunk& c : chunks) {
-    c.data.resize(cap);
-    h.fresh.push_back(&c);
+    c.reserve(cap);
+    h.fresh.q.push_back(&c);
   }
   long long left = total;
 
@@ -86,7 +111,7 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
       if (!c) return;
       std::size_t want = cap;
       if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
-      c->n = read_full(in, c->data.data(), want);
+      c->n = read_full(in, c->bytes(), want);
       if (in.failed() || (left >= 0 && c->n < want)) {
         std::lock_guard<std::mutex> hold(h.m);
         h.read_failed = true;
@@ -102,7 +127,7 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
       chunk* c = h.take(h.worked);
       if (!c) return;
       bool last = c->last;
-      if (!out.write(c->data.data() + c->skip, c->emit)) {
+      if (!out.write(c->bytes() + c->skip, c->emit)) {
         {
           std::lock_guard<std::mutex> hold(h.m);
           h.write_failed = true;
@@ -123,13 +148,13 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
     for (;;) {
       std::size_t want = cap;
       if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
-      c.n = read_full(in, c.data.data(), want);
+      c.n = read_full(in, c.bytes(), want);
       if (in.failed() || (left >= 0 && c.n < want)) return cipher_status::read_failed;
       if (left >= 0) left -= static_cast<long long>(c.n);
       c.last = c.n < cap || left == 0;
-      cipher_status st = work(c.data.data(), c.n, c.last, c.skip, c.emit);
+      cipher_status st = work(c.bytes(), c.n, c.last, c.skip, c.emit);
       if (st != cipher_status::ok) return st;
-      if (!out.write(c.data.data() + c.skip, c.emit)) return cipher_status::write_failed;
+      if (!out.write(c.bytes() + c.skip, c.emit)) return cipher_status::write_failed;
       if (c.last) return st;
     }
   }
@@ -151,7 +176,7 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
       result = cipher_status::read_failed;
       break;
     }
-    result = work(c->data.data(), c->n, c->last, c->skip, c->emit);
+    result = work(c->bytes(), c->n, c->last, c->skip, c->emit);
     if (result != cipher_status::ok) break;
     bool last = c->last;
     h.give(h.worked, c);
@@ -162,7 +187,6 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
   wt.Wait();
   h.halt();
   if (result == cipher_status::ok && h.write_failed) result = cipher_status::write_failed;
-  for (chunk& c : chunks) wipe(c.data.data(), c.data.size());
   return result;
 }
 

@@ -5,7 +5,6 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
-#include <wx/translation.h>
 
 #include "common/files.h"
 #include "common/messages.h"
@@ -77,11 +76,11 @@ bool atomic_sink::write(const unsigned char* p, std::size_t n) {
 namespace fc {
 
 void say(const engine_params& p, const char* text, int seconds) {
-  if (!p.quiet) show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+  if (!p.quiet) show_message(tr(text), seconds);
 }
 
 void news(const engine_params& p, const char* text) {
-  if (!p.quiet) info_box(wxGetTranslation(wxString::FromUTF8(text)));
+  if (!p.quiet) info_box(tr(text));
 }
 
 progress_meter::progress_meter(const engine_params& p, bool enciphering, long long total)
@@ -89,8 +88,8 @@ progress_meter::progress_meter(const engine_params& p, bool enciphering, long lo
   if (!p.progress) return;
   const long app_modal_auto_hide = 0x0002 | 0x0004;
   shown_ = current_responder().progress(
-      wxGetTranslation(enciphering ? wxT("Enciphering Progress") : wxT("Deciphering Progress")),
-      wxGetTranslation(wxT("Computer is working hard :-)")), 100, app_modal_auto_hide);
+      tr(enciphering ? wxT("Enciphering Progress") : wxT("Deciphering Progress")),
+      tr("Computer is working hard :-)"), 100, app_modal_auto_hide);
 }
 
 bool progress_meter::advance(long long bytes) {
@@ -122,8 +121,6 @@ void ensure_threads_ready() {
     if (!wxAppConsole::GetInstance()) toolkit_for_threads = new wxInitializer;
   });
 }
-
-secret_bytes::~secret_bytes() { wipe(v_); }
 
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
   if (!p) return false;

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -15,8 +13,6 @@ namespace ward::hashes {
 namespace {
 constexpr size_t stream_buffer = 1 << 16;
 }
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 bool accept_file_name(const wxString& name, bool verbose, std::string& path) {
   if (name.length() > max_name_length) {

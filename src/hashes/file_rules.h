@@ -57,7 +57,4 @@ int open_and_skip(const char* path, int32_t skip, file_ptr& f);
 int feed_chunks(std::FILE* f, uint32_t buffer_size,
                 const std::function<void(const uint8_t*, size_t)>& feed);
 
-// wxGetTranslation of a narrow literal.
-wxString tr(const char* text);
-
 }  // namespace ward::hashes

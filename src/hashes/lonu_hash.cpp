@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"
@@ -18,12 +16,10 @@
 #include "common/secure.h"
 #include "hashes/jh.h"
 #include "hashes/sha2_file.h"
-#include "hashes/lonu_hash_private.h"
+#include "hashes/hashes_internal.h"
 #include "longnumber/longnumber.h"
 
 namespace lonu_hash_detail {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 void report(const char* text) { info_box(tr(text)); }
 

@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "hashes/jh.h"
 #include "hashes/lonu_hash.h"
-#include "hashes/lonu_hash_private.h"
+#include "hashes/hashes_internal.h"
 #include "hashes/sha2_file.h"
 #include "hashes/skein.h"
 #include "longnumber/longnumber.h"

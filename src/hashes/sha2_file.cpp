@@ -1,11 +1,12 @@
-// SHA-256/512 of files through mbed TLS, and HMAC over the file's digest.
+// SHA-256/512 of files through OpenSSL's libcrypto (EVP), and HMAC over the
+// file's digest.
 #include "hashes/sha2_file.h"
 
-#include <mbedtls/md.h>
-#include <mbedtls/platform_util.h>
-#include <mbedtls/sha256.h>
-#include <mbedtls/sha512.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -18,79 +19,66 @@ namespace {
 using namespace ward::hashes;
 
 // Read size; the digest does not depend on it.  64 KiB lets the C library
-// read straight into the buffer (one copy from the page cache).
+// read straight into the buffer (one copy from the page cache), and each
+// chunk goes to the digest in one call.
 constexpr size_t chunk = 1 << 16;
 
-// The mbed TLS context calls of one SHA-2 width.
-struct sha256_ops {
-  using ctx = mbedtls_sha256_context;
-  static void init(ctx* c) { mbedtls_sha256_init(c); }
-  static int start(ctx* c, int small) { return mbedtls_sha256_starts_ret(c, small); }
-  static int update(ctx* c, const uint8_t* p, size_t n) { return mbedtls_sha256_update_ret(c, p, n); }
-  static int finish(ctx* c, uint8_t* out) { return mbedtls_sha256_finish_ret(c, out); }
-  static void free(ctx* c) { mbedtls_sha256_free(c); }
-};
-
-struct sha512_ops {
-  using ctx = mbedtls_sha512_context;
-  static void init(ctx* c) { mbedtls_sha512_init(c); }
-  static int start(ctx* c, int small) { return mbedtls_sha512_starts_ret(c, small); }
-  static int update(ctx* c, const uint8_t* p, size_t n) { return mbedtls_sha512_update_ret(c, p, n); }
-  static int finish(ctx* c, uint8_t* out) { return mbedtls_sha512_finish_ret(c, out); }
-  static void free(ctx* c) { mbedtls_sha512_free(c); }
+struct md_ctx_free {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }  // cleanses the state
 };
 
 // 0 success, 1 not opened, 2 the leading part or a later read failed.
-template <class Ops>
-int hash_file(const char* path, uint8_t* out, int small, int32_t skip) {
+int hash_file(const char* path, const EVP_MD* md, uint8_t* out, int32_t skip) {
   std::FILE* f = open_for_hashing(path);
   if (!f) return 1;
   if (!skip_leading(f, skip)) {
     std::fclose(f);
     return 2;
   }
-  typename Ops::ctx c;
-  Ops::init(&c);
-  int rc = Ops::start(&c, small);
+  std::unique_ptr<EVP_MD_CTX, md_ctx_free> c(EVP_MD_CTX_new());
   std::unique_ptr<uint8_t[]> owned(new (std::nothrow) uint8_t[chunk]);
-  if (!owned) {
+  if (!owned || !c || EVP_DigestInit_ex(c.get(), md, nullptr) != 1) {
     std::fclose(f);
     return 2;
   }
   uint8_t* buffer = owned.get();
+  bool ok = true;
   for (;;) {
     const long got = read_chunk(f, buffer, chunk);
     if (got < 0) {
-      rc = -1;
+      ok = false;
       break;
     }
     if (got == 0) break;
-    if (rc == 0) rc = Ops::update(&c, buffer, static_cast<size_t>(got));
+    if (ok) ok = EVP_DigestUpdate(c.get(), buffer, static_cast<size_t>(got)) == 1;
   }
-  if (rc == 0) rc = Ops::finish(&c, out);
-  Ops::free(&c);  // zeroes the context
-  mbedtls_platform_zeroize(buffer, chunk);
+  unsigned int n = 0;
+  if (ok) ok = EVP_DigestFinal_ex(c.get(), out, &n) == 1;
+  OPENSSL_cleanse(buffer, chunk);
   const bool stream_failed = std::ferror(f) != 0;
   std::fclose(f);
-  return (rc != 0 || stream_failed) ? 2 : 0;
+  return (!ok || stream_failed) ? 2 : 0;
 }
 
 }  // namespace
 
 int sha2_file_skip(const char* path, uint8_t* out, int is224, int32_t skip) {
-  return hash_file<sha256_ops>(path, out, is224 ? 1 : 0, skip);
+  return hash_file(path, is224 ? EVP_sha224() : EVP_sha256(), out, skip);
 }
 
 int sha4_file_skip(const char* path, uint8_t* out, int is384, int32_t skip) {
-  return hash_file<sha512_ops>(path, out, is384 ? 1 : 0, skip);
+  return hash_file(path, is384 ? EVP_sha384() : EVP_sha512(), out, skip);
 }
 
 int hmac_sha_bytes(int bits, const uint8_t* key, size_t key_length, const uint8_t* msg,
                    size_t length, uint8_t* out) {
-  const mbedtls_md_info_t* md =
-      mbedtls_md_info_from_type(bits == 256 ? MBEDTLS_MD_SHA256 : MBEDTLS_MD_SHA512);
-  if (!md || (bits != 256 && bits != 512)) return -1;
-  return mbedtls_md_hmac(md, key, key_length, msg, length, out);
+  if ((bits != 256 && bits != 512) || key_length > INT_MAX) return -1;
+  static const uint8_t no_key = 0;  // the library wants a pointer also for an empty key
+  unsigned int n = 0;
+  const unsigned char* mac = HMAC(bits == 256 ? EVP_sha256() : EVP_sha512(),
+                                  key_length ? key : &no_key, static_cast<int>(key_length),
+                                  msg, length, out, &n);
+  return mac && n == static_cast<unsigned int>(bits / 8) ? 0 : -1;
 }
 
 namespace {
@@ -138,6 +126,6 @@ bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const long
   const bool ok = hmac_sha_bytes(bits, key.data, key.alloc, digest, static_cast<size_t>(bits / 8),
                                  mac) == 0;
   if (ok) digest_to_number(result, mac, static_cast<uint32_t>(bits / 8));
-  mbedtls_platform_zeroize(mac, sizeof mac);
+  OPENSSL_cleanse(mac, sizeof mac);
   return ok;
 }

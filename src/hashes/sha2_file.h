@@ -1,4 +1,4 @@
-// SHA-256 and SHA-512 of files (mbed TLS), as raw digests and as numbers
+// SHA-256 and SHA-512 of files (OpenSSL libcrypto), as raw digests and as numbers
 // ("sha2" and "sha4"), and the keyed form HMAC(key, SHA-2(file)).
 #pragma once
 

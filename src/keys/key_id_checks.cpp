@@ -1,7 +1,6 @@
 // Whether a proposed key ID is taken in the private or the public store.
 #include "common/messages.h"
 #include "keys/key_store.h"
-#include "keys/store_scan.h"
 
 using namespace ward::keys;
 
@@ -14,15 +13,15 @@ bool id_in_file(const store_file& f, const std::string& want, bool& found) {
   found = false;
   std::string text;
   if (f.read(text) != read_result::ok) return false;
-  store_scan sc(text);
+  record_reader rr(text, {record_form::name, {400, 400}, ward::overlong::leave_standing});
   std::string id, name;
   for (;;) {
-    if (!sc.field("id:", 400, id)) break;
+    if (!rr.value(0, id)) break;
     if (id == want) {
       found = true;
       break;
     }
-    if (!sc.field("Name:", 400, name)) break;
+    if (!rr.value(1, name)) break;
   }
   return true;
 }

@@ -3,8 +3,8 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
-#include "keys/store_scan.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 #include "session/session_state.h"
 
 namespace ward::keys {
@@ -33,22 +33,11 @@ bool resolve_domain(const wxString& name, ell_domain& out) {
   return list && list->get_by_name(out, name) >= 0;
 }
 
-// Moves the scan to just past the ID of the first record filed under want
-// (" id: %Ns"; other records skipped with the given field scans).
-bool find_record(store_scan& sc, const std::string& want, size_t width,
-                 std::initializer_list<const char*> skip, size_t skip_width) {
-  std::string id, ignored;
-  for (;;) {
-    sc.ws();
-    if (sc.at_end()) return false;
-    if (!sc.lit("id:") || !sc.token(width, id)) {
-      sc.step();
-      continue;
-    }
-    if (id == want) return true;
-    for (const char* kw : skip) sc.field(kw, skip_width, ignored);
-  }
-}
+// The widths of the selection dialogs' look-ups.
+const record_widths kPrivWidths{
+    record_form::privkey, {750, 750, 750, 1500}, ward::overlong::leave_standing};
+const record_widths kPubWidths{
+    record_form::pubkey, {200, 2000, 2000, 2000, 2000}, ward::overlong::leave_standing};
 
 std::string utf8(const wxString& s) {
   const wxScopedCharBuffer u = s.utf8_str();
@@ -63,16 +52,16 @@ void list_key_names(const store_file& names, size_t width, wxArrayString& lines,
   ids.clear();
   std::string text;
   if (names.read(text) != read_result::ok) return;
-  store_scan sc(text);
+  record_reader rr(text, {record_form::name, {width, width}, ward::overlong::leave_standing});
   std::string id, holder;
-  while (sc.field("id:", width, id) && sc.field("Name:", width, holder)) {
+  while (rr.value(0, id) && rr.value(1, holder)) {
     ids.Add(from_utf8(id));
     lines.Add(from_utf8(id) + wxT("  ") + from_utf8(holder));
   }
 }
 
 bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
-  const longnumber* sfk = ward::get_key_session().secret_file_key;
+  const longnumber* sfk = ward::session::armed_key();
   std::string text;
   if (!sfk || priv_key_store().read(text) != read_result::ok) {
     info_box(tr("File read Error!"));
@@ -83,21 +72,21 @@ bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
     ~wipe_on_exit() { ward::wipe(s); }
   } guard{text};
 
-  store_scan sc(text);
-  if (!find_record(sc, utf8(wanted), 750, {"Name:", "DomainName:", "d:"}, 750)) {
+  record_reader rr(text, kPrivWidths);
+  if (!rr.find(utf8(wanted))) {
     info_box(tr("File read Error!"));
     return false;
   }
   std::string holder, domain, dtext;
-  if (!sc.field("Name:", 750, holder)) {
+  if (!rr.value(1, holder)) {
     info_box(tr("Name read Error!"));
     return false;
   }
-  if (!sc.field("DomainName:", 750, domain)) {
+  if (!rr.value(2, domain)) {
     info_box(tr("DomainName read Error!"));
     return false;
   }
-  if (!sc.field("d:", 1500, dtext)) {
+  if (!rr.value(3, dtext)) {
     info_box(tr("Privkey d read Error!"));
     return false;
   }
@@ -152,16 +141,15 @@ bool load_stored_pubkey(const wxString& wanted, ell_pubkey& target) {
   ell_pubkey last_valid;
   last_valid.assign(target);
   std::string text;
-  const read_result r = ward::get_key_session().secret_file_key
+  const read_result r = ward::session::armed_key()
                             ? pub_key_store().read(text, false)
                             : read_result::refused;
   if (r == read_result::refused) {
     show_message(tr("unlocking public key file failed, aborting"), 3);
     return false;
   }
-  store_scan sc(text);
-  if (r == read_result::absent ||
-      !find_record(sc, utf8(wanted), 200, {"Name:", "DomName:", "Ax:", "Ay:"}, 2000)) {
+  record_reader rr(text, kPubWidths);
+  if (r == read_result::absent || !rr.find(utf8(wanted))) {
     info_box(tr("File read Error!"));
     return false;
   }
@@ -176,22 +164,14 @@ bool load_stored_pubkey(const wxString& wanted, ell_pubkey& target) {
   };
   target.id = wanted;
   std::string t;
-  if (!sc.field("Name:", 2000, t)) return reject("Name read Error!", false);
+  if (!rr.value(1, t)) return reject("Name read Error!", false);
   target.holder = from_utf8(t);
-  if (!sc.field("DomName:", 2000, t)) return reject("Domain read Error!", false);
+  if (!rr.value(2, t)) return reject("Domain read Error!", false);
   target.domain_name = from_utf8(t);
   // A stored key is a point with coordinates, whatever the record held before.
   target.q.neutral = 0;
-  if (!sc.field("Ax:", 2000, t)) return reject("Pubkey Ax read Error!", false);
-  if (!target.q.x.from_hex(std::wstring(t.begin(), t.end())))
-    return reject("error reading Ax", false);
-  target.q.x.recount(0);
-  target.q.x.grow_by(4);
-  if (!sc.field("Ay:", 2000, t)) return reject("Pubkey Ay read Error!", false);
-  if (!target.q.y.from_hex(std::wstring(t.begin(), t.end())))
-    return reject("error reading Ay", false);
-  target.q.y.recount(0);
-  target.q.y.grow_by(4);
+  if (const char* problem = read_coordinate(rr, 3, target.q.x)) return reject(problem, false);
+  if (const char* problem = read_coordinate(rr, 4, target.q.y)) return reject(problem, false);
 
   ell_domain dom;
   if (!resolve_domain(target.domain_name, dom))

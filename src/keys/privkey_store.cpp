@@ -1,10 +1,10 @@
 // Filing a private key.
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/key_session.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
-#include "keys/store_scan.h"
+#include "session/session_state.h"
 
 using namespace ward::keys;
 
@@ -16,7 +16,7 @@ bool append_privkey_record(const wxString& id, const wxString& holder, const wxS
     report_bad_value();
     return false;
   }
-  const longnumber* key = ward::get_key_session().secret_file_key;
+  const longnumber* key = ward::session::armed_key();
   if (!key) {
     info_box(tr("No session key: the key stores stay locked.\naborting!"));
     return false;

@@ -2,21 +2,13 @@
 // written to both files, and the lock sequence of a whole-store rewrite.
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
-#include "keys/store_scan.h"
 
 using namespace ward::keys;
 
 namespace {
-
-std::string hex_of(const longnumber& v) {
-  longnumber c(v);
-  std::wstring w;
-  c.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 // A filed record of a key: false when a value cannot be filed.
 bool record_tokens(const ell_pubkey& k, std::string& id, std::string& holder,
@@ -43,21 +35,11 @@ bool list_texts(ell_pubkey* const* list, int count, std::string& names, std::str
   return true;
 }
 
-bool coordinate(store_scan& sc, const char* keyword, longnumber& v, const char* missing,
-                const char* bad) {
-  std::string t;
-  if (!sc.field(keyword, max_coord_digits, t)) {
-    info_box(tr(missing));
-    return false;
-  }
-  if (!v.from_hex(std::wstring(t.begin(), t.end()))) {
-    info_box(tr(bad));
-    return false;
-  }
-  v.recount(0);
-  v.grow_by(4);
-  return true;
-}
+// The widths of the key list: 400 bytes of each text, 800 hex digits of a
+// coordinate.
+const record_widths kListWidths{record_form::pubkey,
+                                {400, 400, 400, max_coord_digits, max_coord_digits},
+                                ward::overlong::leave_standing};
 
 // Records "id: ID  Name: H DomName: D\nAx: X \n Ay: Y \n \n", any white
 // space between the parts.  Damaged text before "id:" is skipped byte by
@@ -65,7 +47,7 @@ bool coordinate(store_scan& sc, const char* keyword, longnumber& v, const char* 
 bool parse_keyfile(const std::string& text, ell_pubkey**& list, int& count) {
   count = 0;
   list = new ell_pubkey*[1]();
-  store_scan sc(text);
+  record_reader rr(text, kListWidths);
   auto fail = [&](const char* msg) {
     if (msg) info_box(tr(msg));
     free_pubkey_list(count, list);
@@ -74,18 +56,10 @@ bool parse_keyfile(const std::string& text, ell_pubkey**& list, int& count) {
     return false;
   };
   for (;;) {
-    sc.ws();
-    if (sc.at_end()) return true;
-    if (!sc.lit("id:")) {
-      sc.step();
-      continue;
-    }
     std::string id;
-    if (!sc.token(400, id)) {
-      sc.ws();
-      if (sc.at_end()) return true;
-      return fail("Name read Error!");
-    }
+    const record_reader::id_result r = rr.next_id(id);
+    if (r == record_reader::id_result::none) return true;
+    if (r == record_reader::id_result::bad) return rr.at_end() ? true : fail("Name read Error!");
     ell_pubkey** grown = new ell_pubkey*[count + 1]();
     for (int i = 0; i < count; ++i) grown[i] = list[i];
     delete[] list;
@@ -94,17 +68,27 @@ bool parse_keyfile(const std::string& text, ell_pubkey**& list, int& count) {
     list[count++] = k;
     k->id = from_utf8(id);
     std::string t;
-    if (!sc.field("Name:", 400, t)) return fail("Name read Error!");
+    if (!rr.value(1, t)) return fail("Name read Error!");
     k->holder = from_utf8(t);
-    if (!sc.field("DomName:", 400, t)) return fail("Domain read Error!");
+    if (!rr.value(2, t)) return fail("Domain read Error!");
     k->domain_name = from_utf8(t);
-    if (!coordinate(sc, "Ax:", k->q.x, "Pubkey Ax read Error!", "error reading Ax") ||
-        !coordinate(sc, "Ay:", k->q.y, "Pubkey Ay read Error!", "error reading Ay"))
-      return fail(nullptr);
+    const char* problem = read_coordinate(rr, 3, k->q.x);
+    if (!problem) problem = read_coordinate(rr, 4, k->q.y);
+    if (problem) return fail(problem);
   }
 }
 
 }  // namespace
+
+const char* ward::keys::read_coordinate(record_reader& r, size_t i, longnumber& v) {
+  std::string t;
+  if (!r.value(i, t)) return i == 3 ? "Pubkey Ax read Error!" : "Pubkey Ay read Error!";
+  if (!v.from_hex(std::wstring(t.begin(), t.end())))
+    return i == 3 ? "error reading Ax" : "error reading Ay";
+  v.recount(0);
+  v.grow_by(4);
+  return nullptr;
+}
 
 bool append_pubkey_record(const ell_pubkey& key) {
   std::string id, holder, domain, ax, ay;

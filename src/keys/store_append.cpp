@@ -2,7 +2,6 @@
 
 #include "common/messages.h"
 #include "common/secure.h"
-#include "keys/store_scan.h"
 
 namespace ward::keys {
 

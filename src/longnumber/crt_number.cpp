@@ -1,7 +1,5 @@
 #include "longnumber/crt_number.h"
 
-#include <wx/translation.h>
-
 #include "common/messages.h"
 
 namespace {
@@ -37,13 +35,13 @@ crt_number::crt_number(const longnumber& x, const longnumber& f1, const longnumb
   longnumber g, x_coef, y_coef;
   longnumber::bezout(p, q, g, x_coef, y_coef);
   if (is_zero(p)) {
-    info_box(_("error in determining modular inverse"));
+    info_box(tr("error in determining modular inverse"));
     return;
   }
   reduced(q_inv, y_coef, p);
   longnumber check(q_inv);
   check.multmod_fast_b(q, p);
-  if (!is_one(check)) info_box(_("error in determining modular inverse"));
+  if (!is_one(check)) info_box(tr("error in determining modular inverse"));
   set(x);
 }
 
@@ -128,11 +126,11 @@ int crt_combine_residues(longnumber& out, const longnumber& m1, const longnumber
   const longnumber& rb = exchange ? r1 : r2;
   longnumber g, x, y;
   if (longnumber::bezout(a, b, g, x, y) == 0) {
-    info_box(_("error in bezout"));
+    info_box(tr("error in bezout"));
     return 0;
   }
   if (!is_one(g)) {
-    info_box(_("error, submodules are not relative prime!"));
+    info_box(tr("error, submodules are not relative prime!"));
     return 0;
   }
   // x*a + y*b = 1 (mod a*b): a*x*rb is rb mod b and 0 mod a; b*y*ra the reverse.

@@ -250,7 +250,7 @@ class longnumber {
   // add - sub = k (k is this number).
   int32_t naf_split(longnumber& add, longnumber& sub);
   static int32_t naf_split(longnumber& k, longnumber& add, longnumber& sub);
-  // x := n random bytes from the pool (never zero).
+  // x := n random bytes from the random source (never zero).
   void makerandom(int n);
   static void makerandom(longnumber& x, int n);
   // x := uniform in [0, bound) by rejection sampling; allocation used(bound)+1.
@@ -306,6 +306,9 @@ class longnumber {
 uint32_t read_u32(unsigned char** p);
 // 0..15 for a hex digit, 16 otherwise.
 int hex_value(wchar_t c);
+// Lowercase hex digits of v, most significant first ("0" for zero, empty when
+// v is too long for text).
+std::string hex_of(const longnumber& v);
 // Positions (below both allocations) where a and b hold the same byte.
 int32_t count_equal_bytes(const longnumber& a, const longnumber& b);
 // Adds carry at buffer[pos] and runs it up to buffer[last]; false when a

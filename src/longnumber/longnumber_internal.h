@@ -1,8 +1,6 @@
 // Private helpers shared by the longnumber sources.
 #pragma once
 
-#include <wx/intl.h>
-
 #include "common/messages.h"
 #include "longnumber/longnumber.h"
 #include "longnumber/words64.h"
@@ -10,9 +8,9 @@
 namespace lonu_detail {
 
 // Reports a text through the translation lookup and the News box.
-inline void report(const char* text) { info_box(wxGetTranslation(wxString::FromUTF8(text))); }
+inline void report(const char* text) { info_box(tr(text)); }
 inline void report_timed(const char* text, int seconds) {
-  show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+  show_message(tr(text), seconds);
 }
 
 // Significant value of n as words (counts n first); w gets max(words, min_words).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/messages.h"
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
@@ -453,7 +454,7 @@ int32_t squeeze_check_dump(longnumber& a, const longnumber& e, const longnumber&
         std::wstring h1, h2;
         p1.to_hex_msb(h1);
         p2.to_hex_msb(h2);
-        info_box(wxString(h1) + wxGetTranslation(wxT("<-akku,\n slidefac->")) + wxString(h2));
+        info_box(wxString(h1) + tr("<-akku,\n slidefac->") + wxString(h2));
         report("error found");
         ok = false;
       }
@@ -477,10 +478,10 @@ int32_t squeeze_check_dump(longnumber& a, const longnumber& e, const longnumber&
         q2.to_hex_msb(t3);
         longnumber mc(m);
         mc.to_hex_msb(t4);
-        info_box(wxString(t1) + wxGetTranslation(wxT("<-letzter sfac in hex \n")) + wxString(t2) +
-                 wxGetTranslation(wxT("<- _q slidefac \n")) + wxString(t3) +
-                 wxGetTranslation(wxT("<- old slidefac \n")) + wxString(t4) +
-                 wxGetTranslation(wxT("<- Modul in hex")));
+        info_box(wxString(t1) + tr("<-letzter sfac in hex \n") + wxString(t2) +
+                 tr("<- _q slidefac \n") + wxString(t3) +
+                 tr("<- old slidefac \n") + wxString(t4) +
+                 tr("<- Modul in hex"));
         ok = false;
       }
     }

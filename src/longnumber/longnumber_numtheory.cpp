@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/random_source.h"
 #include "longnumber/longnumber_internal.h"
-#include "randpool/randpool.h"
 
 using lonu_detail::copy_alloc;
 using lonu_detail::report;
@@ -445,7 +445,7 @@ void longnumber::makerandom(int n) {
   free_lean();
   unsigned char any = 0;
   for (int i = 0; i < n; ++i) {
-    data[i] = randpool::get_byte(global_pool);
+    data[i] = ward::random_byte();
     any |= data[i];
   }
   for (uint32_t i = static_cast<uint32_t>(n); i < alloc; ++i) data[i] = 0;
@@ -477,7 +477,7 @@ void draw_below(longnumber& x, const longnumber& bound, bool nonzero) {
   unsigned topbits = static_cast<unsigned>(bound.topbit % 8) + 1;
   unsigned char mask = static_cast<unsigned char>((1u << topbits) - 1);
   for (;;) {
-    for (uint32_t i = 0; i < L; ++i) x.data[i] = randpool::get_byte(global_pool);
+    for (uint32_t i = 0; i < L; ++i) x.data[i] = ward::random_byte();
     x.data[L - 1] &= mask;
     for (uint32_t i = L; i < x.alloc; ++i) x.data[i] = 0;
     x.counted = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/messages.h"
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
@@ -25,8 +26,9 @@ inline int digit_of(wchar_t c) { return (c >= 0 && c < 128) ? hex_value(c) : 16;
 
 bool longnumber::to_hex(std::wstring& out, int lsb_first) {
   recount_always();
+  // A format word: files carry zero as "0" whatever the catalogue says.
   if (used == 0) {
-    out = wxGetTranslation(wxT("0")).ToStdWstring();
+    out = L"0";
     return true;
   }
   if (2u * used > 32767u) {
@@ -45,6 +47,14 @@ bool longnumber::to_hex(std::wstring& out, int lsb_first) {
 }
 
 bool longnumber::to_hex_msb(std::wstring& out) { return to_hex(out, 0); }
+
+std::string hex_of(const longnumber& v) {
+  longnumber t;
+  t.copy_plain(v);
+  std::wstring w;
+  if (!t.to_hex(w, 0)) return std::string();
+  return std::string(w.begin(), w.end());
+}
 
 bool longnumber::from_hex(const std::wstring& text) {
   counted = 0;
@@ -82,7 +92,7 @@ bool longnumber::from_hex(const std::wstring& text) {
 bool longnumber::to_decimal_b(std::wstring& out) {
   count();
   if (used == 0) {
-    out = wxGetTranslation(wxT("0")).ToStdWstring();
+    out = tr("0").ToStdWstring();
     return true;
   }
   if (static_cast<double>(used) * 2.40824 > 32767.0) {
@@ -122,7 +132,7 @@ bool longnumber::from_decimal(const std::wstring& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     wchar_t c = text[i];
     if (c < L'0' || c > L'9') {
-      info_box(wxString::Format(wxGetTranslation(wxT("non_number encountered\n at position %d")),
+      info_box(wxString::Format(tr("non_number encountered\n at position %d"),
                                 static_cast<int>(i)));
       return false;
     }
@@ -162,15 +172,15 @@ bool longnumber::from_decimal(const std::wstring& text) {
 bool longnumber::to_binary(wxString& out) {
   recount_always();
   if (used == 0) {
-    out = wxGetTranslation(wxT("0"));
+    out = tr("0");
     return true;
   }
   if (9u * used > 32767u) {
     report("number too large\nfor wxString");
     return false;
   }
-  const wxString one = wxGetTranslation(wxT("1")), zero = wxGetTranslation(wxT("0")),
-                 blank = wxGetTranslation(wxT(" "));
+  const wxString one = tr("1"), zero = tr("0"),
+                 blank = tr(" ");
   out.clear();
   for (int32_t i = topbit; i >= 0; --i) {
     out += ((data[i / 8] >> (i % 8)) & 1) ? one : zero;
@@ -246,11 +256,11 @@ bool longnumber::lonufil_write(const wxString& path) {
   count();
   resize(used + 4, 0);
   if (!f.ok()) {
-    info_box(wxGetTranslation(wxT("lonufil \n not opened for writing error\n for: ")) + path);
+    info_box(tr("lonufil \n not opened for writing error\n for: ") + path);
     return false;
   }
   if (!f.write(data, alloc) || !f.commit()) {
-    info_box(wxGetTranslation(wxT("lonufil write error\n for: ")) + path);
+    info_box(tr("lonufil write error\n for: ") + path);
     return false;
   }
   return true;
@@ -261,7 +271,7 @@ bool longnumber::lonufil_write(const wxString& path) {
 bool longnumber::lonufil_read(const wxString& path) {
   std::FILE* f = ward::open_file(path, "rb");
   if (!f) {
-    info_box(wxGetTranslation(wxT("lonufil \n not opened for reading error\n for: ")) + path);
+    info_box(tr("lonufil \n not opened for reading error\n for: ") + path);
     return false;
   }
   long n = -1;
@@ -283,7 +293,7 @@ bool longnumber::lonufil_read(const wxString& path) {
   std::fclose(f);
   if (got != buf.size()) {
     ward::wipe(buf);
-    info_box(wxGetTranslation(wxT("lonufil read error\n for: ")) + path);
+    info_box(tr("lonufil read error\n for: ") + path);
     return false;
   }
   resize(static_cast<uint32_t>(n), 0);

@@ -7,16 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/intl.h>
-
 #include "bytmix/bytmix.h"
 #include "common/messages.h"
 #include "common/secure.h"
 #include "longnumber/longnumber.h"
 
 namespace {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 const char kWeak[] = "Warning!!!\n Random Longnumber too short\n WEAK random numbers!";
 

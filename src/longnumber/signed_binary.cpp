@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/translation.h>
-
 #include "common/messages.h"
 
 namespace {
@@ -54,7 +52,7 @@ int32_t multnum_qqq(longnumber& a, longnumber& b, const longnumber& m, uint8_t r
   }
   longnumber add, sub;
   int32_t result;
-  if (!split_multiplier(a, b, m, 1, _("Error in multnum_qqq()"), add, sub, &result)) return result;
+  if (!split_multiplier(a, b, m, 1, tr("Error in multnum_qqq()"), add, sub, &result)) return result;
   longnumber q = accumulator(m), r = accumulator(m), p(a);
   const int32_t top = std::max(add.highest_bit(), sub.highest_bit());
   for (int32_t i = 0; i <= top; ++i) {
@@ -83,7 +81,7 @@ int32_t multnum_qqq_f(longnumber& a, longnumber& b, const longnumber& m, uint8_t
   }
   longnumber add, sub;
   int32_t result;
-  if (!split_multiplier(a, b, m, 1, _("Error in multnum_qqq_f()"), add, sub, &result)) return result;
+  if (!split_multiplier(a, b, m, 1, tr("Error in multnum_qqq_f()"), add, sub, &result)) return result;
   m.count();
   longnumber p(a), q(m.used + 6), r(m.used + 6);
   add.count();
@@ -110,7 +108,7 @@ int32_t lazy_reduce(longnumber& a, longnumber& b, const longnumber& m, uint8_t r
   }
   longnumber add, sub;
   int32_t result;
-  if (!split_multiplier(a, b, m, reduce_first, _("Error in multnum_qqqq()"), add, sub, &result))
+  if (!split_multiplier(a, b, m, reduce_first, tr("Error in multnum_qqqq()"), add, sub, &result))
     return result;
   longnumber q = accumulator(m), r = accumulator(m), p(a);
   const int32_t top = std::max(add.highest_bit(), sub.highest_bit());
@@ -122,8 +120,8 @@ int32_t lazy_reduce(longnumber& a, longnumber& b, const longnumber& m, uint8_t r
       p.cheapmod(m);
     }
     if (i % 64 == 63) {
-      if (lazy_reduce_step(q, m) == 0) show_message(_("error in lazy_reduce(1)"), 3);
-      if (lazy_reduce_step(r, m) == 0) show_message(_("error in lazy_reduce(2)"), 3);
+      if (lazy_reduce_step(q, m) == 0) show_message(tr("error in lazy_reduce(1)"), 3);
+      if (lazy_reduce_step(r, m) == 0) show_message(tr("error in lazy_reduce(2)"), 3);
     }
   }
   q.submod(r, m);
@@ -146,7 +144,7 @@ int32_t quadmodul_qqqq(longnumber& a, const longnumber& m, uint8_t reduce) {
   longnumber copy(a.alloc);
   copy.copy_plain(a);
   if (multnum_qqq(a, copy, m, reduce) == -1) {
-    info_box(_("Error1 in quadmodul_qqqq"));
+    info_box(tr("Error1 in quadmodul_qqqq"));
     return -1;
   }
   return first;

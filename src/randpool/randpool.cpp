@@ -2,14 +2,13 @@
 
 #include <cstring>
 #include <ctime>
-#include <sys/random.h>
-#include <wx/intl.h>
 
 #include "bytmix/bytmix.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "common/responder.h"
 #include "common/secure.h"
 #include "hashes/lonu_hash.h"
@@ -20,25 +19,6 @@ randpool global_pool;
 namespace {
 
 using u8 = unsigned char;
-
-std::mutex script_lock;
-std::function<u8()> scripted;
-std::function<void(u8*, std::size_t)> os_source;
-
-void os_random(u8* out, std::size_t n) {
-  {
-    std::lock_guard<std::mutex> hold(script_lock);
-    if (os_source) {
-      os_source(out, n);
-      return;
-    }
-  }
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t r = getrandom(out + got, n - got, 0);
-    if (r > 0) got += static_cast<std::size_t>(r);
-  }
-}
 
 // Keystream of the pool file: the key word and the file's nonce expanded to
 // the pool's length.
@@ -59,13 +39,10 @@ bool file_keystream(const u8* nonce, u8* ks) {
 }  // namespace
 
 namespace ward {
-void set_random_source(std::function<unsigned char()> source) {
-  std::lock_guard<std::mutex> hold(script_lock);
-  scripted = std::move(source);
-}
-void set_os_random_source(std::function<void(unsigned char*, std::size_t)> source) {
-  std::lock_guard<std::mutex> hold(script_lock);
-  os_source = std::move(source);
+void install_global_pool() {
+  set_installed_random_source([](unsigned char* out, std::size_t n) {
+    randpool::get_bytes(global_pool, out, n);
+  });
 }
 }  // namespace ward
 
@@ -104,7 +81,7 @@ bool randpool::mix_in(const u8* data, int32_t length) {
 // the start-up sequence) seeds itself from the operating system.
 void randpool::seed_from_os() {
   u8 seed[pool_size];
-  os_random(seed, sizeof seed);
+  ward::os_random_bytes(seed, sizeof seed);
   std::memcpy(state_, seed, pool_size);
   ward::wipe(seed, sizeof seed);
   develop_output();
@@ -124,13 +101,7 @@ unsigned char randpool::get_byte(randpool& pool) {
 }
 
 void randpool::get_bytes(randpool& pool, unsigned char* out, std::size_t n) {
-  {
-    std::lock_guard<std::mutex> hold(script_lock);
-    if (scripted) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = scripted();
-      return;
-    }
-  }
+  if (ward::scripted_random(out, n)) return;
   std::lock_guard<std::mutex> hold(pool.lock_);
   for (std::size_t i = 0; i < n; ++i) out[i] = pool.next_byte();
 }
@@ -159,7 +130,7 @@ bool randpool::load(const wxString& path) {
   // The file's key is built in, so its contents are no secret: fresh bytes
   // from the system make later draws unpredictable all the same.
   u8 fresh[64];
-  os_random(fresh, sizeof fresh);
+  ward::os_random_bytes(fresh, sizeof fresh);
   ok = mix_in(fresh, sizeof fresh);
   ward::wipe(fresh, sizeof fresh);
   if (ok) not_loaded = 0;
@@ -194,7 +165,7 @@ bool randpool::prime(const wxString& file, const wxString& text) {
   std::vector<u8> seed(hlen + tlen + 64 + 16);
   std::memcpy(seed.data(), h.data, hlen);
   if (tlen) std::memcpy(seed.data() + hlen, t.data(), tlen);
-  os_random(seed.data() + hlen + tlen, 64);
+  ward::os_random_bytes(seed.data() + hlen + tlen, 64);
   int64_t tm[2] = {static_cast<int64_t>(ward::now_seconds()), ward::current_clock().now_ms()};
   std::memcpy(seed.data() + hlen + tlen + 64, tm, sizeof tm);
   std::lock_guard<std::mutex> hold(lock_);
@@ -211,7 +182,7 @@ bool randpool::reseed(const wxString& text) {
   wxScopedCharBuffer t = text.utf8_str();
   std::vector<u8> seed(t.length() + 64 + 16);
   if (t.length()) std::memcpy(seed.data(), t.data(), t.length());
-  os_random(seed.data() + t.length(), 64);
+  ward::os_random_bytes(seed.data() + t.length(), 64);
   int64_t tm[2] = {static_cast<int64_t>(ward::now_seconds()), ward::current_clock().now_ms()};
   std::memcpy(seed.data() + t.length() + 64, tm, sizeof tm);
   std::lock_guard<std::mutex> hold(lock_);
@@ -236,24 +207,24 @@ bool randpool::ensure_ready() {
   if (load(secrets_dir + wxT("/randpool.rnpl"))) return true;
   bool last_cancelled = false;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    show_message(_("Random Pool needs secure initialisation for proper hatching!\n"
+    show_message(tr("Random Pool needs secure initialisation for proper hatching!\n"
                    "Choose a file of your own (a photo, a document) as first seed,\n"
                    "then type some random characters."),
                  10);
     wxString file = ward::current_responder().choose_file(
-        _("Choose a file to prime random class"), wxString(), wxString(), wxT("*"), ward::fd_open | ward::fd_file_must_exist);
+        tr("Choose a file to prime random class"), wxString(), wxString(), wxT("*"), ward::fd_open | ward::fd_file_must_exist);
     last_cancelled = file.empty();
     if (last_cancelled) continue;
     wxString text;
-    ask_input(_("Type some random characters for the random pool:"), text, false);
+    ask_input(tr("Type some random characters for the random pool:"), text, false);
     bool ok = prime(file, text);
     ward::wipe(text);
     if (ok) return true;
   }
   if (last_cancelled)
-    show_message(_("you didn't select a file!\nWardlight will be closing down"), 5);
+    show_message(tr("you didn't select a file!\nWardlight will be closing down"), 5);
   else
-    show_message(_("somehow everything failed \n-> surrender!"), 5);
-  show_message(_("no success after four attempts\nWardlight will be closing down"), 5);
+    show_message(tr("somehow everything failed \n-> surrender!"), 5);
+  show_message(tr("no success after four attempts\nWardlight will be closing down"), 5);
   return false;
 }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 
 #include <wx/string.h>
@@ -66,8 +65,7 @@ class randpool {
 extern randpool global_pool;
 
 namespace ward {
-// Test seam: while set, every draw comes from this source instead.
-void set_random_source(std::function<unsigned char()> source);
-// Test seam for the operating system's random bytes (getrandom otherwise).
-void set_os_random_source(std::function<void(unsigned char*, std::size_t)> source);
+// Makes global_pool the source of ward::random_bytes; start-up calls it
+// first.  Draws follow the scripted source of common/random_source.h.
+void install_global_pool();
 }  // namespace ward

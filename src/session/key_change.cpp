@@ -2,18 +2,17 @@
 // session files, through one recoding.
 #include "session/key_change.h"
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
-#include "elliptic/ellkeys.h"
-#include "filecipher/lockfile.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/kyprep.h"
 #include "keys/key_store.h"
 #include "longnumber/longnumber.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
+#include "session/session_state.h"
 
 namespace ward::session {
 
@@ -23,22 +22,12 @@ bool derive(longnumber& key, const wxString& passphrase, const longnumber& salt,
   if (kyprep(key, passphrase, &salt, &::stretch_domain, factor,
              static_cast<int32_t>(kyprep_keylen), 0))
     return true;
-  info_box(_("Fatal error in kyprep!!"));
+  info_box(tr("Fatal error in kyprep!!"));
   return false;
 }
 
-void install_key(const longnumber& key) {
-  ::secret_file_key.copy(key, 0);
-  ::secret_file_key.lock_memory();
-}
-
 // The four hex digits at the front of a coordinate's text.
-wxString hex4(const longnumber& v) {
-  longnumber t(v);
-  std::wstring h;
-  t.to_hex(h, 0);
-  return wxString(h.substr(0, 4));
-}
+wxString hex4(const longnumber& v) { return wxString(hex_of(v).substr(0, 4)); }
 
 }  // namespace
 
@@ -81,48 +70,51 @@ hatch_outcome hatch_with(const wxString& passphrase) {
   key.lock_memory();
   if (!derive(key, passphrase, ::login_salt, stretch_factor)) return hatch_outcome::key_failed;
   const auto files = session_files_for(key, &::login_salt, stretch_factor);
-  if (files.back().bytes.empty() || !recode_secret_files(key, ::secret_file_key, files))
+  if (files.back().bytes.empty() || !recode_secret_files(key, secret_file_key(), files))
     return hatch_outcome::probe_failed;
-  install_key(key);
+  install_secret_file_key(key);
   arm_session();
   return hatch_outcome::hatched;
 }
 
 bool blank_missing_stores() {
+  using namespace ward::keys;
   const struct {
-    wxString name, key;
+    store_id name, key;
     const char *name_error, *key_error, *done;
   } pairs[] = {
-      {ward::keys::priv_name_path(), ward::keys::priv_key_path(), "error locking ell_knamfile",
+      {store_id::priv_names, store_id::priv_keys, "error locking ell_knamfile",
        "error locking ell_Keyfile", "resetted and blanked private keys"},
-      {ward::keys::pub_name_path(), ward::keys::pub_key_path(), "error locking e_ell_knamfile",
+      {store_id::pub_names, store_id::pub_keys, "error locking e_ell_knamfile",
        "error locking e_ell_Keyfile", "resetted and blanked public keys"},
   };
+  // A blank store is written in the legacy form (the container reader
+  // converts it at the first read).
+  const wxString legacy = locked_suffix(lock_form::legacy);
   bool all = true;
   for (const auto& p : pairs) {
-    // The public key file counts as present in either locked form.
-    const bool key_there = ward::file_exists(p.key + wxT("_c3")) ||
-                           (p.key == ward::keys::pub_key_path() &&
-                            ward::file_exists(p.key + wxT("_cph")));
-    if (ward::file_exists(p.name + wxT("_c3")) && key_there) continue;
+    const wxString name = store_path(p.name), key = store_path(p.key);
+    // The key file counts as present in its own locked form too.
+    const bool key_there =
+        ward::file_exists(key + legacy) || ward::file_exists(open_store(p.key).locked_path());
+    if (ward::file_exists(name + legacy) && key_there) continue;
     bool ok = true;
     for (int i = 0; ok && i < 2; ++i) {
-      const wxString& path = i == 0 ? p.name : p.key;
+      const wxString& path = i == 0 ? name : key;
       ward::atomic_file f(path);
       ok = f.ok() && f.write("  ", 2) && f.commit() &&
-           lock_file_legacy(path, ::secret_file_key, wxT("Nzjab_6_2"), 0) &&
-           !ward::file_exists(path);
-      if (!ok) info_box(_(i == 0 ? p.name_error : p.key_error));
+           lock_store_copy(path, lock_form::legacy, secret_file_key()) && !ward::file_exists(path);
+      if (!ok) info_box(tr(i == 0 ? p.name_error : p.key_error));
     }
     if (!ok) {  // the pair goes whole, so that the next start finds it missing
-      for (const wxString& path : {p.name, p.key}) {
+      for (const wxString& path : {name, key}) {
         ward::remove_file(path);
-        ward::remove_file(path + wxT("_c3"));
+        ward::remove_file(path + legacy);
       }
       all = false;
       continue;
     }
-    info_box(_(p.done));
+    info_box(tr(p.done));
   }
   return all;
 }
@@ -141,19 +133,19 @@ keypair_outcome make_first_keypair(const wxString& holder, ell_privkey* made) {
 
   const int use = key_id_in_use(key.id, 0);
   if (use & 1) {
-    show_message(_("ID in use already for private key\nYou should try another Key ID!"), 20);
+    show_message(tr("ID in use already for private key\nYou should try another Key ID!"), 20);
     return keypair_outcome::private_id_taken;
   }
   if (use & 2) {
-    show_message(_("ID in use already for public key\nYou should try another Key ID!"), 20);
+    show_message(tr("ID in use already for public key\nYou should try another Key ID!"), 20);
     return keypair_outcome::public_id_taken;
   }
   if (!append_privkey_record(key.id, name, dom.name, key.d)) return keypair_outcome::not_stored;
-  show_message(_("Private key securely stored\n in internal storage"), 3);
+  show_message(tr("Private key securely stored\n in internal storage"), 3);
   ell_pubkey pub;
   pub.set(key.q, dom, key.id, name);
   if (!append_pubkey_record(pub)) return keypair_outcome::not_stored;
-  show_message(_("public key also file saved to \nprotected internal storage!"), 2);
+  show_message(tr("public key also file saved to \nprotected internal storage!"), 2);
   return keypair_outcome::stored;
 }
 
@@ -169,12 +161,12 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
   stored.recount(1);
   stored.grow_by(4);
   if (!read || !digest_matches(old_key, stored)) {
-    info_box(_("current Password was incorrect!\n changing rejected"));
+    info_box(tr("current Password was incorrect!\n changing rejected"));
     return change_outcome::wrong_old;
   }
   longnumber salt(8);
   if (!salt.from_hex(salt_hex.ToStdWstring())) {
-    info_box(_("Fatal Error!\nNew Salt could not be read properly"));
+    info_box(tr("Fatal Error!\nNew Salt could not be read properly"));
     return change_outcome::bad_salt;
   }
   longnumber new_key(8);
@@ -183,15 +175,15 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
 
   const bool salt_changed = salt.compare(::login_salt) != 0 || factor != stretch_factor;
   const auto files = session_files_for(new_key, salt_changed ? &salt : nullptr, factor);
-  if (files.back().bytes.empty() || !recode_secret_files(new_key, ::secret_file_key, files)) {
-    info_box(_("error in recoding! \n +reject to change pw and coding"));
+  if (files.back().bytes.empty() || !recode_secret_files(new_key, secret_file_key(), files)) {
+    info_box(tr("error in recoding! \n +reject to change pw and coding"));
     return change_outcome::recode_refused;
   }
   if (salt_changed) {
     ::login_salt.copy(salt, 0);
     stretch_factor = factor;
   }
-  install_key(new_key);
+  install_secret_file_key(new_key);
   return change_outcome::changed;
 }
 

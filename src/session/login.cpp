@@ -1,13 +1,14 @@
 #include "session/login.h"
 
-#include <wx/intl.h>
+#include <utility>
 
-#include "common/messages.h"
 #include "common/files.h"
-#include "elliptic/ellkeys.h"
+#include "common/messages.h"
+#include "elliptic/kyprep.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
+#include "session/session_state.h"
 
 namespace ward::session {
 
@@ -23,40 +24,36 @@ bool derive(longnumber& key, const wxString& passphrase, bool legacy) {
                 static_cast<int32_t>(kyprep_keylen), legacy ? 1 : 0);
 }
 
-void install_key(const longnumber& key) {
-  ::secret_file_key.copy(key, 0);
-  ::secret_file_key.lock_memory();
-}
-
 }  // namespace
 
-void set_legacy_recoder(std::function<bool(const longnumber&, const longnumber&)> recode) {
-  recoder() = std::move(recode);
+legacy_recoding set_legacy_recoder(legacy_recoding recode) {
+  std::swap(recoder(), recode);
+  return recode;
 }
 
 bool load_login_salt(wxString& salt_shown) {
-  salt_shown = _("Salt: ");
+  salt_shown = tr("Salt: ");
   const wxString path = salt_file_path();
   if (!ward::file_exists(path)) {
-    info_box(_("Fatal Error NO SALT found in Login 8-O\nNo access without correct salt!\n"
+    info_box(tr("Fatal Error NO SALT found in Login 8-O\nNo access without correct salt!\n"
                "You don't happen to have a backup copy somewhere?"));
     return false;
   }
   const salt_scan scan = scan_salt_file(path);
   if (!scan.has_salt)
-    show_message(_("error,\nsalt number could not be read !?"), 10);
+    show_message(tr("error,\nsalt number could not be read !?"), 10);
   const wxString text = wxString::FromUTF8(scan.salt.c_str());
-  salt_shown = _("Salt: ") + text;
+  salt_shown = tr("Salt: ") + text;
   bool ok = ::login_salt.from_hex(text.ToStdWstring());
   if (!ok)
-    info_box(_("Fatal Error!\nLoading Salt failed!!\nNo access without correct salt!"));
+    info_box(tr("Fatal Error!\nLoading Salt failed!!\nNo access without correct salt!"));
   if (!scan.has_factor) {
-    show_message(_("warning,\nStretchfactor not specified!\nassuming 1"), 3);
+    show_message(tr("warning,\nStretchfactor not specified!\nassuming 1"), 3);
     stretch_factor = 1;
   } else if (scan.factor >= 1 && scan.factor <= 400) {
     stretch_factor = static_cast<int32_t>(scan.factor);
   } else {
-    show_message(_("warning,\nunreasonable Stretchfactor declared!\nassuming 1"), 3);
+    show_message(tr("warning,\nunreasonable Stretchfactor declared!\nassuming 1"), 3);
     stretch_factor = 1;
   }
   return ok;
@@ -66,11 +63,11 @@ login_outcome try_passphrase(const wxString& passphrase, bool legacy, const long
   longnumber candidate(8);
   candidate.lock_memory();
   if (!derive(candidate, passphrase, legacy)) {
-    info_box(_("Fatal error in kyprep!!"));
+    info_box(tr("Fatal error in kyprep!!"));
     return login_outcome::failed;
   }
   if (!digest_matches(candidate, stored)) return login_outcome::wrong;
-  install_key(candidate);
+  install_secret_file_key(candidate);
   arm_session();
   return login_outcome::right;
 }
@@ -79,17 +76,17 @@ bool recode_from_legacy(const wxString& passphrase) {
   longnumber fresh(8);
   fresh.lock_memory();
   if (!derive(fresh, passphrase, false)) {
-    info_box(_("Fatal error in kyprep!!"));
+    info_box(tr("Fatal error in kyprep!!"));
     return false;
   }
-  show_message(_("recoding to non-legacy!"), 2);
+  show_message(tr("recoding to non-legacy!"), 2);
   auto& recode = recoder();
   if (!recode) {
-    info_box(_("recoding failed,\nthe legacy passphrase stays in force"));
+    info_box(tr("recoding failed,\nthe legacy passphrase stays in force"));
     return true;
   }
-  if (recode(fresh, ::secret_file_key)) {
-    install_key(fresh);
+  if (recode(fresh, secret_file_key())) {
+    install_secret_file_key(fresh);
     write_check_file(fresh);
   }
   return true;

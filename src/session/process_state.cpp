@@ -2,6 +2,9 @@
 
 #include "common/builtin.h"
 #include "common/messages.h"
+#include "elliptic/key_session.h"
+#include "elliptic/maintainer.h"
+#include "elliptic/store_file.h"
 #include "randpool/randpool.h"
 
 // Construction order is the order of definition below.
@@ -44,7 +47,8 @@ unsigned char local_secrets = 1;
 int32_t def_hash_index = -1;
 int32_t def_cip_index = -1;
 const uint64_t inactivity_limit = 900;
-bool stores_locked = true;
+// The stores' own flag, under the name the shell uses.
+bool& stores_locked = ward::keys::stores_locked();
 
 unsigned char close_after_dialog = 0;
 int64_t last_activity = 0;

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
 #include "longnumber/longnumber.h"
 
 // GnuPG command prefix: "none " until chosen, "gpg " or "gpg2 ", and "none"
@@ -52,7 +52,7 @@ extern unsigned char local_secrets;        // 1: the secrets folder is ./x_secre
 extern int32_t def_hash_index;             // -1: unset
 extern int32_t def_cip_index;              // -1: unset
 extern const uint64_t inactivity_limit;    // 900 s
-extern bool stores_locked;                 // stores stay enciphered between accesses
+extern bool& stores_locked;                // stores stay enciphered between accesses
 
 // The session guard's words (session/session_guard.h).
 extern unsigned char close_after_dialog;

@@ -15,39 +15,35 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/store_file.h"
+#include "elliptic/store_records.h"
 #include "filecipher/lockfile.h"
-#include "keys/key_store.h"
-#include "keys/store_scan.h"
 #include "longnumber/longnumber.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 
-using ward::keys::tr;
 
 namespace ward::session {
 
 namespace {
 
-const wxString kLegacyAlgo = wxT("Nzjab_6_2");
-const wxString kContainerAlgo = wxT("A_erm_8x");
-
 struct store_kind {
-  const char* name;
-  bool container;
+  ward::keys::store_id id;
   const char* unlock_error;
   const char* lock_error;
 };
 
 // In the order the stores are recoded; the private name store comes first.
 const store_kind kStores[] = {
-    {"ell_knamfile.knf", false,
+    {ward::keys::store_id::priv_names,
      "error unlocking ell_knamfile,knf_c3\nsecret files must all be present\nrecoding rejected",
      "error locking ell_knamfile"},
-    {"ell_Keyfile.kyf", false, "error unlocking ell_Keyfile", "error locking ell_Keyfile"},
-    {"e_ell_knamfile.knf", false, "error unlocking e_ell_knamfile", "error locking e_ell_knamfile"},
-    {"e_ell_Keyfile.kyf", true, "error unlocking e_ell_Keyfile", "error locking e_ell_Keyfile"},
+    {ward::keys::store_id::priv_keys, "error unlocking ell_Keyfile", "error locking ell_Keyfile"},
+    {ward::keys::store_id::pub_names, "error unlocking e_ell_knamfile",
+     "error locking e_ell_knamfile"},
+    {ward::keys::store_id::pub_keys, "error unlocking e_ell_Keyfile",
+     "error locking e_ell_Keyfile"},
 };
 
 wxString in_secrets(const wxString& name) { return secrets_dir + wxT("/") + name; }
@@ -155,41 +151,38 @@ bool commit(std::vector<replacement>& list, const staging& st) {
 // that is not a whole record refuses the conversion.
 bool convert_privkeys(const std::string& in, const longnumber& new_key, const longnumber& old_key,
                       std::string& out, int& count) {
-  using ward::keys::max_d_digits;
-  using ward::keys::max_value_bytes;
-  ward::keys::store_scan sc(in);
+  using namespace ward::keys;
+  record_reader rr(in, {record_form::privkey,
+                        {max_value_bytes, max_value_bytes, max_value_bytes, max_d_digits},
+                        ward::overlong::leave_standing});
   count = 0;
   out.clear();
-  std::string id, name, dom, dtext, dnew;
+  store_record rec;
+  std::string dnew;
   bool ok = true;
-  for (;;) {
-    sc.ws();
-    if (sc.at_end()) break;
-    if (!(sc.field("id:", max_value_bytes, id) && sc.field("Name:", max_value_bytes, name) &&
-          sc.field("DomainName:", max_value_bytes, dom) &&
-          sc.field("d:", max_d_digits, dtext))) {
+  while (!rr.at_end()) {
+    if (rr.values(rec) < value_count(record_form::privkey)) {
       info_box(tr("Error in private key conversion\nsome keyinfo would be lost!\nrecoding rejected"));
       ok = false;
       break;
     }
     longnumber d(8);
     d.lock_memory();
-    if (!ward::keys::read_d_field(dtext, old_key, d)) {
+    if (!read_d_field(rec.dfield(), old_key, d)) {
       info_box(tr("error reading d in recode Keyfile"));
       ok = false;
       break;
     }
-    if (!ward::keys::make_d_field(d, new_key, dnew)) {
+    if (!make_d_field(d, new_key, dnew)) {
       d.wipe();
       info_box(tr("Error in private key conversion\nsome keyinfo would be lost!\nrecoding rejected"));
       ok = false;
       break;
     }
     d.wipe();
-    out += ward::keys::priv_key_recode(id, name, dom, dnew);
+    out += priv_key_recode(rec.id(), rec.holder(), rec.domain(), dnew);
     ++count;
   }
-  ward::wipe(dtext);
   ward::wipe(dnew);
   if (!ok) ward::wipe(out);
   return ok;
@@ -197,13 +190,12 @@ bool convert_privkeys(const std::string& in, const longnumber& new_key, const lo
 
 bool unlock_staged(const store_kind& s, const wxString& plain, const longnumber& key,
                    bool ask_on_bad_mac) {
-  return s.container ? unlock_file_keep(plain, key, 0, ask_on_bad_mac ? 0 : 1)
-                     : unlock_file_legacy_keep(plain, key, kLegacyAlgo, 0);
+  return ward::keys::unlock_store_copy(plain, ward::keys::store_lock_form(s.id), key,
+                                       !ask_on_bad_mac);
 }
 
 bool lock_staged(const store_kind& s, const wxString& plain, const longnumber& key) {
-  return s.container ? lock_file(plain, key, kContainerAlgo, 0)
-                     : lock_file_legacy(plain, key, kLegacyAlgo, 0);
+  return ward::keys::lock_store_copy(plain, ward::keys::store_lock_form(s.id), key);
 }
 
 // One store: copy its locked form into the staging folder, unlock it there
@@ -211,17 +203,18 @@ bool lock_staged(const store_kind& s, const wxString& plain, const longnumber& k
 // locked form gives the same plain text back.
 bool stage_store(const store_kind& s, const longnumber& new_key, const longnumber& old_key,
                  const staging& st, std::vector<replacement>& list, recode_report& rep) {
-  const wxString name = wxString::FromUTF8(s.name);
-  const wxString live = in_secrets(name);
+  const bool container = ward::keys::store_lock_form(s.id) == ward::keys::lock_form::container;
+  const wxString name = wxString::FromUTF8(ward::keys::store_name(s.id));
+  const wxString live = ward::keys::store_path(s.id);
   const wxString plain = st.path(name);
-  const wxString suffix = s.container ? wxT("_cph") : wxT("_c3");
+  const wxString suffix = ward::keys::locked_suffix(ward::keys::store_lock_form(s.id));
   bool from_legacy = false;
   if (ward::file_exists(live + suffix)) {
     if (!copy_whole(live + suffix, plain + suffix)) {
       info_box(tr(s.unlock_error));
       return false;
     }
-  } else if (s.container && ward::file_exists(live + wxT("_c3"))) {
+  } else if (container && ward::file_exists(live + wxT("_c3"))) {
     // Only the legacy form: the container reader converts it.
     if (!copy_whole(live + wxT("_c3"), plain + wxT("_c3"))) {
       info_box(tr(s.unlock_error));
@@ -242,7 +235,7 @@ bool stage_store(const store_kind& s, const longnumber& new_key, const longnumbe
   ward::remove_file(plain);
 
   const std::string* fresh = &content;
-  if (name == wxT("ell_Keyfile.kyf")) {
+  if (s.id == ward::keys::store_id::priv_keys) {
     int count = 0;
     if (!convert_privkeys(content, new_key, old_key, converted, count)) {
       ward::wipe(content);

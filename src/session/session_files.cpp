@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "longnumber/longnumber.h"
 
 namespace ward::session {
@@ -31,12 +32,7 @@ bool digest_matches(const longnumber& candidate, const longnumber& stored) {
   return make_check_digest(digest) && digest.compare(stored) == 0;
 }
 
-std::string salt_text(const longnumber& salt) {
-  longnumber s(salt);
-  std::wstring hex;
-  if (!s.to_hex(hex, 0)) return std::string();
-  return std::string(hex.begin(), hex.end());
-}
+std::string salt_text(const longnumber& salt) { return hex_of(salt); }
 
 bool write_salt_file(const longnumber& salt, int factor) {
   const std::string text =
@@ -62,20 +58,22 @@ bool append_old_salt(const longnumber& salt) {
 
 salt_scan scan_salt_file(const wxString& path) {
   salt_scan r;
-  std::FILE* f = ward::open_file(path, "r");
-  if (!f) return r;
+  std::string text;
+  if (!ward::read_file(path, text)) return r;
   r.opened = true;
-  char token[101] = {0};
-  if (std::fscanf(f, " salt:%100s", token) == 1) {
+  ward::text_scan sc(text);
+  std::string token;
+  sc.ws();
+  if (sc.lit("salt:") && sc.token(100, ward::overlong::split, token)) {
     r.has_salt = true;
-    r.salt = token;
+    r.salt = token.c_str();
   }
-  int factor = 0;
-  if (std::fscanf(f, " stretchfactor: %i ", &factor) == 1) {
+  long factor = 0;
+  sc.ws();
+  if (sc.lit("stretchfactor:") && sc.number(factor)) {
     r.has_factor = true;
     r.factor = factor;
   }
-  std::fclose(f);
   return r;
 }
 

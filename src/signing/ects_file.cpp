@@ -7,17 +7,17 @@
 #include <unistd.h>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
 #include "signing/signature_file.h"
 
 namespace ward::stamp {
 
 namespace {
-
-wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 const char kFailed[] = "Error!\nFailed to create timestamp.";
 
@@ -76,9 +76,7 @@ wxString work_dir::write(int random_bytes, const void* bytes, size_t n) {
   if (dir_.empty()) return wxString();
   longnumber name;
   name.makerandom(random_bytes);
-  std::wstring hex;
-  name.to_hex(hex, 0);
-  const wxString path = make_temp_file(dir_, wxString(hex));
+  const wxString path = make_temp_file(dir_, wxString(hex_of(name)));
   if (path.empty()) return wxString();
   files_.push_back(path);
   std::FILE* f = open_file(path, "wb");
@@ -234,14 +232,20 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
 // ---------------------------------------------------------------------------
 
 claim claimed_signer(const wxString& stamp, wxString& name) {
-  std::FILE* f = open_file(stamp, "r");
-  if (!f) {
+  std::string text;
+  if (!read_file(stamp, text)) {
     info_box(tr("file opening error"));
     return claim::cannot_open;
   }
-  std::vector<char> word(1001);
-  auto next = [&] { return std::fscanf(f, " %1000s ", word.data()) == 1; };
-  auto is_by = [&] { return std::strcmp(word.data(), "by") == 0; };
+  text_scan sc(text);
+  // Words as " %1000s " reads them.
+  std::string word;
+  auto next = [&] {
+    if (!sc.token(1000, overlong::split, word)) return false;
+    sc.ws();
+    return true;
+  };
+  auto is_by = [&] { return std::strcmp(word.c_str(), "by") == 0; };
   const wxString warning = tr("warning:\nCould not read claimed signer name!");
   int count = 0;
   while (count < 20 && next()) ++count;
@@ -259,13 +263,12 @@ claim claimed_signer(const wxString& stamp, wxString& name) {
       show_message(warning, 3);
       name = wxT("unknown");
     } else if (next()) {
-      name = wxString::FromUTF8(word.data());
+      name = wxString::FromUTF8(word.c_str());
     } else {
       show_message(count == 20 ? warning : tr("warning:\nCould still not read claimed signer name!"), 3);
       name = wxT("unknown");
     }
   }
-  std::fclose(f);
   return result;
 }
 

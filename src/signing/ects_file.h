@@ -15,7 +15,7 @@
 
 #include <wx/string.h>
 
-#include "elliptic/ellkeys.h"
+#include "elliptic/ell_keys.h"
 #include "signing/timing_block.h"
 
 namespace ward::stamp {

@@ -3,13 +3,15 @@
 #include <memory>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "session/session_state.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
+#include "elliptic/maintainer.h"
 #include "session/process_state.h"
+#include "session/session_state.h"
 #include "signing/signature_file.h"
 
 namespace ward::signing {
@@ -52,7 +54,7 @@ wxString folder_of(const wxString& path) {
 }
 
 wxString several_summary(const several_result& r) {
-  return wxString::Format(wxGetTranslation("signed %i files out of %i requests\n %i signjobs failed."),
+  return wxString::Format(tr("signed %i files out of %i requests\n %i signjobs failed."),
                           r.files - r.failed, r.files, r.failed);
 }
 
@@ -60,7 +62,7 @@ sign_session::sign_session() = default;
 
 sign_session::~sign_session() {
   if (thread_present) {
-    show_message(wxGetTranslation(
+    show_message(tr(
                      "Obsolete Precalculation thread still running\nMust clean up!\n\nPlease wait!"),
                  1);
     discard_thread();
@@ -70,12 +72,12 @@ sign_session::~sign_session() {
 void sign_session::open() {
   if (is_placeholder_privkey(current_privkey())) {
     if (!load_privkey_by_id(current_privkey(), ::default_privkey_name)) {
-      show_message(wxGetTranslation("Could not load default private key!"), 5);
+      show_message(tr("Could not load default private key!"), 5);
       ::default_privkey_name = wxT("empty");
     }
   }
   if (domain_list().get_by_name(key_domain, current_privkey().domain_name) < 0) {
-    show_message(wxGetTranslation("Warning, could not find default keys domain"), 3);
+    show_message(tr("Warning, could not find default keys domain"), 3);
     return;
   }
   start_precalc();
@@ -90,7 +92,7 @@ bool sign_session::ensure_key() {
   if (!name.empty() && name != wxT("empty") && load_privkey_by_id(key, name) &&
       !is_placeholder_privkey(key))
     return true;
-  show_message(wxGetTranslation("No private key loaded!\nPlease select your key first.\n\n  "
+  show_message(tr("No private key loaded!\nPlease select your key first.\n\n  "
                                 "SIGNING REFUSED!"),
                8);
   return false;
@@ -113,10 +115,10 @@ void sign_session::start_precalc() {
   precalc_domain = key_domain.name;
   bool ok = true;
   if (t->Create() != wxTHREAD_NO_ERROR) {
-    show_message(wxGetTranslation("Can't create the precalc thread!"), 3);
+    show_message(tr("Can't create the precalc thread!"), 3);
     ok = false;
   } else if (t->Run() != wxTHREAD_NO_ERROR) {
-    show_message(wxGetTranslation("Can't run the precalc thread!"), 3);
+    show_message(tr("Can't run the precalc thread!"), 3);
     ok = false;
   }
   if (!ok) {
@@ -141,7 +143,7 @@ int sign_session::create_signature(const wxString& field, int hash_index, bool d
   if (!ensure_key() || !key_domain_for_key()) return 0;
   const wxString file = field.BeforeFirst(wxT('\n'));
   if (!ward::file_exists(file)) {
-    show_message(wxGetTranslation("File to sign does not exist\naborting"), 4);
+    show_message(tr("File to sign does not exist\naborting"), 4);
     return 0;
   }
   wxString hash_id = hash_id_of(hash_index);
@@ -149,29 +151,29 @@ int sign_session::create_signature(const wxString& field, int hash_index, bool d
   int res;
   if (deterministic) {
     wxString word;
-    if (ask_input(wxGetTranslation("Give short determinate word"), word) == 1)
+    if (ask_input(tr("Give short determinate word"), word) == 1)
       res = sign_file(file, key_domain, current_privkey(), r, s, hash_id, 1, 1, &word);
     else
       res = sign_file(file, key_domain, current_privkey(), r, s, hash_id, 1, 1, nullptr);
   } else {
     if (!thread_present) {
       start_precalc();
-      show_message(wxGetTranslation("No precalculation thread running yet!?!\nStarting immediately!!!"),
+      show_message(tr("No precalculation thread running yet!?!\nStarting immediately!!!"),
                    3);
     }
     discard_thread();
-    if (context.flags[2]) show_message(wxGetTranslation("Warning\nusing ke a second time!!!?!"), 3);
+    if (context.flags[2]) show_message(tr("Warning\nusing ke a second time!!!?!"), 3);
     res = context.sign_file(file, key_domain, current_privkey(), r, s, hash_id);
     context.flags[2] = 1;
   }
   if (res < 0) return 0;
   if (ward::file_exists(file + wxT(".ecsg")) &&
-      !ask_yes_no(wxGetTranslation("Elliptic Signature is already present\n overwrite(OK) or Cancel?")))
+      !ask_yes_no(tr("Elliptic Signature is already present\n overwrite(OK) or Cancel?")))
     return 0;
   if (!write_ecsg_file(file, key_domain.name, r, s, hash_id)) return 0;
   ::default_privkey_name = current_privkey().id;
   if (!deterministic) start_precalc();
-  show_message(wxGetTranslation("Signature was created (*.ecsg) \n in directory of signed document."),
+  show_message(tr("Signature was created (*.ecsg) \n in directory of signed document."),
                5);
   return 1;
 }
@@ -179,11 +181,11 @@ int sign_session::create_signature(const wxString& field, int hash_index, bool d
 bool sign_session::sign_several(int hash_index, bool deterministic, several_result& result) {
   result = several_result();
   wxArrayString paths;
-  if (!ward::current_responder().choose_files(wxGetTranslation("Select files for signing"),
+  if (!ward::current_responder().choose_files(tr("Select files for signing"),
                                               start_folder(), wxT("*"), paths))
     paths.Clear();
   if (paths.IsEmpty()) {
-    show_message(wxGetTranslation("No file selected, do nothing!"), 2);
+    show_message(tr("No file selected, do nothing!"), 2);
     return false;
   }
   ::sign_work_path = folder_of(paths.Last());
@@ -194,13 +196,13 @@ bool sign_session::sign_several(int hash_index, bool deterministic, several_resu
   discard_thread();
   const int n = static_cast<int>(paths.GetCount());
   std::unique_ptr<ward::progress_notice> progress = ward::current_responder().progress(
-      wxGetTranslation("Signing Progress"), wxGetTranslation("Working hard :-)"), n + 1,
+      tr("Signing Progress"), tr("Working hard :-)"), n + 1,
       progress_app_modal | progress_auto_hide);
   wxString word;
   if (deterministic) {
-    if (ask_input(wxGetTranslation("Give short determinate word"), word) != 1) word.clear();
+    if (ask_input(tr("Give short determinate word"), word) != 1) word.clear();
     if (word.length() > max_word_chars) {
-      info_box(wxGetTranslation("Alert! suggested determinate excessively long\n truncating!"));
+      info_box(tr("Alert! suggested determinate excessively long\n truncating!"));
       word.Truncate(max_word_chars);
     }
   }
@@ -209,7 +211,7 @@ bool sign_session::sign_several(int hash_index, bool deterministic, several_resu
     if (progress) progress->update(i, wxString());
     const wxString& path = paths[static_cast<size_t>(i)];
     if (!ward::file_exists(path)) {
-      show_message(wxGetTranslation("File to sign does not exist\nskipping."), 1);
+      show_message(tr("File to sign does not exist\nskipping."), 1);
       ++result.failed;
       continue;
     }
@@ -217,7 +219,7 @@ bool sign_session::sign_several(int hash_index, bool deterministic, several_resu
     wxString id = hash_id;
     if (sign_file(path, key_domain, current_privkey(), r, s, id, 0, deterministic ? 1 : 0,
                   &word) < 0) {
-      show_message(wxString::Format(wxGetTranslation("signing failed at signature number %i"), i),
+      show_message(wxString::Format(tr("signing failed at signature number %i"), i),
                    1);
       ++result.failed;
       continue;
@@ -237,7 +239,7 @@ void sign_session::key_selected() {
   if (key.domain_name == current_domain().name)
     key_domain = current_domain();
   else if (domain_list().get_by_name(key_domain, key.domain_name) < 0)
-    show_message(wxGetTranslation("Domain of Key unknown!\nMust import key-domain first\ncannot sign."),
+    show_message(tr("Domain of Key unknown!\nMust import key-domain first\ncannot sign."),
                  8);
   if (key.domain_name != precalc_domain) {
     discard_thread();

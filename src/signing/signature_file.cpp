@@ -3,35 +3,27 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <vector>
-
-#include <wx/intl.h>
 
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 
 namespace ward::signing {
 
 namespace {
-
-std::string hex_msb(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 std::string utf8(const wxString& s) {
   const wxScopedCharBuffer b = s.utf8_str();
   return std::string(b.data(), b.length());
 }
 
-// One pattern "LABEL %Ns " into buf; true when it assigned a value.
-bool scan_field(std::FILE* f, const char* label, int width, std::vector<char>& buf) {
-  buf.assign(static_cast<size_t>(width) + 1, '\0');
-  const std::string pattern = std::string(label) + " %" + std::to_string(width) + "s ";
-  return std::fscanf(f, pattern.c_str(), buf.data()) == 1;
+// One pattern "LABEL %Ns ": the label where the reader stands, the value,
+// the white space after it.  True when a value was read.
+bool scan_field(ward::text_scan& sc, const char* label, int width, std::string& value) {
+  if (!sc.lit(label) || !sc.token(static_cast<size_t>(width), ward::overlong::split, value))
+    return false;
+  sc.ws();
+  return true;
 }
 
 }  // namespace
@@ -74,7 +66,7 @@ bool is_list_signature_hash(const wxString& id) {
 
 std::string ecsg_text(const wxString& domain_name, const longnumber& r, const longnumber& s,
                       const wxString& hash_id) {
-  return "Domnam: " + utf8(domain_name) + "\n r: " + hex_msb(r) + "\n s: " + hex_msb(s) +
+  return "Domnam: " + utf8(domain_name) + "\n r: " + hex_of(r) + "\n s: " + hex_of(s) +
          " " + "\nHash: " + utf8(hash_id) + " ";
 }
 
@@ -89,43 +81,29 @@ bool write_ecsg_file(const wxString& document, const wxString& domain_name,
   if (ok) ok = out.commit();
   if (!ok) {
     out.discard();
-    info_box(wxGetTranslation("Could not write signature file\n") + path +
-             wxGetTranslation("\nnothing was signed!"));
+    info_box(tr("Could not write signature file\n") + path +
+             tr("\nnothing was signed!"));
   }
   return ok;
 }
 
-ecsg_status read_ecsg_file(const wxString& path, const ecsg_widths& w, bool binary,
+ecsg_status read_ecsg_file(const wxString& path, const ecsg_widths& w, bool /*binary*/,
                            ecsg_fields& out) {
-  std::FILE* f = ward::open_file(path, binary ? "rb" : "r");
-  if (!f) return ecsg_status::cannot_open;
-  std::vector<char> buf;
-  ecsg_status st = ecsg_status::ok;
-  auto number = [&](longnumber& v) {
-    const wxString t = wxString::FromUTF8(buf.data());
-    v.from_hex(t.ToStdWstring());
-  };
-  if (!scan_field(f, "Domnam:", w.domain, buf)) {
-    st = ecsg_status::no_domain;
-  } else {
-    out.domain_name = wxString::FromUTF8(buf.data());
-    if (!scan_field(f, "r:", w.r, buf)) {
-      st = ecsg_status::no_r;
-    } else {
-      number(out.r);
-      if (!scan_field(f, "s:", w.s, buf)) {
-        st = ecsg_status::no_s;
-      } else {
-        number(out.s);
-        if (scan_field(f, "Hash:", w.hash, buf))
-          out.hash_id = wxString::FromUTF8(buf.data());
-        else
-          st = ecsg_status::no_hash;
-      }
-    }
-  }
-  std::fclose(f);
-  return st;
+  std::string text;
+  if (!ward::read_file(path, text)) return ecsg_status::cannot_open;
+  ward::text_scan sc(text);
+  std::string buf;
+  auto value = [&] { return wxString::FromUTF8(buf.c_str()); };
+  auto number = [&](longnumber& v) { v.from_hex(value().ToStdWstring()); };
+  if (!scan_field(sc, "Domnam:", w.domain, buf)) return ecsg_status::no_domain;
+  out.domain_name = value();
+  if (!scan_field(sc, "r:", w.r, buf)) return ecsg_status::no_r;
+  number(out.r);
+  if (!scan_field(sc, "s:", w.s, buf)) return ecsg_status::no_s;
+  number(out.s);
+  if (!scan_field(sc, "Hash:", w.hash, buf)) return ecsg_status::no_hash;
+  out.hash_id = value();
+  return ecsg_status::ok;
 }
 
 }  // namespace ward::signing

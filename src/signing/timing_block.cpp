@@ -1,12 +1,10 @@
 #include "signing/timing_block.h"
 
-#include <cstring>
-
 #include <wx/filename.h>
-#include <wx/intl.h>
 
 #include "bytmix/bytmix.h"
 #include "common/messages.h"
+#include "common/text_scan.h"
 #include "hashes/jh.h"
 #include "hashes/lonu_hash.h"
 #include "hashes/sha2_file.h"
@@ -146,61 +144,40 @@ bool combined_digest(const longnumber& doc_digest, const longnumber& timing_dige
 // them; a width cuts a longer run into several words.
 
 namespace {
-bool is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-class word_reader {
- public:
-  explicit word_reader(const std::string& s) : s_(s) {}
-  void skip_white() {
-    while (pos_ < s_.size() && is_white((unsigned char)s_[pos_])) ++pos_;
-  }
-  bool at_end() const { return pos_ >= s_.size(); }
-  // " %Ns": white space, then at most width non-white bytes; false for none.
-  bool word(wxString& out, size_t width) {
-    skip_white();
-    return word_here(out, width);
-  }
-  // " literal %Ns".
-  bool labelled(const char* label, wxString& out, size_t width) {
-    skip_white();
-    const size_t n = std::strlen(label);
-    if (s_.compare(pos_, n, label) != 0) return false;
-    pos_ += n;
-    return word(out, width);
-  }
-  // " literal", then the rest of that line's first word (may be empty).
-  bool labelled_in_line(const char* label, wxString& out, size_t width) {
-    skip_white();
-    const size_t n = std::strlen(label);
-    if (s_.compare(pos_, n, label) != 0) return false;
-    pos_ += n;
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
-    out.clear();
-    if (pos_ < s_.size() && s_[pos_] != '\n' && s_[pos_] != '\r') word_here(out, width);
-    return true;
-  }
+// " %Ns".
+bool word(text_scan& r, wxString& out, size_t width) {
+  std::string t;
+  if (!r.token(width, overlong::split, t)) return false;
+  out = wxString::FromUTF8(t.data(), t.size());
+  return true;
+}
 
- private:
-  bool word_here(wxString& out, size_t width) {
-    const size_t start = pos_;
-    while (pos_ < s_.size() && pos_ - start < width && !is_white((unsigned char)s_[pos_])) ++pos_;
-    if (pos_ == start) return false;
-    out = wxString::FromUTF8(s_.data() + start, pos_ - start);
-    return true;
-  }
-  const std::string& s_;
-  size_t pos_ = 0;
-};
+// " literal %Ns".
+bool labelled(text_scan& r, const char* label, wxString& out, size_t width) {
+  r.ws();
+  return r.lit(label) && word(r, out, width);
+}
+
+// " literal", then the rest of that line's first word (may be empty).
+bool labelled_in_line(text_scan& r, const char* label, wxString& out, size_t width) {
+  r.ws();
+  if (!r.lit(label)) return false;
+  std::string t;
+  out.clear();
+  if (r.token_in_line(width, overlong::split, t)) out = wxString::FromUTF8(t.data(), t.size());
+  return true;
+}
 
 bool fail(const char* text, int seconds = 2) {
-  show_message(wxGetTranslation(wxString::FromUTF8(text)), seconds);
+  show_message(tr(text), seconds);
   return false;
 }
 
 // Reads words until one equals key; each lands in `into`.  False at the end.
-bool seek_word(word_reader& r, const wxChar* key, wxString& into) {
+bool seek_word(text_scan& r, const wxChar* key, wxString& into) {
   wxString w;
-  while (r.word(w, 500)) {
+  while (word(r, w, 500)) {
     into = w;
     if (w == key) return true;
   }
@@ -209,25 +186,26 @@ bool seek_word(word_reader& r, const wxChar* key, wxString& into) {
 }  // namespace
 
 bool read_timing_block(const std::string& block, timing_data& d) {
-  word_reader r(block);
+  text_scan r(block);
   wxString w;
-  if (!r.word(w, 500) || !r.word(w, 500)) return fail("b_b read error");
-  if (!r.labelled("Timestamping", d.file, 500)) return fail("filename read error");
+  if (!word(r, w, 500) || !word(r, w, 500)) return fail("b_b read error");
+  if (!labelled(r, "Timestamping", d.file, 500)) return fail("filename read error");
   seek_word(r, wxT("for"), d.date);
-  if (!r.word(d.client, 500)) return fail("client read error");
+  if (!word(r, d.client, 500)) return fail("client read error");
   seek_word(r, wxT("at:"), d.date);
-  if (!r.word(d.date, 500)) return fail("date read error 2");
-  if (!r.word(d.time, 500)) return fail("timeread error");
-  if (!r.word(d.zone, 500)) return fail("zone read error");
+  if (!word(r, d.date, 500)) return fail("date read error 2");
+  if (!word(r, d.time, 500)) return fail("timeread error");
+  if (!word(r, d.zone, 500)) return fail("zone read error");
   for (;;) {
-    if (!r.word(w, 500)) return fail("incomple time file, \naborting read!", 3);
+    if (!word(r, w, 500)) return fail("incomple time file, \naborting read!", 3);
     if (w == wxT("by")) break;
     d.zone << wxT("_") << w;
   }
-  if (!r.word(d.stamper, 500)) return fail("stampername read error, \naborting read");
-  if (!r.labelled("using_key:", d.key_id, 500))
+  if (!word(r, d.stamper, 500)) return fail("stampername read error, \naborting read");
+  if (!labelled(r, "using_key:", d.key_id, 500))
     return fail("stamper key ID read error, \naborting read");
-  if (!r.labelled_in_line("Comment:", d.comment, 1000)) return fail("Comment read error\naborting read");
+  if (!labelled_in_line(r, "Comment:", d.comment, 1000))
+    return fail("Comment read error\naborting read");
   return true;
 }
 

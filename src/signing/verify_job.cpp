@@ -1,10 +1,10 @@
 #include "signing/verify_job.h"
 
-#include <wx/intl.h>
-
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/ell_sig.h"
 #include "keys/key_store.h"
 #include "session/session_state.h"
 #include "signing/signature_file.h"
@@ -50,7 +50,7 @@ bool hex_number(longnumber& v, const wxString& text) {
 
 bool name_too_long(const wxString& name) {
   if (name.length() <= max_name_chars) return false;
-  info_box(wxGetTranslation("Alert! Filename excessively long\n refusing!\nmust check for malicious attack!"));
+  info_box(tr("Alert! Filename excessively long\n refusing!\nmust check for malicious attack!"));
   return true;
 }
 
@@ -84,13 +84,13 @@ prove_result prove_signature(const prove_input& in, wxString& file_name, bool* t
   const wxString doc = in.document;
   if (name_too_long(doc)) return prove_result::stopped;
   if (!ward::file_exists(doc)) {
-    info_box(wxGetTranslation("File:\n") + doc + wxGetTranslation("\n does not exist !?!??"));
+    info_box(tr("File:\n") + doc + tr("\n does not exist !?!??"));
     return prove_result::stopped;
   }
   const long long size = document_size(doc);
   bool use_thread = true;
   if (size > verify_thread_limit) {
-    show_message(wxString::Format(wxGetTranslation("File is longer than %ld MB.\nMay take long to "
+    show_message(wxString::Format(tr("File is longer than %ld MB.\nMay take long to "
                                                    "hash,\nno precalculation!"),
                                   static_cast<long>(size / 1000000)),
                  4);
@@ -100,54 +100,54 @@ prove_result prove_signature(const prove_input& in, wxString& file_name, bool* t
   const wxString sig = in.signature_file;
   if (name_too_long(sig)) return prove_result::stopped;
   if (!ward::file_exists(sig)) {
-    info_box(wxGetTranslation("VIDA-Signature-File does not exist"));
+    info_box(tr("VIDA-Signature-File does not exist"));
     return prove_result::stopped;
   }
   ecsg_fields f;
   switch (read_ecsg_file(sig, verify_widths, true, f)) {
     case ecsg_status::cannot_open:
-      info_box(wxGetTranslation("file opening error"));
+      info_box(tr("file opening error"));
       return prove_result::stopped;
     case ecsg_status::no_domain:
-      info_box(wxGetTranslation("Domnam read error"));
+      info_box(tr("Domnam read error"));
       return prove_result::stopped;
     case ecsg_status::no_r:
-      info_box(wxGetTranslation("Parameter r read error"));
+      info_box(tr("Parameter r read error"));
       return prove_result::stopped;
     case ecsg_status::no_s:
-      info_box(wxGetTranslation("Parameter s read error"));
+      info_box(tr("Parameter s read error"));
       return prove_result::stopped;
     case ecsg_status::no_hash:
-      info_box(wxGetTranslation("Warning, \ncould not read Hash specifier"));
+      info_box(tr("Warning, \ncould not read Hash specifier"));
       f.hash_id = wxT("Nzjab_6_2");
       break;
     case ecsg_status::ok:
       if (!is_signature_hash(f.hash_id))
-        show_message(wxGetTranslation("warning: unknown Hash specifier!"), 5);
+        show_message(tr("warning: unknown Hash specifier!"), 5);
       break;
   }
   if (f.domain_name != in.key_domain) {
-    info_box(wxGetTranslation("Domain name conflict!\nSignature claimed domain: ") + f.domain_name +
-             wxGetTranslation("\n                  key claimed domain: ") + in.key_domain +
-             wxGetTranslation("\n You Must get this straight! \nWill not prove in ambiguous domain!"));
+    info_box(tr("Domain name conflict!\nSignature claimed domain: ") + f.domain_name +
+             tr("\n                  key claimed domain: ") + in.key_domain +
+             tr("\n You Must get this straight! \nWill not prove in ambiguous domain!"));
     return prove_result::stopped;
   }
   ell_domain dom;
   if (!domain_named(f.domain_name, dom)) {
-    show_message(wxGetTranslation("key/signature_domain doesn't match any in the ellipse "
+    show_message(tr("key/signature_domain doesn't match any in the ellipse "
                                   "portfolio\n\nCAN NOT VERIFY !\n\nPlease import domain matching "
                                   "key-domain!"),
                  10);
     return prove_result::stopped;
   }
   ell_point point;
-  if (in.signer && !point.assign(in.signer->q)) info_box(wxGetTranslation("copy ep error"));
+  if (in.signer && !point.assign(in.signer->q)) info_box(tr("copy ep error"));
   // The coordinates on screen decide, whatever the record holds.
   hex_number(point.x, in.ax);
   hex_number(point.y, in.ay);
   point.neutral = 0;
   if (!point.is_on_curve(dom)) {
-    box(wxGetTranslation("Public key is incompatible with own domain\n will not even try to verify!"));
+    box(tr("Public key is incompatible with own domain\n will not even try to verify!"));
     return prove_result::rejected_off_curve;
   }
   bool verdict = false;
@@ -156,10 +156,10 @@ prove_result prove_signature(const prove_input& in, wxString& file_name, bool* t
     t = new ver_Thread(&verdict, &doc, &dom, &point, &f.r, &f.s, &f.hash_id);
     verify_thread = t;
     if (t->Create() != wxTHREAD_NO_ERROR) {
-      show_message(wxGetTranslation("Can't create the precalc thread!\ntrying direct call!"), 3);
+      show_message(tr("Can't create the precalc thread!\ntrying direct call!"), 3);
       use_thread = false;
     } else if (t->Run() != wxTHREAD_NO_ERROR) {
-      show_message(wxGetTranslation("Can't run the precalc thread!\ntrying direct call!"), 3);
+      show_message(tr("Can't run the precalc thread!\ntrying direct call!"), 3);
       use_thread = false;
     }
     if (!use_thread) {
@@ -168,7 +168,7 @@ prove_result prove_signature(const prove_input& in, wxString& file_name, bool* t
       verify_thread = nullptr;
     }
   }
-  show_message(wxGetTranslation("Make sure you trust the\nsource of the presumed signers public "
+  show_message(tr("Make sure you trust the\nsource of the presumed signers public "
                                 "key!\n\nTrust in the signature depends on\ntrust in the "
                                 "authenticity of the public key!"),
                20);
@@ -188,18 +188,18 @@ bool import_pubkey_file(ell_pubkey& signer, const wxString& path) {
   kept.assign(signer);
   if (!read_pubkey_file(signer, path)) {
     signer.assign(kept);
-    show_message(wxGetTranslation("Rejecting key!\naborting load."), 2);
+    show_message(tr("Rejecting key!\naborting load."), 2);
     return false;
   }
   signer.q.neutral = 0;
   ell_domain dom;
   if (!domain_named(signer.domain_name, dom)) {
-    box(wxGetTranslation("key domain unknown\n will not load!\nresetting to last valid key"));
+    box(tr("key domain unknown\n will not load!\nresetting to last valid key"));
     signer.assign(kept);
     return false;
   }
   if (!signer.q.is_on_curve(dom)) {
-    box(wxGetTranslation("key is incompatible with own domain\n will not load!\nresetting to last valid key"));
+    box(tr("key is incompatible with own domain\n will not load!\nresetting to last valid key"));
     signer.assign(kept);
     return false;
   }
@@ -217,18 +217,18 @@ bool add_key_to_store(ell_pubkey& signer, const wxString& id, const wxString& ho
   signer.q.neutral = 0;
   ell_domain dom;
   if (domain_list().get_by_name(dom, signer.domain_name) < 0) {
-    show_message(wxGetTranslation("key domain doesn't match any in the ellipse portfolio\n\nCAN NOT "
+    show_message(tr("key domain doesn't match any in the ellipse portfolio\n\nCAN NOT "
                                   "Validate Key, will not import !\n\nPlease import domain matching "
                                   "key-domain first!"),
                  10);
     return false;
   }
   if (!signer.q.is_on_curve(dom)) {
-    box(wxGetTranslation("key is incompatible with own domain\n will not store!"));
+    box(tr("key is incompatible with own domain\n will not store!"));
     return false;
   }
   if (key_id_in_use(signer.id, 1) != 0) {
-    info_box(signer.id + wxGetTranslation("\nThis key ID is already in use \n Please import with "
+    info_box(signer.id + tr("\nThis key ID is already in use \n Please import with "
                                           "changed ID!\nnot importing!"));
     return false;
   }
@@ -237,13 +237,13 @@ bool add_key_to_store(ell_pubkey& signer, const wxString& id, const wxString& ho
 }
 
 wxString domain_report(const ell_domain& d) {
-  wxString text = wxGetTranslation("Domain: ") + d.name +
-                  wxString::Format(wxGetTranslation(" has Group order size \n of %i bytes"),
+  wxString text = tr("Domain: ") + d.name +
+                  wxString::Format(tr(" has Group order size \n of %i bytes"),
                                    static_cast<int>(d.q.recount_always()));
   if (d.g.is_on_curve(d))
-    text += wxGetTranslation("\n simple test: d0 is in elliptic curve!");
+    text += tr("\n simple test: d0 is in elliptic curve!");
   else
-    text += wxGetTranslation("\n simple test failed: d0 is NOT! in elliptic curve!\n aborting recommended!");
+    text += tr("\n simple test failed: d0 is NOT! in elliptic curve!\n aborting recommended!");
   return text;
 }
 
@@ -251,17 +251,17 @@ bool load_system_domain(const wxString& path) {
   if (path.empty()) return false;
   if (name_too_long(path)) return false;
   if (!ward::file_exists(path)) {
-    info_box(wxGetTranslation("Error, File does not exist!\n do nothing"));
+    info_box(tr("Error, File does not exist!\n do nothing"));
     return false;
   }
   ell_domain candidate(current_domain());
   if (!read_domain_file(candidate, ward::path_bytes(path).c_str())) {
-    info_box(wxGetTranslation("Domain file could not be read.\nSystem domain unchanged."));
+    info_box(tr("Domain file could not be read.\nSystem domain unchanged."));
     return false;
   }
   info_box(domain_report(candidate));
   if (!check_domain(candidate)) {
-    info_box(wxGetTranslation("Domain failed the safety check.\nSystem domain unchanged."));
+    info_box(tr("Domain failed the safety check.\nSystem domain unchanged."));
     return false;
   }
   current_domain() = candidate;

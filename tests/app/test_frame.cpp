@@ -3,7 +3,6 @@
 // the login dialog driven, refusals of the guard, and a screen test.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -15,58 +14,33 @@
 #include <sys/stat.h>
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include "app/ward_coreFrame.h"
+#include "app/ui/ward_coreFrame.h"
+#include "gnupg/gpg_program.h"
+#include "gnupg/ui/gnupg_select.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "elliptic/kyprep.h"
 #include "randpool/randpool.h"
-#include "session/mylogin.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
+#include "session/ui/mylogin.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
 namespace {
 
+using ward::test::grab_screen;
 using ward::test::temp_dir;
-
-// Reads a screen rectangle back through GDK, which the toolkit has loaded
-// (the toolkit's own screen DC cannot be read under GTK 3).
-wxImage grab_screen(const wxRect& r) {
-  using root_fn = void* (*)();
-  using grab_fn = void* (*)(void*, int, int, int, int);
-  using pixels_fn = unsigned char* (*)(void*);
-  using int_fn = int (*)(void*);
-  using unref_fn = void (*)(void*);
-  auto root = reinterpret_cast<root_fn>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
-  auto grab = reinterpret_cast<grab_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
-  auto pixels = reinterpret_cast<pixels_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
-  auto stride = reinterpret_cast<int_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
-  auto channels = reinterpret_cast<int_fn>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
-  auto unref = reinterpret_cast<unref_fn>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-  if (!root || !grab || !pixels || !stride || !channels || !unref) return wxImage();
-  void* pb = grab(root(), r.x, r.y, r.width, r.height);
-  if (!pb) return wxImage();
-  wxImage img(r.width, r.height);
-  const unsigned char* p = pixels(pb);
-  const int rs = stride(pb), nc = channels(pb);
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const unsigned char* q = p + y * rs + x * nc;
-      img.SetRGB(x, y, q[0], q[1], q[2]);
-    }
-  unref(pb);
-  return img;
-}
 
 // Runs the test inside a working folder, with the pictures when asked.
 class Frame : public testing::Test {
@@ -338,7 +312,9 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
     const auto which = static_cast<ward_coreFrame::item>(i);
     const bool gpg_six = which >= ward_coreFrame::GpgManagePubkeys && which <= ward_coreFrame::GpgDecrypt;
     EXPECT_EQ(items[i]->IsEnabled(), ward_coreFrame::has_action(which) && !gpg_six);
-    if (rows[i].enabled) EXPECT_TRUE(items[i]->IsEnabled());
+    if (rows[i].enabled) {
+      EXPECT_TRUE(items[i]->IsEnabled());
+    }
     EXPECT_EQ(items[i], f->menu_item(static_cast<ward_coreFrame::item>(i)));
   }
   gone(f);
@@ -439,7 +415,7 @@ TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
 TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   ASSERT_TRUE(ward::remove_file(secrets + wxT("/paphr_hash.vort")));  // no renewed login
@@ -451,13 +427,12 @@ TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
   EXPECT_EQ(close_after_dialog, 1);
   EXPECT_TRUE(said.saw(wxT("unarmed because of long inactivity")));
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   clock.advance(900);
@@ -480,13 +455,12 @@ TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
   EXPECT_TRUE(closing(f));
   EXPECT_EQ(close_after_dialog, 1);
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   clock.advance(901);
@@ -499,7 +473,6 @@ TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
   EXPECT_EQ(armed, 1);
   EXPECT_EQ(secret_file_key.compare(key), 0);
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, LogoutAndQuitCloses) {
@@ -510,6 +483,39 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   f->GetEventHandler()->ProcessEvent(ev);
   EXPECT_TRUE(closing(f));
   gone(f);
+}
+
+// "Select Version" opens the program choice; the GnuPG task items stay
+// disabled until their dialogs are built, whatever the choice.
+TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
+  enter(false);
+  ward::gnupg::forget_programs();
+  gpg_prefix = wxT("none ");
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgSelectVersion)->IsEnabled());
+  const struct {
+    int entry;
+    const char* prefix;
+  } choices[] = {{1, "gpg "}, {0, "none "}};
+  for (const auto& c : choices) {
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::GpgSelectVersion]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        {ward::test::on<gnupg_select>([&](gnupg_select* d) {
+          dynamic_cast<wxChoice*>(ward::test::child(d, wxT("ID_CHOICE1")))->SetSelection(c.entry);
+          ward::test::click(d, wxT("ID_BUTTON1"));
+        })});
+    EXPECT_EQ(gpg_prefix, wxString::FromUTF8(c.prefix));
+    for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys, ward_coreFrame::GpgSign,
+                                   ward_coreFrame::GpgDecrypt})
+      EXPECT_EQ(f->menu_item(i)->IsEnabled(), ward_coreFrame::has_action(i));
+  }
+  EXPECT_FALSE(closing(f));
+  gone(f);
+  ward::gnupg::forget_programs();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <wx/init.h>
 
 #include "bytmix/bytmix.h"
-#include "bytmix/internal.h"
+#include "bytmix/bytmix_internal.h"
 #include "cases.h"
 #include "support/scripted_responder.h"
 

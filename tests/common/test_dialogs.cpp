@@ -6,13 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "common/AskDialog.h"
-#include "common/AskInput.h"
+#include "common/ui/AskDialog.h"
+#include "common/ui/AskInput.h"
 #include "common/clock.h"
-#include "common/gui_responder.h"
+#include "common/ui/gui_responder.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "common/thrower.h"
+#include "common/ui/thrower.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 
@@ -24,20 +24,18 @@ using namespace ward::test;
 class Dialogs : public testing::Test {
  protected:
   void SetUp() override {
-    ward::set_clock(&clock);
-    ward::set_responder(&gui);
     saved_gui_ready = gui_ready;
     gui_ready = 1;
   }
   void TearDown() override {
-    ward::set_responder(nullptr);
-    ward::set_clock(nullptr);
     gui_ready = saved_gui_ready;
     EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
   }
   ward::manual_clock clock;
   ward::gui_responder gui;
   unsigned char saved_gui_ready = 1;
+  ward::clock_scope clock_in_force{&clock};
+  ward::responder_scope gui_in_force{&gui};
 };
 
 wxTextCtrl* text_of(wxWindow* top, const wxString& name) {

@@ -127,6 +127,15 @@ TEST(TextHelpers, HexDigitValue) {
   for (auto& r : rows) EXPECT_EQ(hex_digit_value(r.first), r.second) << "code " << r.first;
 }
 
+TEST(TextHelpers, HexBytes) {
+  const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
+  const struct {
+    std::size_t n;
+    const char* hex;
+  } rows[] = {{0, ""}, {1, "00"}, {3, "000fa5"}, {5, "000fa5ff10"}};
+  for (const auto& r : rows) EXPECT_EQ(hex_bytes(bytes, r.n), r.hex) << r.n;
+}
+
 TEST(TextHelpers, Factorial) {
   const std::pair<int, long double> rows[] = {
       {0, 1.0L}, {1, 1.0L}, {5, 120.0L}, {10, 3628800.0L}, {20, 2432902008176640000.0L}};

@@ -6,8 +6,9 @@
 #include <random>
 #include <string>
 
-#include "elliptic/ellkeys.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
+#include "elliptic/elliptic.h"
+#include "longnumber/longnumber.h"
 
 namespace ellkeys_test {
 
@@ -27,22 +28,12 @@ struct domains {
 // Draws from a seeded generator while alive.
 class seeded_pool {
  public:
-  explicit seeded_pool(uint64_t seed) : rng_(seed) {
-    ward::set_random_source([this] { return (unsigned char)rng_(); });
-  }
-  ~seeded_pool() { ward::set_random_source(nullptr); }
+  explicit seeded_pool(uint64_t seed) : rng_(seed) {}
 
  private:
   std::mt19937_64 rng_;
+  ward::random_source_scope in_force_{[this] { return (unsigned char)rng_(); }};
 };
-
-inline std::string hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 
 inline longnumber from_hex(const std::string& h) {
   longnumber v;

@@ -21,13 +21,6 @@ longnumber hex(const std::string& h) {
   v.from_hex(std::wstring(h.begin(), h.end()));
   return v;
 }
-std::string hex_of(const longnumber& v) {
-  longnumber t;
-  t.copy_plain(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
 longnumber random_below(const longnumber& q, std::mt19937_64& rng) {
   std::vector<unsigned char> b(q.used + 8);
   for (auto& c : b) c = (unsigned char)rng();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "elliptic/curve_fast.h"
-#include "elliptic/ellkeys_internal.h"
+#include "elliptic/elliptic_internal.h"
 
 using ell_fast::u64;
 
@@ -59,7 +59,9 @@ TEST(InverseMod, AgreesWithEuclidOnGroupOrders) {
       // The Euclidean result may exceed q; both must be the same residue.
       longnumber fr = ellkeys_detail::reduced(fast, q), er = ellkeys_detail::reduced(euclid, q);
       EXPECT_EQ(fr.compare(er), 0) << seed << (d == &large ? " (1024 bits)" : "");
-      if (d == &small) EXPECT_EQ(fast.compare(er), 0) << "not reduced: " << seed;
+      if (d == &small) {
+        EXPECT_EQ(fast.compare(er), 0) << "not reduced: " << seed;
+      }
     }
   }
 }

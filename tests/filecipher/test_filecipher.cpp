@@ -12,10 +12,10 @@
 
 #include "bytmix/bytmix.h"
 #include "common/files.h"
+#include "common/random_source.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
 #include "hashes/vector_file.h"
-#include "randpool/randpool.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
@@ -37,13 +37,12 @@ bytes pattern(std::size_t n, unsigned seed) {
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_draws {
-  explicit scripted_draws(unsigned seed) {
-    ward::set_random_source([x = seed * 7919u + 3]() mutable {
-      x = x * 1664525u + 1013904223u;
-      return static_cast<unsigned char>(x >> 24);
-    });
-  }
-  ~scripted_draws() { ward::set_random_source(nullptr); }
+  explicit scripted_draws(unsigned seed)
+      : in_force([x = seed * 7919u + 3]() mutable {
+          x = x * 1664525u + 1013904223u;
+          return static_cast<unsigned char>(x >> 24);
+        }) {}
+  ward::random_source_scope in_force;
 };
 
 struct cipher_case {
@@ -508,16 +507,18 @@ TEST_F(FileCipher, WriteFaultsLeaveNoOutput) {
   ward::test::write_bytes(plain, pattern(300000, 1));
   for (const char* id : {"Vorta_lc", "V_cnt_1c"}) {
     ward::test::scripted_responder ui;
-    ward::set_write_fault(50000);
-    EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
-                                  wxString::FromAscii(id), 0),
-              0);
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(true);
-    EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
-                                  wxString::FromAscii(id), 0),
-              0);
-    ward::set_rename_fault(false);
+    {
+      ward::write_fault_scope fault(50000);
+      EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
+                                    wxString::FromAscii(id), 0),
+                0);
+    }
+    {
+      ward::rename_fault_scope renames_fail(true);
+      EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
+                                    wxString::FromAscii(id), 0),
+                0);
+    }
     EXPECT_EQ(ward::test::list_dir(dir.path()), std::vector<std::string>{"p"}) << id;
   }
 }

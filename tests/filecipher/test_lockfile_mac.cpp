@@ -21,12 +21,6 @@ class MacFile : public lock_fixture {
   bool check(int quiet = 1) { return check_mac_file(key, G(), M(), quiet); }
 };
 
-std::string hex_of(longnumber n) {
-  std::wstring h;
-  n.to_hex_msb(h);
-  return std::string(h.begin(), h.end());
-}
-
 TEST_F(MacFile, LayoutAndCheck) {
   ASSERT_TRUE(write_mac_file(key, G(), wxT("sha4"), wxT("Qespi_y7")));
   const std::string text = read_text(m());
@@ -133,9 +127,10 @@ TEST_F(MacFile, WriterRefusals) {
   // A failed write keeps the old MAC file.
   ASSERT_TRUE(write_mac_file(key, G(), wxT("sha4"), wxT("Qespi_y7")));
   const std::string before = read_text(m());
-  ward::set_write_fault(10);
-  EXPECT_FALSE(write_mac_file(key, G(), wxT("sha2"), wxT("Qespi_y7")));
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(10);
+    EXPECT_FALSE(write_mac_file(key, G(), wxT("sha2"), wxT("Qespi_y7")));
+  }
   EXPECT_EQ(read_text(m()), before);
   EXPECT_TRUE(check());
 }

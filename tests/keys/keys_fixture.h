@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "common/random_source.h"
+#include "elliptic/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "randpool/randpool.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -24,17 +24,9 @@ inline longnumber number_hex(const std::string& h) {
   return v;
 }
 
-inline std::string hex_of(const longnumber& v) {
-  longnumber t(v);
-  std::wstring w;
-  t.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
-
 class store_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     sfk = number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
@@ -42,16 +34,9 @@ class store_fixture : public ::testing::Test {
     s253.set_stretchdom_253();
     list.add(p256, 0);
     list.add(s253, 0);
-    ward::set_key_session({&p256, &list, &sfk});
     ward::session::stores_locked() = true;
-    ward::session::set_activity_check([] { return true; });
   }
-  void TearDown() override {
-    ward::session::set_activity_check(nullptr);
-    ward::set_key_session({});
-    secrets_dir = saved_dir;
-    ward::set_random_source(nullptr);
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
 
   // A store file with this plain content, locked in place.
   void put(const ward::keys::store_file& f, const std::string& text) {
@@ -90,6 +75,9 @@ class store_fixture : public ::testing::Test {
   longnumber sfk;
   ell_domain p256, s253;
   ellipse_list list;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
+  ward::key_session_scope stores_open{{&p256, &list, &sfk}};
+  ward::session::activity_check_scope always_active{[] { return true; }};
 };
 
 }  // namespace keys_test

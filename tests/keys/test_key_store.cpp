@@ -191,7 +191,7 @@ TEST_F(store_test, RefusedAppendLeavesStoreByteIdentical) {
   // A wrong session key: the same refusal, nothing rewritten.
   const auto keys_before = ward::test::read_bytes(keys);
   longnumber wrong = number_hex("99887766554433221100");
-  ward::set_key_session({&p256, &list, &wrong});
+  ward::key_session_scope wrong_key({&p256, &list, &wrong});
   said.answer_box(wxOK);
   EXPECT_FALSE(append_privkey_record(wxT("k3"), wxT("H"), wxT("p256r1"), d));
   EXPECT_EQ(ward::test::read_bytes(names), names_before);
@@ -260,6 +260,26 @@ TEST_F(store_test, MixedRecordFormsReadAlike) {
     EXPECT_EQ(got.holder, underscores_to_blanks(k->holder));
     EXPECT_TRUE(got.q.equals(k->q));
   }
+  expect_no_plain_store();
+}
+
+// The signing look-ups used to end at the first damaged record, hiding every
+// key filed after it.
+TEST_F(store_test, CurveEngineLookUpsPassOverADamagedRecord) {
+  ell_privkey a = ell_privkey::generate(p256, wxT("a1"), wxT("A"));
+  put(priv_key_store(), "  \n id: broken  Name: B DomName: p256r1\n d: 1234  \n" +
+                            priv_key_append("a1", "A", "p256r1", dfield(a.d)));
+  ell_privkey got;
+  ASSERT_TRUE(load_privkey_by_id(got, wxT("a1")));
+  EXPECT_EQ(got.d.compare(a.d), 0);
+  EXPECT_FALSE(load_privkey_by_id(got, wxT("broken")));
+  EXPECT_TRUE(said.saw(wxT("Private Key not found/File read Error!")));
+
+  put(pub_key_store(), "id: cut  Name: C DomName: p256r1\nAx: 0a \n" +
+                           pub_key_record("a1", "A", "p256r1", hex_of(a.q.x), hex_of(a.q.y)));
+  ell_pubkey p;
+  ASSERT_TRUE(p.load_by_id(wxT("a1")));
+  EXPECT_TRUE(p.q.equals(a.q));
   expect_no_plain_store();
 }
 

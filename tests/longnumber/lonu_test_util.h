@@ -19,11 +19,7 @@ inline longnumber from_hex(const std::string& hex) {
   return x;
 }
 
-inline std::string hex(longnumber x) {
-  std::wstring w;
-  x.to_hex(w, 0);
-  return std::string(w.begin(), w.end());
-}
+inline std::string hex(const longnumber& x) { return hex_of(x); }
 
 // mpz <-> longnumber through the little-endian bytes.
 inline void to_mpz(mpz_t z, const longnumber& x) {

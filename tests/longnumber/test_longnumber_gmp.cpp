@@ -317,7 +317,9 @@ TEST_F(LonuGmp, SquareRootsAndIntegerRootsAgreeWithGmp) {
         mpz_mod(t.v, t.v, zp.v);
         EXPECT_EQ(mpz_cmp(t.v, zs.v), 0);
         mpz_tdiv_q_2exp(half.v, zp.v, 1);
-        if (mpz_sgn(zs.v) != 0) EXPECT_EQ(mpz_cmp(zr.v, half.v) <= 0, low == 1) << ph;
+        if (mpz_sgn(zs.v) != 0) {
+          EXPECT_EQ(mpz_cmp(zr.v, half.v) <= 0, low == 1) << ph;
+        }
       }
     }
   }

@@ -23,6 +23,9 @@ TEST_F(LonuText, HexWriter) {
     std::wstring w;
     EXPECT_TRUE(x.to_hex(w, c.lsb));
     EXPECT_EQ(std::string(w.begin(), w.end()), c.out) << c.in;
+    if (!c.lsb) {
+      EXPECT_EQ(hex_of(x), c.out) << c.in;
+    }
   }
   longnumber x(64);
   for (int i = 0; i < 10; ++i) x.data[i] = static_cast<unsigned char>(i + 1);
@@ -56,6 +59,7 @@ TEST_F(LonuText, HexReader) {
   std::wstring w = L"unchanged";
   EXPECT_FALSE(too_long.to_hex(w, 0));
   EXPECT_EQ(w, L"unchanged");
+  EXPECT_EQ(hex_of(too_long), "");
   EXPECT_TRUE(responder.saw(wxT("number too large\nfor wxString")));
 }
 

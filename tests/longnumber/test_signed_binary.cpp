@@ -122,8 +122,12 @@ TEST(SignedBinary, LazyReduceStepKeepsValueModM) {
     r.mod(m);
     EXPECT_EQ(r.compare(ref), 0);
     // Longer than m: one multiple m*256^k is taken off; otherwise nothing.
-    if (bytes <= 32) EXPECT_EQ(x.compare(pseudo(bytes, bytes)), 0) << bytes;
-    if (bytes >= 40) EXPECT_EQ(x.compare(pseudo(bytes, bytes)), -1) << bytes;
+    if (bytes <= 32) {
+      EXPECT_EQ(x.compare(pseudo(bytes, bytes)), 0) << bytes;
+    }
+    if (bytes >= 40) {
+      EXPECT_EQ(x.compare(pseudo(bytes, bytes)), -1) << bytes;
+    }
   }
 }
 

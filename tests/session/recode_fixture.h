@@ -10,10 +10,11 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys.h"
+#include "common/random_source.h"
+#include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
-#include "randpool/randpool.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
@@ -61,7 +62,6 @@ class confirming_responder : public ward::test::scripted_responder {
 class recode_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     a = key_of(1);
@@ -71,22 +71,8 @@ class recode_fixture : public ::testing::Test {
     ::stretch_domain.set_stretchdom_253();
     ward::session::domain_list().clear();
     ward::session::stores_locked() = true;
-    ward::session::set_activity_check([] { return true; });
-    ward::set_domain_alert([this](wxWindow*) {
-      ++alerts;
-      return alert_answer;
-    });
   }
-  void TearDown() override {
-    ward::set_domain_alert(nullptr);
-    ward::set_domain_signature_check(nullptr);
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
-    ward::session::set_activity_check(nullptr);
-    ward::set_key_session({});
-    secrets_dir = saved_dir;
-    ward::set_random_source(nullptr);
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
 
   void use_key(const longnumber& k) {
     ward::session::secret_file_key() = k;
@@ -137,6 +123,16 @@ class recode_fixture : public ::testing::Test {
   longnumber a, b;
   int alert_answer = -1;
   int alerts = 0;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
+  ward::key_session_scope key_session_kept{ward::get_key_session()};
+  ward::session::activity_check_scope always_active{[] { return true; }};
+  ward::domain_alert_scope counted_alert{[this](wxWindow*) {
+    ++alerts;
+    return alert_answer;
+  }};
+  ward::domain_signature_check_scope unsigned_lists{nullptr};
+  ward::write_fault_scope no_write_fault{-1};
+  ward::rename_fault_scope no_rename_fault{false};
 };
 
 }  // namespace session_test

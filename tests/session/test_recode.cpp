@@ -3,7 +3,7 @@
 // failure leaves every file byte for byte under A.
 #include <sys/stat.h>
 
-#include "keys/store_scan.h"
+#include "common/text_scan.h"
 #include "recode_fixture.h"
 #include "session/recode.h"
 
@@ -19,10 +19,11 @@ using recode_test = recode_fixture;
 std::map<std::string, std::string> private_numbers(const std::string& text,
                                                    const longnumber& key) {
   std::map<std::string, std::string> m;
-  ward::keys::store_scan sc(text);
+  ward::text_scan sc(text);
+  const auto rule = ward::overlong::leave_standing;
   std::string id, name, dom, d;
-  while (sc.field("id:", 200, id) && sc.field("Name:", 200, name) &&
-         sc.field("DomainName:", 200, dom) && sc.field("d:", 400, d)) {
+  while (sc.field("id:", 200, rule, id) && sc.field("Name:", 200, rule, name) &&
+         sc.field("DomainName:", 200, rule, dom) && sc.field("d:", 400, rule, d)) {
     longnumber v;
     EXPECT_TRUE(ward::keys::read_d_field(d, key, v));
     std::wstring h;
@@ -138,7 +139,8 @@ TEST_F(recode_test, DomainListAlertAnswers) {
     ward::test::write_text(fresh.file("ellipse_list.els.mac"), "MAC: 00 \nh_algo: sha4 \nc_algo: Qespi_y7 \n");
     const std::string list_bytes = ward::test::read_text(fresh.file("ellipse_list.els"));
     const std::string mac_bytes = ward::test::read_text(fresh.file("ellipse_list.els.mac"));
-    ward::set_domain_signature_check([&](const wxString& p) { return r.signed_list && p == path; });
+    ward::domain_signature_check_scope signed_or_not(
+        [&](const wxString& p) { return r.signed_list && p == path; });
     alert_answer = r.answer;
     alerts = 0;
     said.clear();
@@ -186,12 +188,14 @@ class recode_failure : public recode_fixture {
             {dir.wxfile("old_salts.txt"), "\n salt:02 \n", true},
             {dir.wxfile("paphr_hash.vort"), std::string("\x07\x08\0\0\0\0", 6)}};
   }
-  // Recoding fails and the folder is what it was before.
-  void expect_refused() {
+  // Recoding fails (every rename too, when asked) and the folder is what it
+  // was before.
+  void expect_refused(bool renames_fail = false) {
     const auto before = snapshot(dir);
-    EXPECT_FALSE(recode_secret_files(b, a, with));
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
+    {
+      ward::rename_fault_scope renames(renames_fail);
+      EXPECT_FALSE(recode_secret_files(b, a, with));
+    }
     EXPECT_EQ(snapshot(dir), before);
     // Still everything under A.
     EXPECT_NE(plain(ward::keys::pub_key_store()), "");
@@ -265,9 +269,11 @@ TEST_F(recode_failure, WriteFailingAnywhere) {
   int refused = 0;
   for (long long n = 0; n < 400000; n += 701) {
     const auto before = snapshot(dir);
-    ward::set_write_fault(n);
-    const bool ok = recode_secret_files(b, a, with);
-    ward::set_write_fault(-1);
+    bool ok;
+    {
+      ward::write_fault_scope fault(n);
+      ok = recode_secret_files(b, a, with);
+    }
     if (ok) break;
     ++refused;
     ASSERT_EQ(snapshot(dir), before) << "write fault after " << n << " bytes";
@@ -277,10 +283,7 @@ TEST_F(recode_failure, WriteFailingAnywhere) {
   EXPECT_NE(plain(ward::keys::priv_key_store()), "");
 }
 
-TEST_F(recode_failure, CommitThatFails) {
-  ward::set_rename_fault(true);
-  expect_refused();
-}
+TEST_F(recode_failure, CommitThatFails) { expect_refused(true); }
 
 // The last rename fails after the stores are in place: they go back.
 TEST_F(recode_failure, CommitUndoneAfterPartOfIt) {

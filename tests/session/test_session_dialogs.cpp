@@ -4,12 +4,12 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "app/settings_dialog.h"
+#include "app/ui/settings_dialog.h"
 #include "common/builtin.h"
 #include "recode_fixture.h"
-#include "session/changPasphr.h"
-#include "session/dom_mac.h"
-#include "session/hatching.h"
+#include "session/ui/changPasphr.h"
+#include "session/ui/dom_mac.h"
+#include "session/ui/hatching.h"
 #include "session/key_change.h"
 #include "session/login.h"
 #include "session/process_state.h"
@@ -108,7 +108,7 @@ TEST_F(dialogs, PassphraseChange) {
   blank_stores(::secret_file_key);
   login_salt.makerandom(32);
   ASSERT_EQ(ward::session::hatch_with(wxT("pass A")), ward::session::hatch_outcome::hatched);
-  ward::session::set_activity_check([] { return true; });
+  ward::session::activity_check_scope always_active([] { return true; });
   {
     changPasphr c(nullptr);
     EXPECT_EQ(value(&c, "ID_TEXTCTRL5"),

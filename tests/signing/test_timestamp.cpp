@@ -133,7 +133,7 @@ TEST(signature_part, fields_and_missing_ones) {
     write_text(dir.file("part"), "Domnam: p256r1\n r: 0a1b\n s: ff \n");
     ASSERT_TRUE(read_signature_part(part, dn, r, sv, id));
     EXPECT_EQ(s(dn), "p256r1");
-    EXPECT_EQ(ellkeys_test::hex_of(r), "0a1b");
+    EXPECT_EQ(hex_of(r), "0a1b");
     EXPECT_EQ(s(id), "Nzjab_6_2");
     EXPECT_TRUE(ui.saw(wxT("Warning, \ncould not read Hash specifier")));
   }
@@ -347,9 +347,10 @@ TEST_F(stamp_test, failures_write_no_stamp_and_keep_an_old_one) {
   {
     scripted_responder ui;
     put_stamp("old stamp");
-    ward::set_rename_fault(true);
-    EXPECT_FALSE(stamp(wxT("sha2"), text));
-    ward::set_rename_fault(false);
+    {
+      ward::rename_fault_scope renames_fail(true);
+      EXPECT_FALSE(stamp(wxT("sha2"), text));
+    }
     EXPECT_TRUE(ui.saw(wxT("Error!\nFailed to create timestamp.")));
     EXPECT_EQ(stamp_bytes(), "old stamp");
   }

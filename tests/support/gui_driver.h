@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -84,5 +86,10 @@ void press_enter(wxWindow* top, const wxString& name);
 void close_box(wxWindow* top);
 // Shown top-level windows.
 int shown_windows();
+
+// Reads a screen rectangle back through GDK, which the toolkit has loaded
+// (the toolkit's own screen DC cannot be read under GTK 3); an invalid image
+// when that fails.
+wxImage grab_screen(const wxRect& r);
 
 }  // namespace ward::test

@@ -23,9 +23,6 @@ class recorded_progress : public progress_notice {
 class recorded_busy : public busy_notice {};
 }  // namespace
 
-scripted_responder::scripted_responder() { set_responder(this); }
-scripted_responder::~scripted_responder() { set_responder(nullptr); }
-
 void scripted_responder::record(const shown& s) {
   std::lock_guard<std::mutex> hold(lock_);
   log_.push_back(s);

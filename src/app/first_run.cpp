@@ -1,8 +1,0 @@
-#include "app/first_run.h"
-
-#include "session/hatching.h"
-
-int run_first_run(wxWindow* parent) {
-  hatching dlg(parent, -1);
-  return dlg.ShowModal();
-}

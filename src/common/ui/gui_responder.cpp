@@ -1,0 +1,244 @@
+#include "common/ui/gui_responder.h"
+
+#include <deque>
+#include <mutex>
+
+#include <wx/app.h>
+#include <wx/busyinfo.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/thread.h>
+
+#include "common/messages.h"
+#include "common/ui/AskDialog.h"
+#include "common/ui/AskInput.h"
+#include "common/ui/thrower.h"
+
+namespace ward {
+
+namespace {
+
+// "News:" box: OK button, centred, stay on top, the default icon.
+constexpr long kNewsStyle = wxOK | wxCENTRE | wxSTAY_ON_TOP;
+
+enum class report_kind { message, info, box };
+
+struct report {
+  report_kind kind;
+  wxString text;
+  wxString caption;
+  long style_or_seconds;
+};
+
+int show_thrower(const wxString& text, int seconds) {
+  thrower t(nullptr, text, seconds, -1, wxDefaultPosition, wxDefaultSize);
+  return t.ShowModal();
+}
+
+void show_news(const wxString& text) {
+  wxMessageBox(text, tr("News:"), kNewsStyle, nullptr, -1, -1);
+}
+
+void show(const report& r) {
+  switch (r.kind) {
+    case report_kind::message:
+      show_thrower(r.text, static_cast<int>(r.style_or_seconds));
+      break;
+    case report_kind::info:
+      show_news(r.text);
+      break;
+    case report_kind::box:
+      wxMessageBox(r.text, r.caption, r.style_or_seconds);
+      break;
+  }
+}
+
+class dialog_progress : public progress_notice {
+ public:
+  dialog_progress(const wxString& title, const wxString& message, int maximum, long style)
+      : dlg_(title, message, maximum, nullptr,
+             style ? style : (wxPD_APP_MODAL | wxPD_AUTO_HIDE)) {}
+  bool update(int value, const wxString& message) override { return dlg_.Update(value, message); }
+
+ private:
+  wxProgressDialog dlg_;
+};
+
+class dialog_busy : public busy_notice {
+ public:
+  explicit dialog_busy(const wxString& text) : info_(text) {}
+
+ private:
+  wxBusyInfo info_;
+};
+
+class null_progress : public progress_notice {
+ public:
+  bool update(int, const wxString&) override { return true; }
+};
+class null_busy : public busy_notice {};
+
+bool on_gui_thread() { return wxThread::IsMain(); }
+
+}  // namespace
+
+// Reports from workers, shown one after the other on the GUI thread.  Shared
+// with the queued calls, so it outlives a responder that goes away first.
+struct report_queue {
+  std::mutex lock;
+  std::deque<report> pending;
+  bool scheduled = false;  // a drain call is queued
+  bool draining = false;   // GUI thread only
+
+  void post(report r) {
+    std::shared_ptr<report_queue> self;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      pending.push_back(std::move(r));
+      if (scheduled) return;
+      scheduled = true;
+    }
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app) {
+      std::lock_guard<std::mutex> hold(lock);
+      scheduled = false;
+      return;  // no GUI thread to show it; it stays queued
+    }
+    std::weak_ptr<report_queue> weak = keep;
+    app->CallAfter([weak] {
+      if (auto q = weak.lock()) q->drain();
+    });
+  }
+
+  // Shows every pending report; a drain started inside one of the windows
+  // leaves the rest to the outer loop, so the order holds.
+  void drain() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      scheduled = false;
+    }
+    if (draining) return;
+    draining = true;
+    for (;;) {
+      report r;
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (pending.empty()) break;
+        r = std::move(pending.front());
+        pending.pop_front();
+      }
+      show(r);
+    }
+    draining = false;
+  }
+
+  std::weak_ptr<report_queue> keep;
+};
+
+gui_responder::gui_responder() : queue_(std::make_shared<report_queue>()) {
+  queue_->keep = queue_;
+}
+
+gui_responder::~gui_responder() = default;
+
+size_t gui_responder::queued() const {
+  std::lock_guard<std::mutex> hold(queue_->lock);
+  return queue_->pending.size();
+}
+
+int gui_responder::message(const wxString& text, int seconds) {
+  if (!on_gui_thread()) {
+    queue_->post({report_kind::message, text, wxString(), seconds});
+    return 0;  // as if the window had closed itself
+  }
+  return show_thrower(text, seconds);
+}
+
+int gui_responder::info(const wxString& text) {
+  if (!on_gui_thread()) {
+    queue_->post({report_kind::info, text, wxString(), 0});
+    return 1;
+  }
+  show_news(text);
+  return 1;
+}
+
+int gui_responder::message_box(const wxString& text, const wxString& caption, long style) {
+  if (!on_gui_thread()) {
+    queue_->post({report_kind::box, text, caption, (style & ~(wxYES_NO | wxCANCEL)) | wxOK});
+    if (style & wxYES_NO) return wxNO;
+    if (style & wxCANCEL) return wxCANCEL;
+    return wxOK;
+  }
+  return wxMessageBox(text, caption, style);
+}
+
+int gui_responder::ask(const wxString& question) {
+  if (!on_gui_thread()) return 0;
+  AskDialog d(nullptr, question);
+  return d.ShowModal() == 1 ? 1 : 0;
+}
+
+int gui_responder::input(const wxString& prompt, wxString& answer, bool masked) {
+  if (!on_gui_thread()) {
+    answer.clear();
+    return 0;
+  }
+  int r;
+  {
+    AskInput d(nullptr, prompt, &answer, -1, wxDefaultPosition, wxDefaultSize, masked);
+    r = d.ShowModal();
+  }
+  if (r != 1) {
+    answer.clear();
+    return 0;
+  }
+  return 1;
+}
+
+wxString gui_responder::choose_file(const wxString& message, const wxString& default_dir,
+                                    const wxString& default_file, const wxString& wildcard,
+                                    long style) {
+  if (!on_gui_thread()) return wxString();
+  wxFileDialog d(nullptr, message, default_dir, default_file,
+                 wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
+                 style ? style : static_cast<long>(wxFD_DEFAULT_STYLE));
+  if (d.ShowModal() != wxID_OK) return wxString();
+  return d.GetPath();
+}
+
+bool gui_responder::choose_files(const wxString& message, const wxString& default_dir,
+                                 const wxString& wildcard, wxArrayString& paths) {
+  paths.clear();
+  if (!on_gui_thread()) return false;
+  wxFileDialog d(nullptr, message, default_dir, wxEmptyString,
+                 wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
+                 wxFD_OPEN | wxFD_MULTIPLE);
+  if (d.ShowModal() != wxID_OK) return false;
+  d.GetPaths(paths);
+  return !paths.empty();
+}
+
+wxString gui_responder::choose_dir(const wxString& message, const wxString& default_path,
+                                   long style) {
+  if (!on_gui_thread()) return wxString();
+  wxDirDialog d(nullptr, message, default_path, style ? style : wxDD_DEFAULT_STYLE);
+  if (d.ShowModal() != wxID_OK) return wxString();
+  return d.GetPath();
+}
+
+std::unique_ptr<progress_notice> gui_responder::progress(const wxString& title,
+                                                         const wxString& message, int maximum,
+                                                         long style) {
+  if (!on_gui_thread()) return std::make_unique<null_progress>();
+  return std::make_unique<dialog_progress>(title, message, maximum, style);
+}
+
+std::unique_ptr<busy_notice> gui_responder::busy(const wxString& text) {
+  if (!on_gui_thread()) return std::make_unique<null_busy>();
+  return std::make_unique<dialog_busy>(text);
+}
+
+}  // namespace ward

@@ -36,6 +36,7 @@
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
+#include "tools/ui/advancd_symm.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Select Version", "", false}, {"Manage PubKeys", "", false},
       {"Manage Privkeys", "", false}, {"GPG Sign", "", false}, {"GPG Verify", "", false},
       {"GPG Encrypt", "", false}, {"GPG Decrypt", "", false},
-      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", false},
+      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", true},
       {"Create Hash from File", "Creates a the Hash Value and writes it to a File", false},
       {"Make Prime", "In case you need large Primes you can use this one :-)", false},
       {"About\tF1", "Show info about this application", true},
@@ -482,6 +483,27 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::Quit]);
   f->GetEventHandler()->ProcessEvent(ev);
   EXPECT_TRUE(closing(f));
+  gone(f);
+}
+
+TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  EXPECT_TRUE(f->menu_item(ward_coreFrame::HardenedPasswordEncrypt)->IsEnabled());
+  wxWindow* parent = nullptr;
+  ward::test::run_with(
+      [&] {
+        wxCommandEvent ev(wxEVT_MENU,
+                          ward_coreFrame::ID_MENUITEMS[ward_coreFrame::HardenedPasswordEncrypt]);
+        f->GetEventHandler()->ProcessEvent(ev);
+      },
+      {ward::test::on<advancd_symm>([&](advancd_symm* d) {
+        parent = d->GetParent();
+        ward::test::click(d, wxT("ID_BUTTON1"));
+      })});
+  EXPECT_EQ(parent, f);
+  EXPECT_FALSE(closing(f));
   gone(f);
 }
 

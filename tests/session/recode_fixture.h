@@ -54,7 +54,7 @@ inline std::map<std::string, std::string> snapshot(const ward::test::temp_dir& d
 class confirming_responder : public ward::test::scripted_responder {
  public:
   int message_box(const wxString& text, const wxString& /*caption*/, long style) override {
-    record({"box", text, static_cast<int>(style)});
+    record({"box", text, static_cast<int>(style), false, {}});
     return wxOK;
   }
 };

@@ -17,6 +17,7 @@ struct shown {
   wxString text;     // the text, prompt or title
   int seconds = 0;   // show_message seconds; progress value; box style
   bool masked = false;
+  wxString folder;   // the start folder of a chooser
 };
 
 class scripted_responder : public responder {

@@ -16,6 +16,7 @@
 // and every table entry is read for each look-up.
 #include "elliptic/curve_fast.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -682,7 +683,7 @@ class curve final : public engine {
     u64 t[N] = {};
     const size_t n = scalar_words(v.data(), v.size(), N);
     if (n <= N)
-      std::memcpy(t, v.data(), n * sizeof(u64));
+      std::copy(v.data(), v.data() + n, t);
     else
       reduce(v.data(), v.size(), t);
     F.to_mont(r, t);
@@ -1042,7 +1043,7 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
   const size_t top = scalar_words(a, an, K);
   if (top <= K) {
     u64 am[K];
-    std::memcpy(aw, a, top * sizeof(u64));
+    std::copy(a, a + top, aw);
     F.to_mont(am, aw);
     F.from_mont(aw, am);
     words64::wipe_bytes(am, sizeof am);

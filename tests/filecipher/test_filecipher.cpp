@@ -243,6 +243,32 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
   }
 }
 
+// The Threefish keystreams split each chunk's blocks over the workers in
+// contiguous ranges; the data runs over a chunk boundary, and its length
+// leaves ranges of unequal size.
+TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
+  bytes data = pattern((1 << 20) + (1 << 16) + 77, 5);
+  for (const char* id : {"threefish", "chimera"}) {
+    const cipher_case& c = case_of(id);
+    bytes one;
+    {
+      scripted_draws same(4);
+      one = encipher(c, data, key64, 1);
+    }
+    for (int workers : {2, 3, 4}) {
+      bytes more;
+      {
+        scripted_draws same(4);
+        more = encipher(c, data, key64, workers);
+      }
+      EXPECT_TRUE(one == more) << id << " " << workers;
+      bytes back;
+      ASSERT_EQ(decipher(c, more, key64, back, 5 - workers), cipher_status::ok) << id;
+      EXPECT_TRUE(back == data) << id << " " << workers;
+    }
+  }
+}
+
 // V_cnt_1d develops its keystream with number 13 in place of 10 (no lane
 // threads inside the workers); the two must give the same bytes.
 TEST(KeyDevelopment, ThreadedAndPlainFourLanesAgreeForCounterBlocks) {

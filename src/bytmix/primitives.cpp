@@ -4,16 +4,19 @@
 // length reducer (general, wide or power-of-two mask); all give identical
 // bytes.
 //
-// No branch depends on the bytes: complements are XOR masks stored
-// unconditionally, "unless q = j" additions are masked, choices are
-// conditional moves.  Remainders of values that move by small steps (the
-// mixes' running sums plus an index) are kept as running remainders, one
-// conditional subtraction per step, while the value cannot wrap at 2^32; a
-// pass whose values could wrap reduces them afresh at every step (fastmod,
-// two multiplications).  The walks' serial chain is then two dependent loads
-// and an add with its conditional subtraction.
+// No branch mispredicts on the bytes: complements chosen by bits of running
+// values are XOR masks stored unconditionally, remainders of byte values and
+// small sums are conditional moves; the branches left test the index pattern
+// or an equality that holds about once in L steps.  Remainders of values
+// that move by small steps (the mixes' running sums plus an index) are kept
+// as running remainders, one conditional subtraction per step, while the
+// value cannot wrap at 2^32; a pass whose values could wrap reduces them
+// afresh at every step (fastmod, two multiplications).  The walks' serial
+// chain is then two dependent loads and an add with its conditional
+// subtraction.
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bytmix/bytmix.h"
@@ -37,6 +40,17 @@ inline uint32_t round_count(int32_t rounds) { return rounds > 0 ? static_cast<ui
 inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
+
+// The snapshot passes' second block, never zeroed (it is copied into before
+// use).  On the heap: a stack buffer measured slower in the walks.
+class scratch {
+ public:
+  explicit scratch(uint32_t n) : p_(new u8[n ? n : 1]) {}
+  u8* data() { return p_.get(); }
+
+ private:
+  std::unique_ptr<u8[]> p_;
+};
 
 // All ones when c holds, else zero.
 inline uint32_t when(bool c) { return 0u - static_cast<uint32_t>(c); }
@@ -96,7 +110,7 @@ struct running_rem {
   }
 };
 
-// Running (p + i) mod L for the walks' next index: the caller adds the step.
+// x mod L for x the sum of two values below L.
 template <class R>
 inline uint32_t step_index(const R& r, uint32_t x) {
   if constexpr (R::pow2)
@@ -256,7 +270,7 @@ template <class R>
 void bytmult_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t e = L / 2;
-  std::vector<u8> N(L);
+  scratch N(L);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (no_wrap(uint64_t(e) + L, L))
       mult_forward<R, true>(B, L, r, e);
@@ -319,7 +333,7 @@ void perm_round(u8* B, uint32_t L, const R r, u8* N, uint32_t& f_last) {
 template <class R>
 void bytperm_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
-  std::vector<u8> N(L);
+  scratch N(L);
   uint32_t f;
   for (uint32_t i = 0; i < rounds; ++i) perm_round(B, L, r, N.data(), f);
 }
@@ -530,7 +544,7 @@ void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t wal
     else
       keyed_mult_pass<R, false, true>(B, r, a, e, L - 1, L - 1);
   };
-  std::vector<u8> N(walk ? L : 0);
+  scratch N(walk ? L : 0);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (backward_first) {
       backward();
@@ -578,7 +592,7 @@ void oneway_m_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t tab[256];
   unsigned_table(r, tab);
-  std::vector<u8> N(L);
+  scratch N(L);
   for (uint32_t i = 0; i < rounds; ++i) {
     uint32_t f;
     perm_round(B, L, r, N.data(), f);
@@ -682,7 +696,7 @@ int int_add_offset(int32_t L, unsigned char* B, uint32_t start, uint32_t step) {
   B[0] = static_cast<u8>(B[0] + start);
   u8 run = B[0];
   for (int32_t i = 1; i < L; ++i) {
-    run = static_cast<u8>(run + k + B[i]);
+    run = static_cast<u8>(run + (k + B[i]));  // one add on the running chain
     B[i] = run;
   }
   for (int32_t i = L - 1; i >= 1; --i) {

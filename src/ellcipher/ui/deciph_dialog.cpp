@@ -6,12 +6,12 @@
 
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "ellcipher/ui/Cap_Questn.h"
 #include "keys/ui/ellky_load1.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
 
 const long deciph_dialog::ID_BUTTON3 = wxNewId();
 const long deciph_dialog::ID_STATICTEXT1 = wxNewId();
@@ -108,7 +108,7 @@ deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos
   Bind(wxEVT_BUTTON, &deciph_dialog::OnSelectKey, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &deciph_dialog::OnDoDecipher, this, ID_BUTTON4);
   TextCtrl1->SetDropTarget(
-      new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+      new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
   pars_set = 0;
 }
 
@@ -157,7 +157,7 @@ void deciph_dialog::OnSelectFile(wxCommandEvent&) {
 
 void deciph_dialog::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (!ward::signing::accept_dropped_file(files, path)) return;
+  if (!ward::accept_dropped_file(files, path)) return;
   TextCtrl1->Clear();
   TextCtrl1->ChangeValue(path);
   take_cipher_file(path);

@@ -6,13 +6,13 @@
 
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "ellcipher/encipher_op.h"
 #include "ellcipher/ui/Cap_Questn.h"
 #include "keys/ui/LoadEllKey.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
 
 const long elliptic_encipher::ID_BUTTON4 = wxNewId();
 const long elliptic_encipher::ID_STATICTEXT1 = wxNewId();
@@ -146,7 +146,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent) {
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnNadaHelp, this, ID_BUTTON6);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnEncipher, this, ID_BUTTON5);
   TextCtrl1->SetDropTarget(
-      new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+      new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 
   ward::ellcipher::ensure_current_pubkey();
   key_record.assign(current_pubkey);
@@ -195,7 +195,7 @@ void elliptic_encipher::OnSelectFile(wxCommandEvent&) {
 
 void elliptic_encipher::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (!ward::signing::accept_dropped_file(files, path)) return;
+  if (!ward::accept_dropped_file(files, path)) return;
   TextCtrl1->Clear();
   take_plain_file(path);
 }

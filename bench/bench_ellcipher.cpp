@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
   domain_list.add(current_domain, 0);
   current_privkey = ell_privkey::generate(current_domain, wxT("bench-1"), wxT("Bench"));
   ward::session::activity_check_scope always_active{[] { return true; }};
+  plain_file();  // written before anything is timed
 
   for (const char* id : ids) {
     benchmark::RegisterBenchmark((std::string("encipher_engine/") + id).c_str(), encipher_engine, id)

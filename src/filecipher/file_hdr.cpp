@@ -56,7 +56,7 @@ class split_sink : public byte_sink {
   ~split_sink() override { ward::wipe(piece_); }
 
   bool write(const unsigned char* p, std::size_t n) override {
-    if (payload_) return payload_->write(p, n);
+    if (payload_) return to_payload_->write(p, n);
     for (std::size_t i = 0; i < n; ++i) {
       piece_.push_back(static_cast<char>(p[i]));
       ++offset_;
@@ -73,7 +73,7 @@ class split_sink : public byte_sink {
         piece_.clear();
         if (step == name_step::next) continue;
         if (!open_payload(name)) return false;
-        return payload_->write(p + i + 1, n - i - 1);
+        return to_payload_->write(p + i + 1, n - i - 1);
       }
       if (m > max_metainfo) {
         problem_ = "Error: no file name found in cipher\n aborting";
@@ -102,6 +102,7 @@ class split_sink : public byte_sink {
       return false;
     }
     payload_.reset(new atomic_file(target_));
+    to_payload_.reset(new atomic_sink(*payload_));
     if (!payload_->ok()) {
       problem_ = "Error: could not write the output file\n aborting";
       return false;
@@ -116,6 +117,7 @@ class split_sink : public byte_sink {
   int pass_ = 0;
   bool reported_ = false;
   std::unique_ptr<atomic_file> payload_;
+  std::unique_ptr<atomic_sink> to_payload_;  // written back as it grows
   const char* problem_ = nullptr;
 };
 

@@ -83,6 +83,7 @@ class recode_fixture : public ::testing::Test {
     ward::set_domain_signature_check(nullptr);
     ward::set_write_fault(-1);
     ward::set_rename_fault(false);
+    ward::set_fault_hook(nullptr);
     ward::session::set_activity_check(nullptr);
     ward::set_key_session({});
     secrets_dir = saved_dir;

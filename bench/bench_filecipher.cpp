@@ -17,27 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cipher_rows.h"
 #include "common/files.h"
 #include "filecipher/filecipher.h"
 
 namespace {
 
-struct cipher_row {
-  const char* id;
-  int32_t rounds, round_param, block_arg;
-};
-
-// Parameters of the password cipher.
-const cipher_row rows[] = {
-    {"aes", 0, 1, 16},       {"Nzjab_6_2", 4, 2, 65}, {"Vorta_3", 4, 2, 65},
-    {"Vorta_4", 5, 3, 512},  {"Vorta_5", 5, 3, 512},  {"Vorta_x2", 5, 3, 512},
-    {"Vorta_x5", 5, 3, 512}, {"Vorta_o2", 4, 2, 512}, {"Vorta_o5", 4, 2, 512},
-    {"Vorta_l", 4, 2, 512},  {"Vorta_ls", 4, 2, 512}, {"Qespi_y7", 4, 3, 512},
-    {"Vorta_lb", 4, 3, 512}, {"Vorta_lc", 4, 3, 512}, {"Vorta_ld", 4, 3, 512},
-    {"V_cnt_1c", 4, 3, 512}, {"V_cnt_1d", 4, 4, 512}, {"A_erm_8x", 4, 4, 512},
-    {"vlight", 3, 1, 512},   {"vlightx", 3, 1, 512},  {"threefish", 0, 1, 128},
-    {"chimera", 3, 1, 512},
-};
+using bench::cipher_row;
+const auto& rows = bench::cipher_rows;
 
 std::size_t env_mb(const char* name, long fallback) {
   const char* e = std::getenv(name);

@@ -64,7 +64,9 @@ endfunction()
 
 # ward_test(NAME SOURCES ... LIBS ... [GUI])
 # Engine tests carry the label "engine" (also run under the sanitizers);
-# GUI tests carry "gui" and run under Xvfb.
+# GUI tests carry "gui" and run under Xvfb.  Every program runs its tests in
+# a shuffled order (the seed it prints repeats an order with
+# --gtest_random_seed), so no test may lean on another having run first.
 function(ward_test name)
   cmake_parse_arguments(WT "GUI" "" "SOURCES;LIBS" ${ARGN})
   if(WT_GUI AND NOT WARD_GUI)
@@ -72,13 +74,17 @@ function(ward_test name)
   endif()
   add_executable(${name} ${WT_SOURCES})
   target_link_libraries(${name} PRIVATE ${WT_LIBS} GTest::gtest GTest::gtest_main)
+  if(WT_GUI)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})  # the screen grab's GDK look-up
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE WARD_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
                              WARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
+  set(env "LC_ALL=C.UTF-8;GTEST_SHUFFLE=1")
   if(WT_GUI)
-    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300 ENVIRONMENT "LC_ALL=C.UTF-8")
+    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300 ENVIRONMENT "${env}")
   else()
-    set_tests_properties(${name} PROPERTIES LABELS engine TIMEOUT 300 ENVIRONMENT "LC_ALL=C.UTF-8")
+    set_tests_properties(${name} PROPERTIES LABELS engine TIMEOUT 300 ENVIRONMENT "${env}")
   endif()
 endfunction()

@@ -8,6 +8,7 @@
 #include "filecipher/lockfile.h"
 #include "session/domain_alert.h"
 #include "session/process_state.h"
+#include "session/session_state.h"
 #include "signing/signature_file.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool accept_after_checks(const wxString& list) {
   if (candidates.size() == 0) return false;
   for (int i = 0; i < candidates.size(); ++i)
     if (!check_domain(candidates.at(i))) return false;
-  write_mac_file(secret_file_key, list, wxT("sha4"), wxT("Qespi_y7"));
+  write_mac_file(ward::session::secret_file_key(), list, wxT("sha4"), wxT("Qespi_y7"));
   for (int i = 0; i < candidates.size(); ++i) domain_list.add(candidates.at(i), 0);
   return true;
 }
@@ -80,7 +81,7 @@ void load_domain_list(wxWindow* parent) {
     show_message(tr("Ellipse list not found."), 3);
     return;
   }
-  if (check_mac_file(secret_file_key, list, list + wxT(".mac"), 1)) {
+  if (check_mac_file(ward::session::secret_file_key(), list, list + wxT(".mac"), 1)) {
     domain_list.read_file(list, 0);
     return;
   }
@@ -98,6 +99,6 @@ void load_domain_list(wxWindow* parent) {
       return;
     }
   }
-  write_mac_file(secret_file_key, list, wxT("sha4"), wxT("Qespi_y7"));
+  write_mac_file(ward::session::secret_file_key(), list, wxT("sha4"), wxT("Qespi_y7"));
   domain_list.read_file(list, 0);
 }

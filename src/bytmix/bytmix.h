@@ -106,6 +106,9 @@ void bit_set(unsigned char* bytes, uint32_t i, unsigned char value);
 void bits_break_runs(unsigned char* bytes, uint32_t n);
 // Up to 16 bits from bit (start mod 8M) on, as an unsigned number.
 uint32_t bits_gather(const unsigned char* bytes, int32_t M, uint32_t start, signed char count);
+// dst XOR= src over n bytes (64-bit words, then a byte tail): how lanes,
+// halves and keystreams are combined.
+void xor_into(unsigned char* dst, const unsigned char* src, size_t n);
 
 // ---------------------------------------------------------------------------
 // Lane one-way functions (in place, messages through the "News:" box)

@@ -14,6 +14,7 @@
 // and an add with its conditional subtraction.
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bytmix/bytmix.h"
@@ -37,6 +38,17 @@ inline uint32_t round_count(int32_t rounds) { return rounds > 0 ? static_cast<ui
 inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
+
+// The snapshot passes' second block, never zeroed (it is copied into before
+// use).  On the heap: a stack buffer measured slower in the walks.
+class scratch {
+ public:
+  explicit scratch(uint32_t n) : p_(new u8[n ? n : 1]) {}
+  u8* data() { return p_.get(); }
+
+ private:
+  std::unique_ptr<u8[]> p_;
+};
 
 // All ones when c holds, else zero.
 inline uint32_t when(bool c) { return 0u - static_cast<uint32_t>(c); }
@@ -256,7 +268,7 @@ template <class R>
 void bytmult_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t e = L / 2;
-  std::vector<u8> N(L);
+  scratch N(L);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (no_wrap(uint64_t(e) + L, L))
       mult_forward<R, true>(B, L, r, e);
@@ -319,7 +331,7 @@ void perm_round(u8* B, uint32_t L, const R r, u8* N, uint32_t& f_last) {
 template <class R>
 void bytperm_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
-  std::vector<u8> N(L);
+  scratch N(L);
   uint32_t f;
   for (uint32_t i = 0; i < rounds; ++i) perm_round(B, L, r, N.data(), f);
 }
@@ -530,7 +542,7 @@ void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t wal
     else
       keyed_mult_pass<R, false, true>(B, r, a, e, L - 1, L - 1);
   };
-  std::vector<u8> N(walk ? L : 0);
+  scratch N(walk ? L : 0);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (backward_first) {
       backward();
@@ -578,7 +590,7 @@ void oneway_m_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t tab[256];
   unsigned_table(r, tab);
-  std::vector<u8> N(L);
+  scratch N(L);
   for (uint32_t i = 0; i < rounds; ++i) {
     uint32_t f;
     perm_round(B, L, r, N.data(), f);
@@ -682,7 +694,7 @@ int int_add_offset(int32_t L, unsigned char* B, uint32_t start, uint32_t step) {
   B[0] = static_cast<u8>(B[0] + start);
   u8 run = B[0];
   for (int32_t i = 1; i < L; ++i) {
-    run = static_cast<u8>(run + k + B[i]);
+    run = static_cast<u8>(run + (k + B[i]));  // one add on the running chain
     B[i] = run;
   }
   for (int32_t i = L - 1; i >= 1; --i) {

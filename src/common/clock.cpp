@@ -46,7 +46,11 @@ clock_source* installed = nullptr;
 }  // namespace
 
 clock_source& current_clock() { return installed ? *installed : the_system_clock; }
-void set_clock(clock_source* c) { installed = c; }
+clock_source* set_clock(clock_source* c) {
+  clock_source* previous = installed;
+  installed = c;
+  return previous;
+}
 
 timer::timer(std::function<void()> on_fire)
     : backend_(current_clock().make_timer(std::move(on_fire))) {}

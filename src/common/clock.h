@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 struct registry;
@@ -32,8 +34,12 @@ class clock_source {
 
 // The clock in force; the system clock when none is installed.
 clock_source& current_clock();
-// Installs c (not owned); nullptr restores the system clock.
-void set_clock(clock_source* c);
+// Installs c (not owned); nullptr restores the system clock.  Returns the
+// clock installed before (nullptr: the system clock).
+clock_source* set_clock(clock_source* c);
+
+// Installs a clock for the life of the scope, then the one before again.
+using clock_scope = seam_scope<clock_source*, set_clock>;
 
 // Seconds since the epoch through the clock in force.
 inline std::time_t now_seconds() { return current_clock().wall_time(); }

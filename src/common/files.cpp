@@ -16,17 +16,20 @@ namespace {
 std::atomic<long long> write_budget{-1};
 std::atomic<bool> rename_fault{false};
 
-std::function<void(fault_point)>& fault_hook() {
-  static std::function<void(fault_point)> hook;
+fault_hook& installed_hook() {
+  static fault_hook hook;
   return hook;
 }
 }  // namespace
 
-void set_write_fault(long long bytes) { write_budget = bytes; }
-void set_rename_fault(bool on) { rename_fault = on; }
-void set_fault_hook(std::function<void(fault_point)> hook) { fault_hook() = std::move(hook); }
+long long set_write_fault(long long bytes) { return write_budget.exchange(bytes); }
+bool set_rename_fault(bool on) { return rename_fault.exchange(on); }
+fault_hook set_fault_hook(fault_hook hook) {
+  std::swap(installed_hook(), hook);
+  return hook;
+}
 void reach_fault_point(fault_point p) {
-  if (fault_hook()) fault_hook()(p);
+  if (installed_hook()) installed_hook()(p);
 }
 
 bool is_atomic_temp_name(const std::string& name) {

@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 // Bytes of a path as the file system takes them (the locale's encoding).
@@ -36,14 +38,20 @@ void sync_dir(const wxString& dir);
 
 // Fault seam for tests: after `bytes` more bytes have been written, every
 // write fails (-1 switches it off); a set rename fault makes renames fail.
-void set_write_fault(long long bytes);
-void set_rename_fault(bool on);
+// Each returns the setting before.
+long long set_write_fault(long long bytes);
+bool set_rename_fault(bool on);
+// The faults for the life of a scope, then the settings before again.
+using write_fault_scope = seam_scope<long long, set_write_fault>;
+using rename_fault_scope = seam_scope<bool, set_rename_fault>;
 // The points a test can stop a process at: before every write_all, before
 // and after every rename, before every remove_file, and `pause` between the
 // read and the write of a store change.  The hook runs on the thread that
-// reaches the point; null removes it.
+// reaches the point; null removes it.  The setter returns the hook before.
 enum class fault_point { write, rename, renamed, remove, pause };
-void set_fault_hook(std::function<void(fault_point)> hook);
+using fault_hook = std::function<void(fault_point)>;
+fault_hook set_fault_hook(fault_hook hook);
+using fault_hook_scope = seam_scope<fault_hook, set_fault_hook>;
 void reach_fault_point(fault_point p);
 
 // atomic_file's temporary names: "." + target name + ".tmp" + 6 characters.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "common/files.h"
 
@@ -16,7 +17,10 @@ wxString held_dir;
 bool locking = true;
 }  // namespace
 
-void set_folder_locking(bool on) { locking = on; }
+bool set_folder_locking(bool on) {
+  std::swap(locking, on);
+  return on;
+}
 
 void unlock_folder() {
   if (held_fd >= 0) ::close(held_fd);  // closing the last descriptor lets the flock go

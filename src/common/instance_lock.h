@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 enum class folder_lock { taken, busy, failed };
@@ -15,6 +17,8 @@ folder_lock lock_folder(const wxString& dir);
 void unlock_folder();
 
 // Test switch: while off, lock_folder takes nothing and reports taken.
-void set_folder_locking(bool on);
+// Returns the setting before.
+bool set_folder_locking(bool on);
+using folder_locking_scope = seam_scope<bool, set_folder_locking>;
 
 }  // namespace ward

@@ -33,7 +33,11 @@ class null_busy : public busy_notice {};
 }  // namespace
 
 responder& current_responder() { return installed ? *installed : console; }
-void set_responder(responder* r) { installed = r; }
+responder* set_responder(responder* r) {
+  responder* previous = installed;
+  installed = r;
+  return previous;
+}
 
 void console_write(const wxString& text) {
   std::lock_guard<std::mutex> hold(console_lock);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+
 #include <sys/random.h>
 
 namespace ward {
@@ -61,18 +63,20 @@ unsigned char random_byte() {
   return b;
 }
 
-void set_installed_random_source(random_fill source) { installed.store(source); }
+random_fill set_installed_random_source(random_fill source) { return installed.exchange(source); }
 
-void set_random_source(std::function<unsigned char()> source) {
+draw_source set_random_source(draw_source source) {
   sources& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  s.scripted = std::move(source);
+  std::swap(s.scripted, source);
+  return source;
 }
 
-void set_os_random_source(std::function<void(unsigned char*, std::size_t)> source) {
+os_draw_source set_os_random_source(os_draw_source source) {
   sources& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  s.os = std::move(source);
+  std::swap(s.os, source);
+  return source;
 }
 
 }  // namespace ward

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 // n random bytes: the scripted source while one is set, else the installed
@@ -16,7 +18,8 @@ unsigned char random_byte();
 // Installs the source of random_bytes (the pool does this); nullptr leaves
 // the operating system's bytes.
 using random_fill = void (*)(unsigned char* out, std::size_t n);
-void set_installed_random_source(random_fill source);
+// Returns the source installed before.
+random_fill set_installed_random_source(random_fill source);
 
 // Fills out from a scripted source and returns true while one is set.
 bool scripted_random(unsigned char* out, std::size_t n);
@@ -24,9 +27,16 @@ bool scripted_random(unsigned char* out, std::size_t n);
 // The operating system's random bytes (getrandom), or the scripted ones.
 void os_random_bytes(unsigned char* out, std::size_t n);
 
-// Test seam: while set, every draw comes from this source instead.
-void set_random_source(std::function<unsigned char()> source);
-// Test seam for the operating system's random bytes.
-void set_os_random_source(std::function<void(unsigned char*, std::size_t)> source);
+// Test seam: while set, every draw comes from this source instead.  Returns
+// the source set before.
+using draw_source = std::function<unsigned char()>;
+draw_source set_random_source(draw_source source);
+// Test seam for the operating system's random bytes; returns the one before.
+using os_draw_source = std::function<void(unsigned char*, std::size_t)>;
+os_draw_source set_os_random_source(os_draw_source source);
+// The sources for the life of a scope, then the ones before again.
+using random_source_scope = seam_scope<draw_source, set_random_source>;
+using os_random_source_scope = seam_scope<os_draw_source, set_os_random_source>;
+using installed_random_source_scope = seam_scope<random_fill, set_installed_random_source>;
 
 }  // namespace ward

@@ -8,6 +8,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 namespace ward {
 
 // File chooser style bits; the values are the toolkit's wxFD_* values.
@@ -65,8 +67,12 @@ class responder {
 
 // The responder in force (the console one when none is installed).
 responder& current_responder();
-// Installs r (not owned); nullptr restores the console responder.
-void set_responder(responder* r);
+// Installs r (not owned); nullptr restores the console responder.  Returns
+// the responder installed before (nullptr: the console one).
+responder* set_responder(responder* r);
+
+// Installs a responder for the life of the scope, then the one before again.
+using responder_scope = seam_scope<responder*, set_responder>;
 
 // Console form: texts go to standard output in the locale's encoding with no
 // line break added; questions are answered "no", choosers are cancelled.

@@ -32,6 +32,14 @@ void wipe(std::vector<unsigned char>& v) {
   v.shrink_to_fit();
 }
 
+bool equal_bytes(const void* a, const void* b, std::size_t n) {
+  const volatile unsigned char* x = static_cast<const unsigned char*>(a);
+  const volatile unsigned char* y = static_cast<const unsigned char*>(b);
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  return diff == 0;
+}
+
 bool lock_memory(const void* p, std::size_t n) { return p && n && mlock(p, n) == 0; }
 void unlock_memory(const void* p, std::size_t n) {
   if (p && n) munlock(p, n);

@@ -15,6 +15,9 @@ void wipe(void* p, std::size_t n);
 void wipe(wxString& s);
 void wipe(std::string& s);
 void wipe(std::vector<unsigned char>& v);
+// True when the n bytes at a and b are equal; the time does not depend on
+// where they differ.
+bool equal_bytes(const void* a, const void* b, std::size_t n);
 // Locks n bytes in memory (mlock); false when the system refuses.
 bool lock_memory(const void* p, std::size_t n);
 void unlock_memory(const void* p, std::size_t n);

@@ -6,7 +6,11 @@ namespace {
 key_session g_session;
 }  // namespace
 
-void set_key_session(const key_session& s) { g_session = s; }
+key_session set_key_session(const key_session& s) {
+  const key_session previous = g_session;
+  g_session = s;
+  return previous;
+}
 const key_session& get_key_session() { return g_session; }
 
 }  // namespace ward

@@ -5,6 +5,8 @@
 // empty, and the stores stay locked (no look-up, no filing).
 #pragma once
 
+#include "common/seam_scope.h"
+
 class ell_domain;
 class ellipse_list;
 class longnumber;
@@ -16,7 +18,12 @@ struct key_session {
   const ellipse_list* domain_list = nullptr;
   const longnumber* secret_file_key = nullptr;
 };
-void set_key_session(const key_session& s);
+// Installs s; returns the session installed before.
+key_session set_key_session(const key_session& s);
 const key_session& get_key_session();
+
+// Installs a key session for the life of the scope, then the one before
+// again.
+using key_session_scope = seam_scope<key_session, set_key_session>;
 
 }  // namespace ward

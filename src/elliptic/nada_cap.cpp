@@ -105,6 +105,8 @@ cap_keystream::cap_keystream(longnumber& counter, const longnumber& cap_key)
   std::memset(block_, 0, sizeof block_);
 }
 
+cap_keystream::~cap_keystream() { ward::wipe(block_, sizeof block_); }
+
 bool cap_keystream::refill() {
   counter_.increment();
   std::vector<unsigned char> c = fixed_bytes(counter_, cap_counter_len);

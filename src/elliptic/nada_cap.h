@@ -37,6 +37,9 @@ class cap_keystream {
  public:
   // counter: the prepared counter (changed as the stream runs).
   cap_keystream(longnumber& counter, const longnumber& cap_key);
+  ~cap_keystream();
+  cap_keystream(const cap_keystream&) = delete;
+  cap_keystream& operator=(const cap_keystream&) = delete;
   // The next keystream byte; false when a block cannot be made.
   bool next(unsigned char& b);
 

@@ -75,10 +75,7 @@ bool parse_hex_number(const std::string& text, std::size_t max_digits, longnumbe
 bool same_value(const longnumber& a, const longnumber& b) {
   a.recount(1);
   b.recount(1);
-  if (a.used != b.used) return false;
-  unsigned char diff = 0;
-  for (uint32_t i = 0; i < a.used; ++i) diff |= a.data[i] ^ b.data[i];
-  return diff == 0;
+  return a.used == b.used && equal_bytes(a.data, b.data, a.used);
 }
 
 bool copy_file_into(const wxString& path, std::FILE* out) {

@@ -40,20 +40,6 @@ struct chunk {
   bool last = false;           // the source has nothing after this chunk
 };
 
-class loop_thr : public wxThread {
- public:
-  explicit loop_thr(std::function<void()> job) : wxThread(wxTHREAD_JOINABLE), job_(std::move(job)) {}
-
- protected:
-  ExitCode Entry() override {
-    job_();
-    return nullptr;
-  }
-
- private:
-  std::function<void()> job_;
-};
-
 // Three queues of chunk pointers (fresh for the reader, filled for the
 // worker, worked for the writer), each with the condition its taker waits
 // on, and a shared stop flag.
@@ -140,7 +126,7 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
     }
   };
 
-  loop_thr rt(reader), wt(writer);
+  job_thread rt(reader), wt(writer);
   if (rt.Create() != wxTHREAD_NO_ERROR || wt.Create() != wxTHREAD_NO_ERROR ||
       rt.Run() != wxTHREAD_NO_ERROR) {
     // No workers: the same steps in turn on this thread.

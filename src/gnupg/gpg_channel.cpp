@@ -33,12 +33,10 @@ bool is_other_question(const wxString& line) {
 
 }  // namespace
 
-void set_passphrase_asker(passphrase_asker asker) { installed = std::move(asker); }
-
-asker_scope::asker_scope(passphrase_asker asker) : saved_(std::move(installed)) {
-  installed = std::move(asker);
+passphrase_asker set_passphrase_asker(passphrase_asker asker) {
+  std::swap(installed, asker);
+  return asker;
 }
-asker_scope::~asker_scope() { installed = std::move(saved_); }
 
 }  // namespace ward::gnupg
 

@@ -9,6 +9,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
 #include "gnupg/gpg_run.h"
 
 namespace ward::gnupg {
@@ -24,20 +25,12 @@ enum class pw_outcome {
 using passphrase_asker = std::function<pw_outcome(const wxString& prompt, wxString& answer)>;
 
 // Installs the asker; an empty one restores the default, which cancels
-// every request.
-void set_passphrase_asker(passphrase_asker asker);
+// every request.  Returns the asker installed before.
+passphrase_asker set_passphrase_asker(passphrase_asker asker);
 
-// Installs an asker for the life of the object (tests).
-class asker_scope {
- public:
-  explicit asker_scope(passphrase_asker asker);
-  ~asker_scope();
-  asker_scope(const asker_scope&) = delete;
-  asker_scope& operator=(const asker_scope&) = delete;
-
- private:
-  passphrase_asker saved_;
-};
+// Installs an asker for the life of the scope (tests), then the one before
+// again.
+using asker_scope = seam_scope<passphrase_asker, set_passphrase_asker>;
 
 // The prompt's fixed first line.
 extern const char* const pw_prompt_head;

@@ -368,11 +368,11 @@ bool get_lonu_hash(longnumber& result, const wxString& file_name, uint32_t block
   }
   // Hashers of their own; the caller's verbose and block size do not reach
   // them.
-  if (hash_id == tr("Nzjab_6_2")) return get_lonu_hash_nzjab_6_2(result, file_name, 128, 0, skip);
-  if (hash_id == tr("Vorta_3")) return get_lonu_hash_vorta_3(result, file_name, 128, 0, skip);
-  if (hash_id == tr("sha2")) return get_lonu_hash_sha(result, file_name, 256, true, skip);
-  if (hash_id == tr("sha4")) return get_lonu_hash_sha(result, file_name, 512, true, skip);
-  if (hash_id == tr("JH")) return get_lonu_hash_jh(result, file_name, 512, 1, skip);
+  if (hash_id == wxT("Nzjab_6_2")) return get_lonu_hash_nzjab_6_2(result, file_name, 128, 0, skip);
+  if (hash_id == wxT("Vorta_3")) return get_lonu_hash_vorta_3(result, file_name, 128, 0, skip);
+  if (hash_id == wxT("sha2")) return get_lonu_hash_sha(result, file_name, 256, true, skip);
+  if (hash_id == wxT("sha4")) return get_lonu_hash_sha(result, file_name, 512, true, skip);
+  if (hash_id == wxT("JH")) return get_lonu_hash_jh(result, file_name, 512, 1, skip);
   return family_file_hash(result, f.get(), length, block_size, hash_id, verbose, skip, nullptr);
 }
 

@@ -44,7 +44,7 @@ bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumbe
     if (verbose) show_message(tr("file to hash does not exist!\nDo Nothing."), 3);
     return false;
   }
-  if (hash_id == tr("skein")) {
+  if (hash_id == wxT("skein")) {
     key.count();
     const bool ok = get_lonu_mac_skein(result, file_name, key.used, key.data, 0, skip);
     if (!ok) show_message(tr("error in skein mac"), 5);
@@ -59,11 +59,11 @@ bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumbe
   }
   const developed_key dk(key);
   const longnumber& K = dk.k;
-  if (hash_id == tr("Nzjab_6_2")) return enciphered_hash(result, file_name, K, hash_id, true, skip);
-  if (hash_id == tr("Vorta_3")) return enciphered_hash(result, file_name, K, hash_id, false, skip);
-  if (hash_id == tr("sha2")) return get_lonu_hmac_sha(result, file_name, K, 256, true, skip);
-  if (hash_id == tr("sha4")) return get_lonu_hmac_sha(result, file_name, K, 512, true, skip);
-  if (hash_id == tr("JH")) return get_lonu_mac_jh(result, K, file_name, 512, 1, skip);
+  if (hash_id == wxT("Nzjab_6_2")) return enciphered_hash(result, file_name, K, hash_id, true, skip);
+  if (hash_id == wxT("Vorta_3")) return enciphered_hash(result, file_name, K, hash_id, false, skip);
+  if (hash_id == wxT("sha2")) return get_lonu_hmac_sha(result, file_name, K, 256, true, skip);
+  if (hash_id == wxT("sha4")) return get_lonu_hmac_sha(result, file_name, K, 512, true, skip);
+  if (hash_id == wxT("JH")) return get_lonu_mac_jh(result, K, file_name, 512, 1, skip);
   const family_mac_keys keys{key.data, static_cast<int32_t>(key.alloc), K.data,
                              static_cast<int32_t>(K.alloc)};
   return family_file_hash(result, f.get(), length, block_size, hash_id, verbose, skip, &keys);

@@ -61,7 +61,7 @@ void list_key_names(const store_file& names, size_t width, wxArrayString& lines,
 }
 
 bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
-  const longnumber* sfk = ward::get_key_session().secret_file_key;
+  const longnumber* sfk = ward::session::armed_key();
   std::string text;
   if (!sfk || priv_key_store().read(text) != read_result::ok) {
     info_box(tr("File read Error!"));
@@ -141,7 +141,7 @@ bool load_stored_pubkey(const wxString& wanted, ell_pubkey& target) {
   ell_pubkey last_valid;
   last_valid.assign(target);
   std::string text;
-  const read_result r = ward::get_key_session().secret_file_key
+  const read_result r = ward::session::armed_key()
                             ? pub_key_store().read(text)
                             : read_result::refused;
   if (r == read_result::refused) {

@@ -6,6 +6,7 @@
 #include "elliptic/key_session.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
+#include "session/session_state.h"
 
 using namespace ward::keys;
 
@@ -18,7 +19,7 @@ bool ward::keys::private_records(const wxString& id, const wxString& holder,
     report_bad_value();
     return false;
   }
-  const longnumber* key = ward::get_key_session().secret_file_key;
+  const longnumber* key = ward::session::armed_key();
   if (!key) {
     info_box(tr("No session key: the key stores stay locked.\naborting!"));
     return false;

@@ -26,8 +26,9 @@ inline int digit_of(wchar_t c) { return (c >= 0 && c < 128) ? hex_value(c) : 16;
 
 bool longnumber::to_hex(std::wstring& out, int lsb_first) {
   recount_always();
+  // A format word: files carry zero as "0" whatever the catalogue says.
   if (used == 0) {
-    out = tr("0").ToStdWstring();
+    out = L"0";
     return true;
   }
   if (2u * used > 32767u) {

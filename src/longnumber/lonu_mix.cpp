@@ -355,10 +355,10 @@ int longnumber::lonu_feistel(const longnumber& key, int param, int signed_rounds
   const int32_t klen = static_cast<int32_t>(K.used);
   malloc_buffer X;
   X.n = S;
-  if (algorithm == tr("Vorta_o2") || algorithm == tr("Vorta_o5"))
+  if (algorithm == wxT("Vorta_o2") || algorithm == wxT("Vorta_o5"))
     X.p = bytmixmalloc_o(klen, K.data, 4, 3, static_cast<int32_t>(S), 0);
-  else if (algorithm == tr("Vorta_l") || algorithm == tr("Vorta_ls") ||
-           algorithm == tr("Qespi_y7") || algorithm == tr("Vorta_lc"))
+  else if (algorithm == wxT("Vorta_l") || algorithm == wxT("Vorta_ls") ||
+           algorithm == wxT("Qespi_y7") || algorithm == wxT("Vorta_lc"))
     X.p = develop_l_malloc(klen, K.data, 3, static_cast<int32_t>(S));
   else
     X.p = bytmixmalloc_kx(klen, K.data, 6, static_cast<int32_t>(S));

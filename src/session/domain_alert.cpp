@@ -20,15 +20,20 @@ int raise_domain_alert(wxWindow* parent) {
   return fn ? fn(parent) : -1;
 }
 
-void set_domain_alert(std::function<int(wxWindow*)> alert) { alert_fn() = std::move(alert); }
+std::function<int(wxWindow*)> set_domain_alert(std::function<int(wxWindow*)> alert) {
+  std::swap(alert_fn(), alert);
+  return alert;
+}
 
 bool domain_list_signature_ok(const wxString& list_path) {
   const auto& fn = signature_fn();
   return fn ? fn(list_path) : false;
 }
 
-void set_domain_signature_check(std::function<bool(const wxString&)> check) {
-  signature_fn() = std::move(check);
+std::function<bool(const wxString&)> set_domain_signature_check(
+    std::function<bool(const wxString&)> check) {
+  std::swap(signature_fn(), check);
+  return check;
 }
 
 }  // namespace ward

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 class wxWindow;
 
 namespace ward {
@@ -22,13 +24,18 @@ enum : int {
 // Shows the alert (parent may be null) and returns its result.  With no
 // alert installed the answer is -1, which callers treat as the close box.
 int raise_domain_alert(wxWindow* parent);
-// Installs the alert; an empty function restores the default.
-void set_domain_alert(std::function<int(wxWindow*)> alert);
+// Installs the alert; an empty function restores the default.  Returns the
+// alert installed before.
+std::function<int(wxWindow*)> set_domain_alert(std::function<int(wxWindow*)> alert);
+using domain_alert_scope = seam_scope<std::function<int(wxWindow*)>, set_domain_alert>;
 
 // The maintainer-signature check of a domain list file (its path + ".ecsm"),
 // as the application shell provides it; silent.  With none installed every
 // list counts as unsigned.
 bool domain_list_signature_ok(const wxString& list_path);
-void set_domain_signature_check(std::function<bool(const wxString&)> check);
+std::function<bool(const wxString&)> set_domain_signature_check(
+    std::function<bool(const wxString&)> check);
+using domain_signature_check_scope =
+    seam_scope<std::function<bool(const wxString&)>, set_domain_signature_check>;
 
 }  // namespace ward

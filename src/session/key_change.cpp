@@ -12,6 +12,7 @@
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
+#include "session/session_state.h"
 
 namespace ward::session {
 
@@ -23,11 +24,6 @@ bool derive(longnumber& key, const wxString& passphrase, const longnumber& salt,
     return true;
   info_box(tr("Fatal error in kyprep!!"));
   return false;
-}
-
-void install_key(const longnumber& key) {
-  ::secret_file_key.copy(key, 0);
-  ::secret_file_key.lock_memory();
 }
 
 // The four hex digits at the front of a coordinate's text.
@@ -74,9 +70,9 @@ hatch_outcome hatch_with(const wxString& passphrase) {
   key.lock_memory();
   if (!derive(key, passphrase, ::login_salt, stretch_factor)) return hatch_outcome::key_failed;
   const auto files = session_files_for(key, &::login_salt, stretch_factor);
-  if (files.back().bytes.empty() || !recode_secret_files(key, ::secret_file_key, files))
+  if (files.back().bytes.empty() || !recode_secret_files(key, secret_file_key(), files))
     return hatch_outcome::probe_failed;
-  install_key(key);
+  install_secret_file_key(key);
   arm_session();
   return hatch_outcome::hatched;
 }
@@ -102,11 +98,11 @@ bool blank_missing_stores() {
   std::vector<const char*> done;
   for (const auto& p : pairs) {
     if (present(p.name) && present(p.key)) continue;
-    if (!change.add(open_store(p.name), "  ", ::secret_file_key)) {
+    if (!change.add(open_store(p.name), "  ", secret_file_key())) {
       info_box(tr(p.name_error));
       return false;
     }
-    if (!change.add(open_store(p.key), "  ", ::secret_file_key)) {
+    if (!change.add(open_store(p.key), "  ", secret_file_key())) {
       info_box(tr(p.key_error));
       return false;
     }
@@ -177,7 +173,7 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
 
   const bool salt_changed = salt.compare(::login_salt) != 0 || factor != stretch_factor;
   const auto files = session_files_for(new_key, salt_changed ? &salt : nullptr, factor);
-  if (files.back().bytes.empty() || !recode_secret_files(new_key, ::secret_file_key, files)) {
+  if (files.back().bytes.empty() || !recode_secret_files(new_key, secret_file_key(), files)) {
     info_box(tr("error in recoding! \n +reject to change pw and coding"));
     return change_outcome::recode_refused;
   }
@@ -185,7 +181,7 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
     ::login_salt.copy(salt, 0);
     stretch_factor = factor;
   }
-  install_key(new_key);
+  install_secret_file_key(new_key);
   return change_outcome::changed;
 }
 

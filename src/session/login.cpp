@@ -1,11 +1,14 @@
 #include "session/login.h"
 
+#include <utility>
+
 #include "common/files.h"
 #include "common/messages.h"
 #include "elliptic/kyprep.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
+#include "session/session_state.h"
 
 namespace ward::session {
 
@@ -21,15 +24,11 @@ bool derive(longnumber& key, const wxString& passphrase, bool legacy) {
                 static_cast<int32_t>(kyprep_keylen), legacy ? 1 : 0);
 }
 
-void install_key(const longnumber& key) {
-  ::secret_file_key.copy(key, 0);
-  ::secret_file_key.lock_memory();
-}
-
 }  // namespace
 
-void set_legacy_recoder(std::function<bool(const longnumber&, const longnumber&)> recode) {
-  recoder() = std::move(recode);
+legacy_recoding set_legacy_recoder(legacy_recoding recode) {
+  std::swap(recoder(), recode);
+  return recode;
 }
 
 bool load_login_salt(wxString& salt_shown) {
@@ -68,7 +67,7 @@ login_outcome try_passphrase(const wxString& passphrase, bool legacy, const long
     return login_outcome::failed;
   }
   if (!digest_matches(candidate, stored)) return login_outcome::wrong;
-  install_key(candidate);
+  install_secret_file_key(candidate);
   arm_session();
   return login_outcome::right;
 }
@@ -86,8 +85,8 @@ bool recode_from_legacy(const wxString& passphrase) {
     info_box(tr("recoding failed,\nthe legacy passphrase stays in force"));
     return true;
   }
-  if (recode(fresh, ::secret_file_key)) {
-    install_key(fresh);
+  if (recode(fresh, secret_file_key())) {
+    install_secret_file_key(fresh);
     write_check_file(fresh);
   }
   return true;

@@ -12,6 +12,8 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 class longnumber;
 
 namespace ward::session {
@@ -39,7 +41,10 @@ login_outcome try_passphrase(const wxString& passphrase, bool legacy, const long
 bool recode_from_legacy(const wxString& passphrase);
 
 // The recoding of every secret file (new key, old key); the shell installs
-// it.  With none installed the legacy key stays in force.
-void set_legacy_recoder(std::function<bool(const longnumber&, const longnumber&)> recode);
+// it.  With none installed the legacy key stays in force.  Returns the
+// recoding installed before.
+using legacy_recoding = std::function<bool(const longnumber&, const longnumber&)>;
+legacy_recoding set_legacy_recoder(legacy_recoding recode);
+using legacy_recoder_scope = seam_scope<legacy_recoding, set_legacy_recoder>;
 
 }  // namespace ward::session

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/builtin.h"
 #include "common/clock.h"
@@ -18,22 +19,17 @@ std::function<int()>& login_runner() {
   static std::function<int()> run;
   return run;
 }
-
-void publish(bool with_key) {
-  ward::key_session s;
-  s.current_domain = &::current_domain;
-  s.domain_list = &::domain_list;
-  s.secret_file_key = with_key ? &::secret_file_key : nullptr;
-  ward::set_key_session(s);
-}
 }  // namespace
 
-void set_login_runner(std::function<int()> run) { login_runner() = std::move(run); }
+std::function<int()> set_login_runner(std::function<int()> run) {
+  std::swap(login_runner(), run);
+  return run;
+}
 
 void arm_session() {
   armed = 1;
   last_activity = static_cast<int64_t>(ward::now_seconds());
-  publish(true);
+  publish_key_session(true);
 }
 
 bool guard_activity() {
@@ -63,13 +59,14 @@ bool guard_activity() {
 
 bool disarm() {
   ell_privkey dummy;  // placeholder d, current domain's name, "BSE", "Mad_Cow_Desease"
-  secret_file_key.setzero();
+  longnumber& key = ward::session::secret_file_key();
+  key.setzero();
   const char* h = ward::builtin::disarm_placeholder_hex;
-  secret_file_key.from_hex(std::wstring(h, h + std::strlen(h)));
+  key.from_hex(std::wstring(h, h + std::strlen(h)));
   current_privkey.d.setzero();
   current_privkey.assign(dummy);
   armed = 0;
-  ward::session::publish(false);
+  ward::session::publish_key_session(false);
   return true;
 }
 

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "common/seam_scope.h"
+
 // Wipes the secret-file key and puts the placeholder in, resets the loaded
 // private key to the dummy record, clears armed.  Always true.
 bool disarm();
@@ -30,7 +32,12 @@ bool guard_activity();
 // armed := true, last_activity := now, the key session gets the key.
 void arm_session();
 // The login dialog as rearm runs it: its modal result.  The GUI installs the
-// login dialog; with none installed a renewed login fails.
-void set_login_runner(std::function<int()> run);
+// login dialog; with none installed a renewed login fails.  Returns the
+// runner installed before.
+std::function<int()> set_login_runner(std::function<int()> run);
+
+// Installs a login runner for the life of the scope, then the one before
+// again.
+using login_runner_scope = seam_scope<std::function<int()>, set_login_runner>;
 
 }  // namespace ward::session

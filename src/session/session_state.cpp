@@ -1,6 +1,8 @@
 #include "elliptic/key_session.h"
 #include "session/session_state.h"
 
+#include <utility>
+
 #include "session/process_state.h"
 #include "session/session_guard.h"
 
@@ -22,15 +24,27 @@ ell_pubkey& current_pubkey() { return ::current_pubkey; }
 wxString& key_tray_dir() { return ::key_tray_dir; }
 bool& stores_locked() { return ::stores_locked; }
 
-void publish_key_session() {
+const longnumber* armed_key() { return ward::get_key_session().secret_file_key; }
+
+void install_secret_file_key(const longnumber& key) {
+  ::secret_file_key.copy(key, 0);
+  ::secret_file_key.lock_memory();
+}
+
+ward::key_session process_key_session(bool with_key) {
   ward::key_session s;
   s.current_domain = &::current_domain;
   s.domain_list = &::domain_list;
-  s.secret_file_key = &::secret_file_key;
-  ward::set_key_session(s);
+  s.secret_file_key = with_key ? &::secret_file_key : nullptr;
+  return s;
 }
 
-void set_activity_check(std::function<bool()> check) { activity_check() = std::move(check); }
+void publish_key_session(bool with_key) { ward::set_key_session(process_key_session(with_key)); }
+
+std::function<bool()> set_activity_check(std::function<bool()> check) {
+  std::swap(activity_check(), check);
+  return check;
+}
 
 }  // namespace ward::session
 

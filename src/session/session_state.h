@@ -13,11 +13,18 @@
 
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
 #include "elliptic/ell_keys.h"
+#include "elliptic/key_session.h"
 
 namespace ward::session {
 
 longnumber& secret_file_key();
+// The secret-file key while the session is armed, as the key session carries
+// it (the key the stores open under); null when disarmed.
+const longnumber* armed_key();
+// Copies key into the secret-file key and locks it in memory.
+void install_secret_file_key(const longnumber& key);
 // "p256r1" until the domain editor changes it.
 ell_domain& current_domain();
 ellipse_list& domain_list();
@@ -31,12 +38,19 @@ wxString& key_tray_dir();
 // right after.  Cleared only by tests of the plain forms.
 bool& stores_locked();
 
-// Points the curve engine's key session (ward::set_key_session) at the
-// secret-file key, the default domain and the domain list above.
-void publish_key_session();
+// The curve engine's key session over the default domain, the domain list
+// and, with_key, the secret-file key above.
+ward::key_session process_key_session(bool with_key = true);
+// Installs it (ward::set_key_session).
+void publish_key_session(bool with_key = true);
 
-// A test's inactivity guard; null restores the session guard.
-void set_activity_check(std::function<bool()> check);
+// A test's inactivity guard; null restores the session guard.  Returns the
+// guard installed before.
+std::function<bool()> set_activity_check(std::function<bool()> check);
+
+// Installs an inactivity guard for the life of the scope, then the one before
+// again.
+using activity_check_scope = seam_scope<std::function<bool()>, set_activity_check>;
 
 }  // namespace ward::session
 

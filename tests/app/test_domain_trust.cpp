@@ -31,14 +31,9 @@ class trust_test : public ::testing::Test {
     current_domain.set_p256r1();
     stretch_domain.set_stretchdom_253();
     domain_list.clear();
-    ward::set_domain_alert([this](wxWindow*) {
-      ++alerts;
-      return answer;
-    });
     list = dir.wxfile("ellipse_list.els");
   }
   void TearDown() override {
-    ward::set_domain_alert(nullptr);
     domain_list.clear();
     secrets_dir = saved_dir;
   }
@@ -61,6 +56,10 @@ class trust_test : public ::testing::Test {
   temp_dir dir;
   wxString saved_dir, list;
   int answer = 2, alerts = 0;
+  ward::domain_alert_scope counted_alert{[this](wxWindow*) {
+    ++alerts;
+    return answer;
+  }};
 };
 
 const std::vector<std::string> all4 = {"p256r1", "stretchdom_253", "stretchdom_1024", "holmer_768_1"};

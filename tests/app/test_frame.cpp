@@ -36,6 +36,7 @@
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
+#include "tools/ui/advancd_symm.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Select Version", "", false}, {"Manage PubKeys", "", false},
       {"Manage Privkeys", "", false}, {"GPG Sign", "", false}, {"GPG Verify", "", false},
       {"GPG Encrypt", "", false}, {"GPG Decrypt", "", false},
-      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", false},
+      {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", true},
       {"Create Hash from File", "Creates a the Hash Value and writes it to a File", false},
       {"Make Prime", "In case you need large Primes you can use this one :-)", false},
       {"About\tF1", "Show info about this application", true},
@@ -416,7 +417,7 @@ TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
 TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   ASSERT_TRUE(ward::remove_file(secrets + wxT("/paphr_hash.vort")));  // no renewed login
@@ -428,13 +429,12 @@ TEST_F(Frame, GuardRefusalClosesWithoutTheDialog) {
   EXPECT_EQ(close_after_dialog, 1);
   EXPECT_TRUE(said.saw(wxT("unarmed because of long inactivity")));
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   clock.advance(900);
@@ -457,13 +457,12 @@ TEST_F(Frame, FailedRenewedLoginInsideADialogClosesAfterIt) {
   EXPECT_TRUE(closing(f));
   EXPECT_EQ(close_after_dialog, 1);
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
   enter(false);
   ward::manual_clock clock;
-  ward::set_clock(&clock);
+  ward::clock_scope clock_in_force(&clock);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));
   ASSERT_TRUE(f->started());
   clock.advance(901);
@@ -476,7 +475,6 @@ TEST_F(Frame, RenewedLoginAfterTimeOutKeepsTheWindow) {
   EXPECT_EQ(armed, 1);
   EXPECT_EQ(secret_file_key.compare(key), 0);
   gone(f);
-  ward::set_clock(nullptr);
 }
 
 TEST_F(Frame, LogoutAndQuitCloses) {
@@ -486,6 +484,27 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::Quit]);
   f->GetEventHandler()->ProcessEvent(ev);
   EXPECT_TRUE(closing(f));
+  gone(f);
+}
+
+TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  EXPECT_TRUE(f->menu_item(ward_coreFrame::HardenedPasswordEncrypt)->IsEnabled());
+  wxWindow* parent = nullptr;
+  ward::test::run_with(
+      [&] {
+        wxCommandEvent ev(wxEVT_MENU,
+                          ward_coreFrame::ID_MENUITEMS[ward_coreFrame::HardenedPasswordEncrypt]);
+        f->GetEventHandler()->ProcessEvent(ev);
+      },
+      {ward::test::on<advancd_symm>([&](advancd_symm* d) {
+        parent = d->GetParent();
+        ward::test::click(d, wxT("ID_BUTTON1"));
+      })});
+  EXPECT_EQ(parent, f);
+  EXPECT_FALSE(closing(f));
   gone(f);
 }
 

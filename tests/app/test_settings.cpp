@@ -94,9 +94,10 @@ TEST_F(settings_test, ValueThatCannotBeKeptIsDroppedAndSaid) {
 
 TEST_F(settings_test, WriteFailureIsReported) {
   ward::test::write_text(dir.file("settings.txt"), "old");
-  ward::set_write_fault(3);
-  EXPECT_FALSE(ward::settings::write_settings(path(), values{}));
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(3);
+    EXPECT_FALSE(ward::settings::write_settings(path(), values{}));
+  }
   EXPECT_TRUE(said.saw(wxT("Could not write settings.txt!")));
   EXPECT_EQ(ward::test::read_text(dir.file("settings.txt")), "old");
 }

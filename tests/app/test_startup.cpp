@@ -1,5 +1,4 @@
-// Start values of the process-wide objects, the folder search and the order
-// of the start-up steps, without windows.
+// The folder search and the order of the start-up steps, without windows.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -26,36 +25,6 @@
 namespace {
 
 using ward::test::temp_dir;
-
-// Runs first, before any test changes them.
-TEST(ProcessState, StartValues) {
-  EXPECT_EQ(gpg_prefix, wxT("none "));
-  EXPECT_EQ(secrets_dir, wxT("x_secrets"));
-  EXPECT_EQ(key_tray_dir, wxT("key_tray/"));
-  EXPECT_EQ(secret_file_key.compare(longnumber(8)), 0);
-  EXPECT_EQ(scratch_number.compare(longnumber(8)), 0);
-  EXPECT_EQ(current_domain.name, wxT("p256r1"));
-  EXPECT_EQ(stretch_domain.name, wxT("p256r1"));
-  EXPECT_EQ(current_privkey.id, wxT("37"));
-  EXPECT_EQ(current_privkey.holder, wxT("37"));
-  EXPECT_FALSE(current_privkey.q.neutral);
-  EXPECT_EQ(current_pubkey.id, wxT("Trivial"));
-  EXPECT_EQ(maintainer_pubkey.holder, wxT("Do_not_use_this_Trivial_Key"));
-  EXPECT_EQ(global_pool.not_loaded, 1);
-  EXPECT_EQ(domain_list.size(), 0);
-  EXPECT_EQ(stretch_factor, 1);
-  EXPECT_EQ(kyprep_keylen, 64u);
-  EXPECT_EQ(local_secrets, 1);
-  EXPECT_EQ(def_hash_index, -1);
-  EXPECT_EQ(def_cip_index, -1);
-  EXPECT_EQ(inactivity_limit, 900u);
-  EXPECT_TRUE(stores_locked);
-  EXPECT_EQ(armed, 0);
-  EXPECT_EQ(last_activity, 0);
-  EXPECT_EQ(close_after_dialog, 0);
-  EXPECT_EQ(ward::get_key_session().current_domain, &current_domain);
-  EXPECT_EQ(ward::get_key_session().secret_file_key, nullptr);
-}
 
 // A temporary HOME and working directory; the folder state as at start.
 class Folders : public testing::Test {
@@ -221,8 +190,18 @@ TEST_F(Folders, FailuresAndTheirMessages) {
 // ---------------------------------------------------------------------------
 // Order of the steps
 
+// Each run starts from the objects as they are before any start-up: no key
+// word, no stretching domain or maintainer key, the pool not loaded.
 class Startup : public Folders {
  protected:
+  void SetUp() override {
+    Folders::SetUp();
+    secret_file_key = longnumber(8);
+    scratch_number = longnumber(8);
+    stretch_domain = ell_domain();
+    maintainer_pubkey = ell_pubkey();
+    global_pool.not_loaded = 1;
+  }
   ward::shell::startup_steps recording(int login_result = 1) {
     ward::shell::startup_steps s;
     s.login = [this, login_result] { ran.push_back("login"); return login_result; };

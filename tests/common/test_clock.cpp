@@ -8,7 +8,7 @@ namespace {
 
 TEST(ManualClock, FiresTimersInOrderWithoutSleeping) {
   ward::manual_clock c(1000);
-  ward::set_clock(&c);
+  ward::clock_scope in_force(&c);
   std::vector<int> fired;
   {
     ward::timer a([&] { fired.push_back(1); });
@@ -24,12 +24,11 @@ TEST(ManualClock, FiresTimersInOrderWithoutSleeping) {
     EXPECT_EQ(c.wall_time(), 1003);
   }
   EXPECT_EQ(c.running_timers(), 0);
-  ward::set_clock(nullptr);
 }
 
 TEST(ManualClock, TimerMayRestartItselfFromItsHandler) {
   ward::manual_clock c;
-  ward::set_clock(&c);
+  ward::clock_scope in_force(&c);
   int count = 0;
   ward::timer* self = nullptr;
   ward::timer t([&] {
@@ -41,7 +40,22 @@ TEST(ManualClock, TimerMayRestartItselfFromItsHandler) {
   EXPECT_EQ(count, 2);
   c.advance(1);
   EXPECT_EQ(count, 3);
-  ward::set_clock(nullptr);
+}
+
+// Scopes nest: each end puts back the clock before it, not the system clock.
+TEST(ClockScope, PutsBackTheClockBefore) {
+  ward::clock_source* system = &ward::current_clock();
+  ward::manual_clock outer(100), inner(200);
+  {
+    ward::clock_scope a(&outer);
+    EXPECT_EQ(ward::now_seconds(), 100);
+    {
+      ward::clock_scope b(&inner);
+      EXPECT_EQ(ward::now_seconds(), 200);
+    }
+    EXPECT_EQ(&ward::current_clock(), &outer);
+  }
+  EXPECT_EQ(&ward::current_clock(), system);
 }
 
 }  // namespace

@@ -24,20 +24,18 @@ using namespace ward::test;
 class Dialogs : public testing::Test {
  protected:
   void SetUp() override {
-    ward::set_clock(&clock);
-    ward::set_responder(&gui);
     saved_gui_ready = gui_ready;
     gui_ready = 1;
   }
   void TearDown() override {
-    ward::set_responder(nullptr);
-    ward::set_clock(nullptr);
     gui_ready = saved_gui_ready;
     EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
   }
   ward::manual_clock clock;
   ward::gui_responder gui;
   unsigned char saved_gui_ready = 1;
+  ward::clock_scope clock_in_force{&clock};
+  ward::responder_scope gui_in_force{&gui};
 };
 
 wxTextCtrl* text_of(wxWindow* top, const wxString& name) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "common/file_commit.h"
@@ -53,45 +54,44 @@ TEST(FileCommit, PutsEveryFileInPlaceAndLeavesNothingElse) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// After the intent record and "a" are in place, b's staged file is gone.
+ward::fault_hook staged_file_lost(const std::string& dir) {
+  auto renamed = std::make_shared<int>(0);
+  return [dir, renamed](ward::fault_point p) {
+    if (p != ward::fault_point::renamed || ++*renamed != 2) return;
+    for (const std::string& n : ward::test::list_dir(dir))
+      if (n.compare(0, 7, ".stage-") == 0) ::unlink((dir + "/" + n + "/new-1").c_str());
+  };
+}
+
 TEST(FileCommit, AFailureAnywhereChangesNothing) {
+  enum class fault { write, every_rename, folder_in_the_way, rename_half_way };
   const struct {
     const char* name;
-    std::function<void(const temp_dir&)> arrange;
-    std::function<void()> undo;
+    fault kind;
   } rows[] = {
-      {"a write fails", [](const temp_dir&) { ward::set_write_fault(3); },
-       [] { ward::set_write_fault(-1); }},
-      {"every rename fails", [](const temp_dir&) { ward::set_rename_fault(true); },
-       [] { ward::set_rename_fault(false); }},
-      {"a folder stands where a file goes",
-       [](const temp_dir& d) {
-         ASSERT_EQ(::mkdir(d.file("c").c_str(), 0700), 0);
-         ward::test::write_text(d.file("c/x"), "x");
-       },
-       [] {}},
-      // After the intent record and "a" are in place, b's staged file is
-      // gone: the rename of b fails and "a" is put back.
-      {"a rename fails half way",
-       [](const temp_dir& d) {
-         static int renamed;
-         renamed = 0;
-         const std::string dir = d.path();
-         ward::set_fault_hook([dir](ward::fault_point p) {
-           if (p != ward::fault_point::renamed || ++renamed != 2) return;
-           for (const std::string& n : ward::test::list_dir(dir))
-             if (n.compare(0, 7, ".stage-") == 0) ::unlink((dir + "/" + n + "/new-1").c_str());
-         });
-       },
-       [] { ward::set_fault_hook(nullptr); }},
+      {"a write fails", fault::write},
+      {"every rename fails", fault::every_rename},
+      {"a folder stands where a file goes", fault::folder_in_the_way},
+      // The rename of b fails and "a" is put back.
+      {"a rename fails half way", fault::rename_half_way},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     temp_dir d;
     fill(d, kOld);
-    r.arrange(d);
+    if (r.kind == fault::folder_in_the_way) {
+      ASSERT_EQ(::mkdir(d.file("c").c_str(), 0700), 0);
+      ward::test::write_text(d.file("c/x"), "x");
+    }
     const folder before = contents(d);
-    EXPECT_FALSE(change(d));
-    r.undo();
+    {
+      ward::write_fault_scope writes(r.kind == fault::write ? 3 : -1);
+      ward::rename_fault_scope renames(r.kind == fault::every_rename);
+      ward::fault_hook_scope hook(r.kind == fault::rename_half_way ? staged_file_lost(d.path())
+                                                                   : nullptr);
+      EXPECT_FALSE(change(d));
+    }
     EXPECT_EQ(contents(d), before);
   }
 }
@@ -113,7 +113,7 @@ bool killed_at(const temp_dir& d, int n) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     int seen = 0;
-    ward::set_fault_hook([&](ward::fault_point p) {
+    ward::fault_hook_scope kill([&](ward::fault_point p) {
       if (p != ward::fault_point::pause && ++seen == n) ::raise(SIGKILL);
     });
     change(d);
@@ -249,10 +249,11 @@ TEST(FolderLock, ASecondProcessIsRefusedUntilTheFirstLetsGo) {
 TEST(FolderLock, TheTestSwitchTakesNothing) {
   temp_dir d;
   ASSERT_EQ(ward::lock_folder(d.wx()), ward::folder_lock::taken);
-  ward::set_folder_locking(false);
-  const ward::folder_lock in_child = lock_in_child(d);
-  ward::set_folder_locking(true);
-  EXPECT_EQ(in_child, ward::folder_lock::taken);
+  {
+    ward::folder_locking_scope off(false);
+    EXPECT_EQ(lock_in_child(d), ward::folder_lock::taken);
+  }
+  EXPECT_EQ(lock_in_child(d), ward::folder_lock::busy);
   ward::unlock_folder();
 }
 

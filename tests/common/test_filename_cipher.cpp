@@ -19,7 +19,6 @@ using ward::test::write_text;
 class FilenameCipher : public ::testing::Test {
  protected:
   FilenameCipher() { key.set_uint(0x5eed1234); }
-  void TearDown() override { ward::set_rename_fault(false); }
 
   // The hidden name that encipher_filename gives `name` under `k`.
   std::string hidden_name(const std::string& name, const longnumber& k) {
@@ -81,7 +80,7 @@ TEST_F(FilenameCipher, NeverReplacesAFileAndReportsFailedRenames) {
   EXPECT_EQ(read_text(d.file(h)), "other");
   EXPECT_EQ(read_text(d.file("a.txt")), "a");
   ward::remove_file(d.wxfile(h));
-  ward::set_rename_fault(true);
+  ward::rename_fault_scope renames_fail(true);
   EXPECT_EQ(encipher_filename(d.wxfile("a.txt"), key, nullptr), 0);
   EXPECT_EQ(list_dir(d.path()), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(r.texts("info").size(), 2u);

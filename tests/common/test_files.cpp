@@ -31,17 +31,19 @@ TEST(AtomicFile, InjectedFaultsLeaveTargetUntouched) {
   ward::test::write_text(d.file("store"), "old");
   {
     ward::atomic_file f(d.wxfile("store"));
-    ward::set_write_fault(4);
-    EXPECT_FALSE(f.write(std::string("too long")));
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(4);
+      EXPECT_FALSE(f.write(std::string("too long")));
+    }
     EXPECT_FALSE(f.commit());
   }
   {
     ward::atomic_file f(d.wxfile("store"));
     EXPECT_TRUE(f.write(std::string("fine")));
-    ward::set_rename_fault(true);
-    EXPECT_FALSE(f.commit());
-    ward::set_rename_fault(false);
+    {
+      ward::rename_fault_scope renames_fail(true);
+      EXPECT_FALSE(f.commit());
+    }
   }
   { ward::atomic_file f(d.wxfile("store")); }  // dropped uncommitted
   EXPECT_EQ(ward::test::read_text(d.file("store")), "old");

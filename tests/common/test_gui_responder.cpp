@@ -23,17 +23,11 @@ using namespace ward::test;
 
 class GuiResponder : public testing::Test {
  protected:
-  void SetUp() override {
-    ward::set_clock(&clock);
-    ward::set_responder(&gui);
-  }
-  void TearDown() override {
-    ward::set_responder(nullptr);
-    ward::set_clock(nullptr);
-    EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
-  }
+  void TearDown() override { EXPECT_EQ(shown_windows(), 0) << "a window stayed open"; }
   ward::manual_clock clock;
   ward::gui_responder gui;
+  ward::clock_scope clock_in_force{&clock};
+  ward::responder_scope gui_in_force{&gui};
 };
 
 TEST_F(GuiResponder, WorkerReportsAreQueuedAndShownInOrder) {

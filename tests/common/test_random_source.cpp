@@ -24,28 +24,27 @@ TEST(RandomSource, EachDrawComesFromTheSourceInForce) {
       {"a script before the installed source", true, true, 0x22},
       {"a script without an installed source", true, false, 0x22},
   };
-  ward::set_os_random_source([](unsigned char* out, std::size_t n) { std::memset(out, 0x33, n); });
+  ward::os_random_source_scope system([](unsigned char* out, std::size_t n) { std::memset(out, 0x33, n); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.scripted) ward::set_random_source([] { return static_cast<unsigned char>(0x22); });
-    if (c.installed) ward::set_installed_random_source(&fill_installed);
+    ward::random_source_scope script(c.scripted ? ward::draw_source([] { return static_cast<unsigned char>(0x22); })
+                                                : ward::draw_source());
+    ward::installed_random_source_scope installed(c.installed ? &fill_installed : nullptr);
     std::vector<unsigned char> got(24, 0);
     ward::random_bytes(got.data(), got.size());
     EXPECT_EQ(got, std::vector<unsigned char>(24, c.expected));
     EXPECT_EQ(ward::random_byte(), c.expected);
-    ward::set_random_source(nullptr);
-    ward::set_installed_random_source(nullptr);
   }
-  ward::set_os_random_source(nullptr);
 }
 
 TEST(RandomSource, ScriptedDrawsFollowTheScriptInOrder) {
   unsigned char next = 5;
-  ward::set_random_source([&next] { return next++; });
   unsigned char got[4];
-  ward::random_bytes(got, 3);
-  got[3] = ward::random_byte();
-  ward::set_random_source(nullptr);
+  {
+    ward::random_source_scope script([&next] { return next++; });
+    ward::random_bytes(got, 3);
+    got[3] = ward::random_byte();
+  }
   const unsigned char want[4] = {5, 6, 7, 8};
   EXPECT_EQ(std::memcmp(got, want, 4), 0);
 }

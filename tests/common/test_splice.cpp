@@ -23,10 +23,6 @@ using names = std::vector<std::string>;
 
 class Splice : public ::testing::Test {
  protected:
-  void TearDown() override {
-    ward::set_write_fault(-1);
-    ward::set_random_source(nullptr);
-  }
   std::string put(const std::string& name, const std::string& bytes) {
     write_text(d.file(name), bytes);
     return d.file(name);
@@ -36,6 +32,7 @@ class Splice : public ::testing::Test {
 
   temp_dir d;
   ward::test::scripted_responder r;
+  ward::random_source_scope no_script{nullptr};
 };
 
 // 64 KiB is the reader's chunk: markers straddling it must still be found.
@@ -146,20 +143,22 @@ TEST_F(Splice, ShortWritesFailAndLeaveNoPartialOutput) {
   const names before{"old", "p", "t"};
   for (long long budget : {0LL, 100LL, 3002LL, 5999LL}) {
     r.clear();
-    ward::set_write_fault(budget);
-    EXPECT_FALSE(splice_with_text(wx("p"), wx("t"), wx("old"), wxT("||"), 0)) << budget;
-    EXPECT_FALSE(splice_files(wx("p"), wx("t"), wx("new"))) << budget;
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(budget);
+      EXPECT_FALSE(splice_with_text(wx("p"), wx("t"), wx("old"), wxT("||"), 0)) << budget;
+      EXPECT_FALSE(splice_files(wx("p"), wx("t"), wx("new"))) << budget;
+    }
     EXPECT_EQ(r.texts("info"), (std::vector<wxString>(2, wxT("targetfile could not be written"))));
     EXPECT_EQ(get("old"), "old target");
     EXPECT_EQ(list_dir(d.path()), before);
   }
   for (long long budget : {0LL, 10LL, 2999LL}) {
     r.clear();
-    ward::set_write_fault(budget);
-    EXPECT_FALSE(copy_file_from_offset(wx("p"), wx("old"), 0)) << budget;
-    EXPECT_FALSE(truncate_file_head(wx("t"), 1)) << budget;
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(budget);
+      EXPECT_FALSE(copy_file_from_offset(wx("p"), wx("old"), 0)) << budget;
+      EXPECT_FALSE(truncate_file_head(wx("t"), 1)) << budget;
+    }
     EXPECT_EQ(r.texts("message"),
               (std::vector<wxString>{wxT("Error\ncould not write truncated file!\nDo Nothing."),
                                      wxT("Error\ncould not write truncated file!\nDo Nothing.")}));
@@ -309,12 +308,15 @@ TEST_F(Splice, SplitShortWritesLeaveNoOutput) {
                {6, "Warning, couldn't write second outfile"}};
   for (const auto& c : cases) {
     r.clear();
-    ward::set_write_fault(c.budget);
-    EXPECT_FALSE(split_file_at_marker(wx("src"), wxT("h"), wxT("t"), wxT("|"))) << c.budget;
-    ward::set_write_fault(c.budget);
-    EXPECT_FALSE(split_file_at_markers(wx("src"), wxT("h"), wxT("t"), wxT("|"), wxT("t")))
-        << c.budget;
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(c.budget);
+      EXPECT_FALSE(split_file_at_marker(wx("src"), wxT("h"), wxT("t"), wxT("|"))) << c.budget;
+    }
+    {
+      ward::write_fault_scope fault(c.budget);
+      EXPECT_FALSE(split_file_at_markers(wx("src"), wxT("h"), wxT("t"), wxT("|"), wxT("t")))
+          << c.budget;
+    }
     EXPECT_EQ(r.texts("message"), (std::vector<wxString>(2, wxString::FromUTF8(c.message))));
     EXPECT_EQ(get("h"), "old head");
     EXPECT_EQ(list_dir(d.path()), (names{"h", "src"}));
@@ -372,9 +374,10 @@ TEST_F(Splice, CopyFromOffsetAndTruncateHead) {
                                    wxT("Error\ncould not open file to truncate-write!\nDo Nothing."),
                                    wxT("Error\ncould not open file to truncate!\nDo Nothing.")}));
   // A failed rename keeps the file as it was.
-  ward::set_rename_fault(true);
-  EXPECT_FALSE(truncate_file_head(wx("src"), 1));
-  ward::set_rename_fault(false);
+  {
+    ward::rename_fault_scope renames_fail(true);
+    EXPECT_FALSE(truncate_file_head(wx("src"), 1));
+  }
   EXPECT_EQ(get("src"), "3456789");
 }
 

@@ -28,13 +28,11 @@ struct domains {
 // Draws from a seeded generator while alive.
 class seeded_pool {
  public:
-  explicit seeded_pool(uint64_t seed) : rng_(seed) {
-    ward::set_random_source([this] { return (unsigned char)rng_(); });
-  }
-  ~seeded_pool() { ward::set_random_source(nullptr); }
+  explicit seeded_pool(uint64_t seed) : rng_(seed) {}
 
  private:
   std::mt19937_64 rng_;
+  ward::random_source_scope in_force_{[this] { return (unsigned char)rng_(); }};
 };
 
 inline longnumber from_hex(const std::string& h) {

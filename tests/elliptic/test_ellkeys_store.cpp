@@ -1,12 +1,10 @@
-// Key records, .pell files, look-ups in locked fixture stores, NADA caps.
+// Key records, .pell files, look-ups in locked fixture stores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include <wx/filefn.h>
 
-#include "bytmix/bytmix.h"
 #include "common/messages.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/key_session.h"
@@ -32,15 +30,11 @@ class store_test : public ::testing::Test {
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     sfk = from_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
-    ward::set_key_session({&dom.p256, &dom.list, &sfk});
     alice = ell_privkey::generate(dom.p256, wxT("alice-1"), wxT("Alice_A"));
     carol = ell_privkey::generate(dom.s253, wxT("carol-1"), wxT("Carol"));
     bob = ell_privkey::generate(dom.p256, wxT("bob-1"), wxT("Bob"));
   }
-  void TearDown() override {
-    ward::set_key_session({});
-    secrets_dir = saved_dir;
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
   std::string dfield(const longnumber& d) {
     longnumber c;
     c.copy_plain(d);
@@ -82,6 +76,7 @@ class store_test : public ::testing::Test {
   temp_dir dir;
   wxString saved_dir;
   longnumber sfk;
+  ward::key_session_scope stores_open{{&dom.p256, &dom.list, &sfk}};
   ell_privkey alice, carol, bob;
 };
 
@@ -152,7 +147,7 @@ TEST_F(store_test, private_keys_load_by_id_from_the_locked_store) {
   // Another secret-file key: the store does not open, nothing stays in clear.
   ui.answer_box(wxOK);  // the locked file does not decipher
   longnumber wrong = from_hex("99");
-  ward::set_key_session({&dom.p256, &dom.list, &wrong});
+  ward::key_session_scope wrong_key({&dom.p256, &dom.list, &wrong});
   EXPECT_FALSE(load_privkey_by_id(k, wxT("alice-1")));
   expect_locked();
 }
@@ -217,133 +212,6 @@ TEST_F(store_test, pell_files) {
   ward::test::write_text(longname, good);
   EXPECT_FALSE(read_pubkey_file(c, wxString::FromUTF8(longname.c_str())));
   EXPECT_TRUE(ui.saw(wxT("Filename has excessive length\n will not load key!")));
-}
-
-// ---------------------------------------------------------------------------
-// NADA caps, written as the cipher file format lays them down.
-
-std::vector<unsigned char> write_capped(const std::string& header, const wxString& word,
-                                        const ell_pubkey& recipient, int legacy) {
-  std::vector<unsigned char> out;
-  longnumber S, C, key;
-  const bool intrinsic = word == wxT("intrinsic");
-  if (!intrinsic) {
-    S.makerandom(256);
-    out.insert(out.end(), S.data, S.data + 256);
-  }
-  C.makerandom(512);
-  out.insert(out.end(), C.data, C.data + 512);
-  if (intrinsic) {
-    EXPECT_TRUE(cap_prep_pubkey(recipient, C, 512, key, 512));
-  } else {
-    ell_domain d;
-    d.set_stretchdom_1024();
-    EXPECT_TRUE(cap_prep_stretched(word, S, C, 512, key, d, 13, 512, legacy));
-  }
-  unsigned char block[512];
-  auto make_block = [&] {
-    C.increment();
-    std::memcpy(block, C.data, 512);
-    EXPECT_TRUE(k_develop_v4_memblo(512, block, 0, nullptr, 512, key.data, 2, 13, nullptr));
-  };
-  make_block();
-  size_t pos = 0, taken = 0;
-  std::string window;
-  for (unsigned char ch : header) {
-    if (taken >= 2 && (window == "X:" || taken >= 4000)) break;
-    window.push_back((char)ch);
-    if (window.size() > 2) window.erase(0, 1);
-    if (pos == 512) {
-      make_block();
-      pos = 0;
-    }
-    out.push_back(ch ^ block[pos++]);
-    ++taken;
-  }
-  return out;
-}
-
-class cap_test : public store_test {
- protected:
-  std::string header(size_t id_len) {
-    return "kid: " + std::string(id_len, 'k') + " domnam: p256r1\n Bx: " + hex_of(bob.q.x) +
-           "\n By: " + hex_of(bob.q.y) + " algo: V_cnt_1c X:";
-  }
-  const std::string body = "BODY: the symmetric part follows the end mark directly.";
-};
-
-TEST_F(cap_test, headers_decap_back) {
-  ell_pubkey rec;
-  rec.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
-  struct row {
-    const wchar_t* word;
-    int legacy;
-    size_t id_len;
-  };
-  for (const row& c : {row{L"intrinsic", 0, 5}, row{L"intrinsic", 1, 700}, row{L"green tea", 0, 5},
-                       row{L"green tea", 1, 5}, row{L"Intrinsic", 0, 600}}) {
-    const std::string h = header(c.id_len);
-    std::vector<unsigned char> file = write_capped(h, c.word, rec, c.legacy);
-    const size_t prefix = file.size();
-    file.insert(file.end(), body.begin(), body.end());
-    ward::test::write_bytes(dir.file("capped"), file);
-    for (int header_only : {1, 0}) {
-      uint32_t cap_len = 0;
-      ASSERT_EQ(decap_file(c.word, dir.wxfile("capped"), dir.wxfile("snip"), wxT("X:"), bob.q,
-                           cap_len, 0, header_only, c.legacy),
-                1)
-          << wxString(c.word) << " " << c.legacy;
-      EXPECT_EQ(cap_len, prefix);
-      EXPECT_EQ(ward::test::read_text(dir.file("snip")), header_only ? h : h + body);
-    }
-  }
-  EXPECT_TRUE(ui.texts("message").empty());  // verbose 0: silent
-  EXPECT_TRUE(ui.texts("info").empty());
-}
-
-TEST_F(cap_test, wrong_word_or_key_fails) {
-  ell_pubkey rec;
-  rec.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
-  std::vector<unsigned char> file = write_capped(header(5), wxT("green tea"), rec, 0);
-  ward::test::write_bytes(dir.file("capped"), file);
-  uint32_t cap_len = 7;
-  auto decapped_header = [&](const wxString& w, int legacy, const ell_point& pt) {
-    int res = decap_file(w, dir.wxfile("capped"), dir.wxfile("snip"), wxT("X:"), pt, cap_len, 1,
-                         1, legacy);
-    return res == 1 && ward::test::read_text(dir.file("snip")).rfind("kid: ", 0) == 0;
-  };
-  EXPECT_FALSE(decapped_header(wxT("green teA"), 0, bob.q));
-  EXPECT_FALSE(decapped_header(wxT("green tea"), 1, bob.q));  // the other derivation
-  EXPECT_FALSE(decapped_header(wxT("intrinsic"), 0, bob.q));
-  EXPECT_TRUE(decapped_header(wxT("green tea"), 0, bob.q));
-
-  std::vector<unsigned char> intr = write_capped(header(5), wxT("intrinsic"), rec, 0);
-  ward::test::write_bytes(dir.file("capped"), intr);
-  EXPECT_FALSE(decapped_header(wxT("intrinsic"), 0, alice.q));
-  EXPECT_TRUE(decapped_header(wxT("intrinsic"), 0, bob.q));
-}
-
-TEST_F(cap_test, missing_end_mark_and_limits) {
-  ell_pubkey rec;
-  rec.set(bob.q, dom.p256, wxT("bob-1"), wxT("Bob"));
-  // A header longer than the reader's 3000 bytes is not found.
-  const std::string h = header(3100);
-  std::vector<unsigned char> file = write_capped(h, wxT("intrinsic"), rec, 0);
-  ward::test::write_bytes(dir.file("capped"), file);
-  uint32_t cap_len = 0;
-  EXPECT_EQ(decap_file(wxT("intrinsic"), dir.wxfile("capped"), dir.wxfile("snip"), wxT("X:"),
-                       bob.q, cap_len, 1, 1, 0),
-            0);
-  EXPECT_FALSE(ward::test::exists(dir.file("snip")));
-  EXPECT_TRUE(ui.saw(wxT("end mark not encountered")));
-  // A file shorter than the counter primer.
-  ward::test::write_bytes(dir.file("short"), std::vector<unsigned char>(100, 1));
-  EXPECT_EQ(decap_file(wxT("intrinsic"), dir.wxfile("short"), dir.wxfile("snip"), wxT("X:"),
-                       bob.q, cap_len, 0, 1, 0),
-            0);
-  EXPECT_EQ(decap_file(wxT("intrinsic"), dir.wxfile("capped"), dir.wxfile("snip"),
-                       wxString(wxT('m'), 51), bob.q, cap_len, 0, 1, 0),
-            0);
 }
 
 }  // namespace

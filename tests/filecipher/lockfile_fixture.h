@@ -1,5 +1,5 @@
 // Fixture of the store-lock tests: a folder, a scripted responder, a key
-// number, repeatable pool draws and the fault seams switched off afterwards.
+// number and repeatable pool draws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,11 +42,6 @@ class lock_fixture : public ::testing::Test {
     key.set_bytes(k.data(), 64);
     seed_draws(1);
   }
-  ~lock_fixture() override {
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
-    ward::set_random_source(nullptr);
-  }
   std::string file(const std::string& name) const { return dir.file(name); }
   wxString wxfile(const std::string& name) const { return dir.wxfile(name); }
   std::vector<std::string> files() const { return ward::test::list_dir(dir.path()); }
@@ -54,6 +49,7 @@ class lock_fixture : public ::testing::Test {
   ward::test::temp_dir dir;
   ward::test::scripted_responder ui;
   longnumber key;
+  ward::random_source_scope draws_kept{nullptr};
 };
 
 // Every text the responder showed as a box, a message or a News box.

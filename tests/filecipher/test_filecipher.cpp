@@ -37,13 +37,12 @@ bytes pattern(std::size_t n, unsigned seed) {
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_draws {
-  explicit scripted_draws(unsigned seed) {
-    ward::set_random_source([x = seed * 7919u + 3]() mutable {
-      x = x * 1664525u + 1013904223u;
-      return static_cast<unsigned char>(x >> 24);
-    });
-  }
-  ~scripted_draws() { ward::set_random_source(nullptr); }
+  explicit scripted_draws(unsigned seed)
+      : in_force([x = seed * 7919u + 3]() mutable {
+          x = x * 1664525u + 1013904223u;
+          return static_cast<unsigned char>(x >> 24);
+        }) {}
+  ward::random_source_scope in_force;
 };
 
 struct cipher_case {
@@ -249,6 +248,32 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
     bytes back;
     ASSERT_EQ(decipher(c, four, key64, back, 1), cipher_status::ok) << c.id;
     EXPECT_TRUE(back == data) << c.id;
+  }
+}
+
+// The Threefish keystreams split each chunk's blocks over the workers in
+// contiguous ranges; the data runs over a chunk boundary, and its length
+// leaves ranges of unequal size.
+TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
+  bytes data = pattern((1 << 20) + (1 << 16) + 77, 5);
+  for (const char* id : {"threefish", "chimera"}) {
+    const cipher_case& c = case_of(id);
+    bytes one;
+    {
+      scripted_draws same(4);
+      one = encipher(c, data, key64, 1);
+    }
+    for (int workers : {2, 3, 4}) {
+      bytes more;
+      {
+        scripted_draws same(4);
+        more = encipher(c, data, key64, workers);
+      }
+      EXPECT_TRUE(one == more) << id << " " << workers;
+      bytes back;
+      ASSERT_EQ(decipher(c, more, key64, back, 5 - workers), cipher_status::ok) << id;
+      EXPECT_TRUE(back == data) << id << " " << workers;
+    }
   }
 }
 
@@ -508,16 +533,18 @@ TEST_F(FileCipher, WriteFaultsLeaveNoOutput) {
   ward::test::write_bytes(plain, pattern(300000, 1));
   for (const char* id : {"Vorta_lc", "V_cnt_1c"}) {
     ward::test::scripted_responder ui;
-    ward::set_write_fault(50000);
-    EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
-                                  wxString::FromAscii(id), 0),
-              0);
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(true);
-    EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
-                                  wxString::FromAscii(id), 0),
-              0);
-    ward::set_rename_fault(false);
+    {
+      ward::write_fault_scope fault(50000);
+      EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
+                                    wxString::FromAscii(id), 0),
+                0);
+    }
+    {
+      ward::rename_fault_scope renames_fail(true);
+      EXPECT_EQ(encipher_file_block(plain, key64.data(), 64, 4, 3, 480, 1,
+                                    wxString::FromAscii(id), 0),
+                0);
+    }
     EXPECT_EQ(ward::test::list_dir(dir.path()), std::vector<std::string>{"p"}) << id;
   }
 }

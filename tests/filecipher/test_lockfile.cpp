@@ -293,13 +293,9 @@ TEST_F(LockFile, FailedWritesAndRenamesKeepEveryStore) {
       write_bytes(p(), newer);
       ui.clear();
       ui.answer_box(wxOK);
-      if (budget == -2)
-        ward::set_rename_fault(true);
-      else
-        ward::set_write_fault(budget);
+      ward::write_fault_scope fault(budget == -2 ? -1 : budget);
+      ward::rename_fault_scope renames_fail(budget == -2);
       bool ok = form ? lock_file_legacy(P(), key, legacy, 0) : lock_file(P(), key, sha_algo, 0);
-      ward::set_write_fault(-1);
-      ward::set_rename_fault(false);
       EXPECT_FALSE(ok);
       EXPECT_EQ(ui.texts("box").size(), 1u);
       EXPECT_EQ(read_bytes(p("_cph")), cph);
@@ -314,13 +310,9 @@ TEST_F(LockFile, FailedWritesAndRenamesKeepEveryStore) {
   for (long long budget : unlock_budgets) {
     for (int form = 0; form < 2; ++form) {
       SCOPED_TRACE(std::to_string(budget) + (form ? " legacy unlock" : " container unlock"));
-      if (budget == -2)
-        ward::set_rename_fault(true);
-      else
-        ward::set_write_fault(budget);
+      ward::write_fault_scope fault(budget == -2 ? -1 : budget);
+      ward::rename_fault_scope renames_fail(budget == -2);
       bool ok = form ? unlock_file_legacy(P(), key, legacy, 0, 1) : unlock_file(P(), key, 0, 1, 1);
-      ward::set_write_fault(-1);
-      ward::set_rename_fault(false);
       EXPECT_FALSE(ok);
       EXPECT_EQ(read_bytes(p("_cph")), cph);
       EXPECT_EQ(read_bytes(p("_c3")), c3);

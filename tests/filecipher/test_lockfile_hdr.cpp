@@ -188,13 +188,9 @@ TEST_F(CompoundFile, MissingFilesAndFaultsLeaveTheCipherFile) {
   }
   for (long long budget : {0LL, 10LL, 600LL, 4000LL, -2LL}) {
     SCOPED_TRACE(budget);
-    if (budget == -2)
-      ward::set_rename_fault(true);
-    else
-      ward::set_write_fault(budget);
+    ward::write_fault_scope fault(budget == -2 ? -1 : budget);
+    ward::rename_fault_scope renames_fail(budget == -2);
     EXPECT_FALSE(encipher(c, "cipher", "s2nd_1", "plain.bin"));
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
     EXPECT_EQ(ward::test::read_text(file("cipher")), clear_header);
     EXPECT_EQ(files(), (names{"cipher", "plain.bin", "s2nd_1"}));
   }
@@ -202,14 +198,10 @@ TEST_F(CompoundFile, MissingFilesAndFaultsLeaveTheCipherFile) {
   for (long long budget : {0LL, 100LL, 4000LL, -2LL}) {
     SCOPED_TRACE(budget);
     write_text(file("doc.txt"), "mine");
-    if (budget == -2)
-      ward::set_rename_fault(true);
-    else
-      ward::set_write_fault(budget);
+    ward::write_fault_scope fault(budget == -2 ? -1 : budget);
+    ward::rename_fault_scope renames_fail(budget == -2);
     wxString restored;
     EXPECT_EQ(decipher(c, "cipher", restored), 0);
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
     EXPECT_EQ(ward::test::read_text(file("doc.txt")), "mine");
     EXPECT_EQ(files(), (names{"cipher", "doc.txt", "plain.bin", "s2nd_1"}));
   }

@@ -127,9 +127,10 @@ TEST_F(MacFile, WriterRefusals) {
   // A failed write keeps the old MAC file.
   ASSERT_TRUE(write_mac_file(key, G(), wxT("sha4"), wxT("Qespi_y7")));
   const std::string before = read_text(m());
-  ward::set_write_fault(10);
-  EXPECT_FALSE(write_mac_file(key, G(), wxT("sha2"), wxT("Qespi_y7")));
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(10);
+    EXPECT_FALSE(write_mac_file(key, G(), wxT("sha2"), wxT("Qespi_y7")));
+  }
   EXPECT_EQ(read_text(m()), before);
   EXPECT_TRUE(check());
 }

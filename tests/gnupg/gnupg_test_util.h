@@ -47,8 +47,7 @@ inline std::vector<std::string> strings(const wxArrayString& a) {
 // meets its bound after a few passes, without anybody waiting.
 class stepping_clock : public clock_source {
  public:
-  explicit stepping_clock(int64_t step_ms) : step_(step_ms) { set_clock(this); }
-  ~stepping_clock() override { set_clock(nullptr); }
+  explicit stepping_clock(int64_t step_ms) : step_(step_ms) {}
   int64_t now_ms() override { return now_ += step_; }
   std::time_t wall_time() override { return 1700000000 + static_cast<std::time_t>(now_ / 1000); }
   std::unique_ptr<timer_backend> make_timer(std::function<void()> f) override {
@@ -59,6 +58,7 @@ class stepping_clock : public clock_source {
   int64_t now_ = 0;
   int64_t step_;
   manual_clock timers_;
+  clock_scope in_force_{this};
 };
 
 // Answers passphrase requests from a script and keeps the prompts.

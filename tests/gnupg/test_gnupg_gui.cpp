@@ -40,9 +40,8 @@ wxTextCtrl* field(wxWindow* d, const char* name) {
 
 class PwRequest : public testing::Test {
  protected:
-  void SetUp() override { ward::set_clock(&clock); }
-  void TearDown() override { ward::set_clock(nullptr); }
   ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
 };
 
 TEST_F(PwRequest, Controls) {
@@ -115,6 +114,7 @@ TEST_F(PwRequest, WaysOut) {
 
 // The channel asks through the request once it is installed.
 TEST_F(PwRequest, ChannelAsksThroughTheRequest) {
+  ward::gnupg::asker_scope kept(nullptr);
   ward::gnupg::install_pw_request();
   wxArrayString out, err;
   bool ok = false;
@@ -132,7 +132,6 @@ TEST_F(PwRequest, ChannelAsksThroughTheRequest) {
         field(d, "ID_TEXTCTRL2")->SetValue(wxT("open sesame"));
         press_enter(d, wxT("ID_TEXTCTRL2"));
       })});
-  ward::gnupg::set_passphrase_asker(nullptr);
   EXPECT_TRUE(ok);
   EXPECT_EQ(prompt, wxT("Enter password for GnuPG private key access! \n[GNUPG:] USERID_HINT 1234 Ann"));
   ASSERT_EQ(err.size(), 1u);

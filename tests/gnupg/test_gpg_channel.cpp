@@ -194,17 +194,18 @@ TEST(GpgChannel, AnswerToAChildThatHasEnded) {
 // Ten minutes in the request do not count against the two-minute bound;
 // a child that then hangs still meets it.
 TEST(GpgChannel, TimeInTheRequestIsFree) {
-  ward::manual_clock clock;
-  ward::set_clock(&clock);
-  scripted_asker asker;
-  asker.answer(wxT("pw"));
-  asker.while_open = [&] { clock.advance(600); };
   wxArrayString out, err;
   gpg_run_report r;
-  EXPECT_TRUE(gpg_run_with_passphrase(child({kRequest, "line", kCreated}), {}, out, err,
-                                      wxT("SIG_CREATED"), &r));
-  EXPECT_FALSE(r.timed_out);
-  ward::set_clock(nullptr);
+  {
+    ward::manual_clock clock;
+    ward::clock_scope clock_in_force(&clock);
+    scripted_asker asker;
+    asker.answer(wxT("pw"));
+    asker.while_open = [&] { clock.advance(600); };
+    EXPECT_TRUE(gpg_run_with_passphrase(child({kRequest, "line", kCreated}), {}, out, err,
+                                        wxT("SIG_CREATED"), &r));
+    EXPECT_FALSE(r.timed_out);
+  }
 
   ward::test::stepping_clock steps(10 * 1000);
   scripted_asker again;

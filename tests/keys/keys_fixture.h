@@ -27,7 +27,6 @@ inline longnumber number_hex(const std::string& h) {
 class store_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     sfk = number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
@@ -35,16 +34,9 @@ class store_fixture : public ::testing::Test {
     s253.set_stretchdom_253();
     list.add(p256, 0);
     list.add(s253, 0);
-    ward::set_key_session({&p256, &list, &sfk});
     ward::session::stores_locked() = true;
-    ward::session::set_activity_check([] { return true; });
   }
-  void TearDown() override {
-    ward::session::set_activity_check(nullptr);
-    ward::set_key_session({});
-    secrets_dir = saved_dir;
-    ward::set_random_source(nullptr);
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
 
   // A store file with this plain content, locked in place.
   void put(const ward::keys::store_file& f, const std::string& text) {
@@ -84,6 +76,9 @@ class store_fixture : public ::testing::Test {
   longnumber sfk;
   ell_domain p256, s253;
   ellipse_list list;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
+  ward::key_session_scope stores_open{{&p256, &list, &sfk}};
+  ward::session::activity_check_scope always_active{[] { return true; }};
 };
 
 }  // namespace keys_test

@@ -20,11 +20,9 @@ class dialog_test : public store_fixture {
  protected:
   void SetUp() override {
     store_fixture::SetUp();
-    ward::set_clock(&clock);
     gui_ready = 1;
   }
   void TearDown() override {
-    ward::set_clock(nullptr);
     store_fixture::TearDown();
     EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
   }
@@ -40,6 +38,7 @@ class dialog_test : public store_fixture {
     };
   }
   ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
 };
 
 // ---- private key selection ----

@@ -193,7 +193,7 @@ TEST_F(store_test, RefusedAppendLeavesStoreByteIdentical) {
   // A wrong session key: the same refusal, nothing rewritten.
   const auto keys_before = ward::test::read_bytes(keys);
   longnumber wrong = number_hex("99887766554433221100");
-  ward::set_key_session({&p256, &list, &wrong});
+  ward::key_session_scope wrong_key({&p256, &list, &wrong});
   EXPECT_FALSE(append_privkey_record(wxT("k3"), wxT("H"), wxT("p256r1"), d));
   EXPECT_EQ(ward::test::read_bytes(names), names_before);
   EXPECT_EQ(ward::test::read_bytes(keys), keys_before);

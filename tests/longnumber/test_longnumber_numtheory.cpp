@@ -16,7 +16,7 @@ namespace {
 class LonuTheory : public ::testing::Test {
  protected:
   ward::test::scripted_responder responder;
-  void TearDown() override { ward::set_random_source(nullptr); }
+  ward::random_source_scope no_script{nullptr};
   // Scripted pool bytes, then zeros.
   void script(std::vector<unsigned char> bytes) {
     auto q = std::make_shared<std::deque<unsigned char>>(bytes.begin(), bytes.end());

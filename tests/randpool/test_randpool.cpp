@@ -27,12 +27,11 @@ using ward::test::temp_dir;
 
 // A fixed stand-in for the operating system's random bytes.
 struct scripted_os {
-  explicit scripted_os(unsigned char seed) {
-    ward::set_os_random_source([seed](unsigned char* out, std::size_t n) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(seed + 31 * i);
-    });
-  }
-  ~scripted_os() { ward::set_os_random_source(nullptr); }
+  explicit scripted_os(unsigned char seed)
+      : in_force([seed](unsigned char* out, std::size_t n) {
+          for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(seed + 31 * i);
+        }) {}
+  ward::os_random_source_scope in_force;
 };
 
 std::vector<unsigned char> draw(randpool& p, std::size_t n) {
@@ -46,10 +45,8 @@ class RandpoolTest : public testing::Test {
   static void SetUpTestSuite() { wxInitialize(); }
   static void TearDownTestSuite() { wxUninitialize(); }
   void SetUp() override {
-    ward::set_clock(&clock);
     ward::test::write_text(dir.file("seed.txt"), "a file the user picked to seed the pool\n");
   }
-  void TearDown() override { ward::set_clock(nullptr); }
   std::unique_ptr<randpool> primed(const wxString& text) {
     auto p = std::make_unique<randpool>();
     EXPECT_TRUE(p->prime(dir.wxfile("seed.txt"), text));
@@ -57,6 +54,7 @@ class RandpoolTest : public testing::Test {
     return p;
   }
   ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
   temp_dir dir;
   ward::test::scripted_responder responder;
 };
@@ -174,17 +172,18 @@ TEST_F(RandpoolTest, ConcurrentDrawsLoseAndRepeatNothing) {
 // not straight from the system (the pool asks the system only to seed).
 TEST(RandpoolSeam, InstalledPoolServesTheEnginesDraws) {
   std::vector<std::size_t> asked;
-  ward::set_os_random_source([&asked](unsigned char* out, std::size_t n) {
+  ward::os_random_source_scope counted([&asked](unsigned char* out, std::size_t n) {
     asked.push_back(n);
     std::memset(out, 0x5a, n);
   });
-  ward::install_global_pool();
   unsigned char drawn[16];
-  ward::random_bytes(drawn, sizeof drawn);
-  ward::set_installed_random_source(nullptr);
+  {
+    ward::installed_random_source_scope kept(nullptr);
+    ward::install_global_pool();
+    ward::random_bytes(drawn, sizeof drawn);
+  }
   unsigned char direct[16];
   ward::random_bytes(direct, sizeof direct);
-  ward::set_os_random_source(nullptr);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), sizeof drawn), 1) << "only the direct draw";
   EXPECT_NE(std::memcmp(drawn, direct, sizeof drawn), 0);
 }

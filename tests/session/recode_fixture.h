@@ -54,7 +54,7 @@ inline std::map<std::string, std::string> snapshot(const ward::test::temp_dir& d
 class confirming_responder : public ward::test::scripted_responder {
  public:
   int message_box(const wxString& text, const wxString& /*caption*/, long style) override {
-    record({"box", text, static_cast<int>(style)});
+    record({"box", text, static_cast<int>(style), false, {}});
     return wxOK;
   }
 };
@@ -62,7 +62,6 @@ class confirming_responder : public ward::test::scripted_responder {
 class recode_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
     a = key_of(1);
@@ -72,23 +71,8 @@ class recode_fixture : public ::testing::Test {
     ::stretch_domain.set_stretchdom_253();
     ward::session::domain_list().clear();
     ward::session::stores_locked() = true;
-    ward::session::set_activity_check([] { return true; });
-    ward::set_domain_alert([this](wxWindow*) {
-      ++alerts;
-      return alert_answer;
-    });
   }
-  void TearDown() override {
-    ward::set_domain_alert(nullptr);
-    ward::set_domain_signature_check(nullptr);
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
-    ward::set_fault_hook(nullptr);
-    ward::session::set_activity_check(nullptr);
-    ward::set_key_session({});
-    secrets_dir = saved_dir;
-    ward::set_random_source(nullptr);
-  }
+  void TearDown() override { secrets_dir = saved_dir; }
 
   void use_key(const longnumber& k) {
     ward::session::secret_file_key() = k;
@@ -139,6 +123,17 @@ class recode_fixture : public ::testing::Test {
   longnumber a, b;
   int alert_answer = -1;
   int alerts = 0;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
+  ward::key_session_scope key_session_kept{ward::get_key_session()};
+  ward::session::activity_check_scope always_active{[] { return true; }};
+  ward::domain_alert_scope counted_alert{[this](wxWindow*) {
+    ++alerts;
+    return alert_answer;
+  }};
+  ward::domain_signature_check_scope unsigned_lists{nullptr};
+  ward::write_fault_scope no_write_fault{-1};
+  ward::rename_fault_scope no_rename_fault{false};
+  ward::fault_hook_scope no_fault_hook{nullptr};
 };
 
 }  // namespace session_test

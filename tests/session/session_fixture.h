@@ -24,7 +24,6 @@ namespace ward::test {
 class session_case : public testing::Test {
  protected:
   void SetUp() override {
-    ward::set_clock(&clock);
     secrets_dir = dir.wx();
     stretch_domain.set_stretchdom_253();
     disarm();  // no key in the key session
@@ -34,14 +33,8 @@ class session_case : public testing::Test {
     armed = 0;
     last_activity = 0;
     close_after_dialog = 0;
-    ward::session::set_activity_check(nullptr);
-    ward::session::set_login_runner(nullptr);
   }
-  void TearDown() override {
-    ward::session::set_login_runner(nullptr);
-    ward::set_clock(nullptr);
-    secrets_dir = wxT("x_secrets");
-  }
+  void TearDown() override { secrets_dir = wxT("x_secrets"); }
 
   // The key kyprep derives from passphrase with this salt and factor.
   static longnumber derive(const wxString& passphrase, const longnumber& salt, int factor,
@@ -64,6 +57,11 @@ class session_case : public testing::Test {
   temp_dir dir;
   ward::manual_clock clock;
   scripted_responder said;
+  ward::clock_scope clock_in_force{&clock};
+  // The session guard itself and no login runner; the key session as before.
+  ward::session::activity_check_scope guard_in_force{nullptr};
+  ward::session::login_runner_scope no_login_runner{nullptr};
+  ward::key_session_scope key_session_kept{ward::get_key_session()};
 };
 
 }  // namespace ward::test

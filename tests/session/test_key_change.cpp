@@ -122,9 +122,10 @@ TEST_F(key_change_test, BlankingKeepsCompletePairsAndTheContainerForm) {
 }
 
 TEST_F(key_change_test, BlankingThatFailsLeavesThePairMissing) {
-  ward::set_write_fault(0);
-  EXPECT_FALSE(blank_missing_stores());
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope no_writes(0);
+    EXPECT_FALSE(blank_missing_stores());
+  }
   EXPECT_TRUE(said.saw(wxT("error locking ell_knamfile")));
   EXPECT_TRUE(ward::test::list_dir(dir.path()).empty());
 }
@@ -194,10 +195,11 @@ TEST_F(change_test, RefusalsChangeNothing) {
     SCOPED_TRACE(r.name);
     said.clear();
     const auto before = snapshot(dir);
-    ward::set_write_fault(r.write_fault);
-    EXPECT_EQ(change_passphrase(r.old_pp, wxT("pass B"), r.salt.empty() ? wxT("77") : r.salt, 1),
-              r.want);
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(r.write_fault);
+      EXPECT_EQ(change_passphrase(r.old_pp, wxT("pass B"), r.salt.empty() ? wxT("77") : r.salt, 1),
+                r.want);
+    }
     EXPECT_TRUE(said.saw(wxString::FromUTF8(r.said)));
     EXPECT_EQ(snapshot(dir), before);
     EXPECT_EQ(::secret_file_key.compare(key_before), 0);

@@ -142,7 +142,8 @@ TEST_F(recode_test, DomainListAlertAnswers) {
     ward::test::write_text(fresh.file("ellipse_list.els.mac"), "MAC: 00 \nh_algo: sha4 \nc_algo: Qespi_y7 \n");
     const std::string list_bytes = ward::test::read_text(fresh.file("ellipse_list.els"));
     const std::string mac_bytes = ward::test::read_text(fresh.file("ellipse_list.els.mac"));
-    ward::set_domain_signature_check([&](const wxString& p) { return r.signed_list && p == path; });
+    ward::domain_signature_check_scope signed_or_not(
+        [&](const wxString& p) { return r.signed_list && p == path; });
     alert_answer = r.answer;
     alerts = 0;
     said.clear();
@@ -190,12 +191,14 @@ class recode_failure : public recode_fixture {
             {dir.wxfile("old_salts.txt"), "\n salt:02 \n", true},
             {dir.wxfile("paphr_hash.vort"), std::string("\x07\x08\0\0\0\0", 6)}};
   }
-  // Recoding fails and the folder is what it was before.
-  void expect_refused() {
+  // Recoding fails (every rename too, when asked) and the folder is what it
+  // was before.
+  void expect_refused(bool renames_fail = false) {
     const auto before = snapshot(dir);
-    EXPECT_FALSE(recode_secret_files(b, a, with));
-    ward::set_write_fault(-1);
-    ward::set_rename_fault(false);
+    {
+      ward::rename_fault_scope renames(renames_fail);
+      EXPECT_FALSE(recode_secret_files(b, a, with));
+    }
     EXPECT_EQ(snapshot(dir), before);
     // Still everything under A.
     EXPECT_NE(plain(ward::keys::pub_key_store()), "");
@@ -290,9 +293,11 @@ TEST_F(recode_failure, WriteFailingAnywhere) {
   int refused = 0;
   for (long long n = 0; n < 400000; n += 701) {
     const auto before = snapshot(dir);
-    ward::set_write_fault(n);
-    const bool ok = recode_secret_files(b, a, with);
-    ward::set_write_fault(-1);
+    bool ok;
+    {
+      ward::write_fault_scope fault(n);
+      ok = recode_secret_files(b, a, with);
+    }
     if (ok) break;
     ++refused;
     ASSERT_EQ(snapshot(dir), before) << "write fault after " << n << " bytes";
@@ -302,15 +307,12 @@ TEST_F(recode_failure, WriteFailingAnywhere) {
   EXPECT_NE(plain(ward::keys::priv_key_store()), "");
 }
 
-TEST_F(recode_failure, CommitThatFails) {
-  ward::set_rename_fault(true);
-  expect_refused();
-}
+TEST_F(recode_failure, CommitThatFails) { expect_refused(true); }
 
 // A rename fails after the first two stores are in place: they go back.
 TEST_F(recode_failure, CommitUndoneAfterPartOfIt) {
   int renamed = 0;
-  ward::set_fault_hook([&](ward::fault_point p) {
+  ward::fault_hook_scope lose_a_staged_file([&](ward::fault_point p) {
     // Counted from the intent record's own rename: the next two put the
     // private stores in place; then the third staged file disappears.
     if (p != ward::fault_point::renamed || !ward::test::exists(dir.file(".intent")) ||
@@ -320,7 +322,6 @@ TEST_F(recode_failure, CommitUndoneAfterPartOfIt) {
       if (n.compare(0, 7, ".stage-") == 0) ::unlink(dir.file(n + "/new-2").c_str());
   });
   expect_refused();
-  ward::set_fault_hook(nullptr);
   EXPECT_EQ(renamed, 3 + 1 + 2);  // the failed rename, and the two that put the old files back
 }
 

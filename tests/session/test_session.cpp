@@ -172,14 +172,15 @@ TEST_F(Session, LegacyLoginRecodesToTheUtf8Key) {
   ASSERT_EQ(ward::session::try_passphrase(wxT("ascii only"), true, stored()),
             login_outcome::right);
   int calls = 0;
-  ward::session::set_legacy_recoder([&](const longnumber& fresh, const longnumber& old) {
-    ++calls;
-    EXPECT_EQ(fresh.compare(key), 0);
-    EXPECT_EQ(old.compare(key), 0);
-    return true;
-  });
-  EXPECT_TRUE(ward::session::recode_from_legacy(wxT("ascii only")));
-  ward::session::set_legacy_recoder(nullptr);
+  {
+    ward::session::legacy_recoder_scope counted([&](const longnumber& fresh, const longnumber& old) {
+      ++calls;
+      EXPECT_EQ(fresh.compare(key), 0);
+      EXPECT_EQ(old.compare(key), 0);
+      return true;
+    });
+    EXPECT_TRUE(ward::session::recode_from_legacy(wxT("ascii only")));
+  }
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(said.saw(wxT("recoding to non-legacy!")));
   EXPECT_EQ(read_bytes(dir.file("paphr_hash.vort")), check_before);  // the same digest
@@ -196,9 +197,10 @@ TEST_F(Session, LegacyLoginWithoutRecodingKeepsTheLegacyKey) {
   const auto check_before = read_bytes(dir.file("paphr_hash.vort"));
   ASSERT_EQ(ward::session::try_passphrase(legacy_pass, false, stored()), login_outcome::wrong);
   ASSERT_EQ(ward::session::try_passphrase(legacy_pass, true, stored()), login_outcome::right);
-  ward::session::set_legacy_recoder([](const longnumber&, const longnumber&) { return false; });
-  EXPECT_TRUE(ward::session::recode_from_legacy(legacy_pass));
-  ward::session::set_legacy_recoder(nullptr);
+  {
+    ward::session::legacy_recoder_scope failing([](const longnumber&, const longnumber&) { return false; });
+    EXPECT_TRUE(ward::session::recode_from_legacy(legacy_pass));
+  }
   EXPECT_EQ(secret_file_key.compare(legacy_key), 0);
   EXPECT_EQ(read_bytes(dir.file("paphr_hash.vort")), check_before);
 }

@@ -108,7 +108,7 @@ TEST_F(dialogs, PassphraseChange) {
   blank_stores(::secret_file_key);
   login_salt.makerandom(32);
   ASSERT_EQ(ward::session::hatch_with(wxT("pass A")), ward::session::hatch_outcome::hatched);
-  ward::session::set_activity_check([] { return true; });
+  ward::session::activity_check_scope always_active([] { return true; });
   {
     changPasphr c(nullptr);
     EXPECT_EQ(value(&c, "ID_TEXTCTRL5"),

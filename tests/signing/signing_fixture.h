@@ -28,20 +28,18 @@ inline wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str());
 class session_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ward::set_random_source([this] { return static_cast<unsigned char>(rng()); });
     saved_gui_ready = gui_ready;
     gui_ready = 1;
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
-    secret_file_key = number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
+    ward::session::secret_file_key() =
+        number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
     current_domain.set_p256r1();
     stretch_domain.set_stretchdom_253();
     domain_list.clear();
     domain_list.add(current_domain, 0);
     domain_list.add(stretch_domain, 0);
     ward::session::stores_locked() = true;
-    ward::session::publish_key_session();
-    ward::session::set_activity_check([] { return true; });
     ASSERT_TRUE(ward::keys::priv_name_store().write("  "));
     ASSERT_TRUE(ward::keys::priv_key_store().write("  "));
     ASSERT_TRUE(ward::keys::pub_name_store().write("  "));
@@ -57,15 +55,12 @@ class session_fixture : public ::testing::Test {
     ward::test::write_text(dir.file("report.pdf"), "The quarterly report, signed as is.\n");
   }
   void TearDown() override {
-    ward::session::set_activity_check(nullptr);
-    ward::set_key_session({});
     secrets_dir = saved_dir;
     gui_ready = saved_gui_ready;
     current_privkey = ell_privkey();
     current_pubkey = ell_pubkey();
     domain_list.clear();
     current_domain.set_p256r1();
-    ward::set_random_source(nullptr);
   }
 
   // The public key of the current private key as a public record.
@@ -81,6 +76,9 @@ class session_fixture : public ::testing::Test {
   wxString saved_dir;
   unsigned char saved_gui_ready = 1;
   wxString doc;
+  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
+  ward::key_session_scope armed{ward::session::process_key_session()};
+  ward::session::activity_check_scope always_active{[] { return true; }};
 };
 
 }  // namespace signing_test

@@ -99,9 +99,10 @@ TEST_F(sign_test, refusals_write_nothing) {
 TEST_F(sign_test, a_failed_signature_file_write_is_reported_not_counted) {
   sign_session s;
   s.open();
-  ward::set_write_fault(0);
-  EXPECT_EQ(s.create_signature(doc, 1, false), 0);
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(0);
+    EXPECT_EQ(s.create_signature(doc, 1, false), 0);
+  }
   EXPECT_TRUE(ui.saw(wxT("Could not write signature file")));
   EXPECT_FALSE(ui.saw(wxT("Signature was created")));
   EXPECT_FALSE(ward::file_exists(doc + wxT(".ecsg")));
@@ -228,9 +229,10 @@ TEST_F(sign_test, several_files_write_failures_count_and_nothing_chosen_stops) {
   wxArrayString paths;
   paths.Add(doc);
   ui.answer_files(paths);
-  ward::set_write_fault(0);
-  ASSERT_TRUE(s.sign_several(1, false, r));
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(0);
+    ASSERT_TRUE(s.sign_several(1, false, r));
+  }
   EXPECT_TRUE(ui.saw(wxT("signed 0 files out of 1 requests\n 1 signjobs failed.")));
 }
 

@@ -30,9 +30,10 @@ TEST(ecsg_file, write_replaces_and_a_failed_write_is_reported_and_keeps_the_old_
   longnumber r = number_hex("01"), s = number_hex("02");
   ASSERT_TRUE(write_ecsg_file(doc, wxT("p256r1"), r, s, wxT("sha2")));
   EXPECT_EQ(ward::test::read_text(dir.file("a.txt.ecsg")), ecsg_text(wxT("p256r1"), r, s, wxT("sha2")));
-  ward::set_write_fault(3);
-  EXPECT_FALSE(write_ecsg_file(doc, wxT("x"), r, s, wxT("sha4")));
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(3);
+    EXPECT_FALSE(write_ecsg_file(doc, wxT("x"), r, s, wxT("sha4")));
+  }
   EXPECT_TRUE(ui.saw(wxT("Could not write signature file")));
   EXPECT_EQ(ward::test::read_text(dir.file("a.txt.ecsg")), ecsg_text(wxT("p256r1"), r, s, wxT("sha2")));
   EXPECT_EQ(ward::test::list_dir(dir.path()).size(), 1u) << "a temporary was left";

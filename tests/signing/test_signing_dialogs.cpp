@@ -25,13 +25,8 @@ wxTextCtrl* text_of(wxWindow* top, const char* name) {
 
 class dialog_test : public session_fixture {
  protected:
-  void SetUp() override {
-    ward::set_clock(&clock);
-    session_fixture::SetUp();
-  }
   void TearDown() override {
     session_fixture::TearDown();
-    ward::set_clock(nullptr);
     EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
   }
   // Proves in the verification dialog with these fields; the result field.
@@ -53,6 +48,7 @@ class dialog_test : public session_fixture {
     return out;
   }
   ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
 };
 
 TEST_F(dialog_test, a_signature_made_in_the_dialog_verifies_and_changes_are_rejected) {
@@ -122,7 +118,7 @@ TEST_F(dialog_test, the_idle_timer_closes_the_signing_dialog_and_disarms) {
 }
 
 TEST_F(dialog_test, a_refused_inactivity_check_opens_neither_dialog) {
-  ward::session::set_activity_check([] { return false; });
+  ward::session::activity_check_scope refused([] { return false; });
   sign_ellip d(nullptr);
   EXPECT_EQ(d.ShowModal(), 0);
   current_pubkey = ell_pubkey();

@@ -347,9 +347,10 @@ TEST_F(stamp_test, failures_write_no_stamp_and_keep_an_old_one) {
   {
     scripted_responder ui;
     put_stamp("old stamp");
-    ward::set_rename_fault(true);
-    EXPECT_FALSE(stamp(wxT("sha2"), text));
-    ward::set_rename_fault(false);
+    {
+      ward::rename_fault_scope renames_fail(true);
+      EXPECT_FALSE(stamp(wxT("sha2"), text));
+    }
     EXPECT_TRUE(ui.saw(wxT("Error!\nFailed to create timestamp.")));
     EXPECT_EQ(stamp_bytes(), "old stamp");
   }

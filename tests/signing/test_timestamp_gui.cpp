@@ -41,8 +41,6 @@ class StampDialogs : public testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     gui_ready = 1;
-    ward::set_clock(&clock);
-    ward::session::set_activity_check([this] { return guard(); });
     ::def_hash_index = -1;
     ::sign_work_path = dir.wx();
     doc = dir.wxfile("report.pdf");
@@ -53,8 +51,6 @@ class StampDialogs : public testing::Test {
     ward::session::current_pubkey().set(key.q, ward::session::current_domain(), key.id, key.holder);
   }
   void TearDown() override {
-    ward::session::set_activity_check(nullptr);
-    ward::set_clock(nullptr);
     EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
   }
   bool guard() {
@@ -70,6 +66,8 @@ class StampDialogs : public testing::Test {
   wxString doc;
   ell_privkey key;
   int guard_calls = 0, guard_passes = 1000;
+  ward::clock_scope clock_in_force{&clock};
+  ward::session::activity_check_scope counted_guard{[this] { return guard(); }};
 };
 
 TEST_F(StampDialogs, MakerStampProvesInTheChecker) {

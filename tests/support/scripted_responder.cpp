@@ -23,9 +23,6 @@ class recorded_progress : public progress_notice {
 class recorded_busy : public busy_notice {};
 }  // namespace
 
-scripted_responder::scripted_responder() { set_responder(this); }
-scripted_responder::~scripted_responder() { set_responder(nullptr); }
-
 void scripted_responder::record(const shown& s) {
   std::lock_guard<std::mutex> hold(lock_);
   log_.push_back(s);
@@ -64,17 +61,17 @@ size_t scripted_responder::pending() const {
 }
 
 int scripted_responder::message(const wxString& text, int seconds) {
-  record({"message", text, seconds, false});
+  record({"message", text, seconds, false, {}});
   return message_result_;
 }
 
 int scripted_responder::info(const wxString& text) {
-  record({"info", text, 0, false});
+  record({"info", text, 0, false, {}});
   return 1;
 }
 
 int scripted_responder::message_box(const wxString& text, const wxString&, long style) {
-  record({"box", text, static_cast<int>(style), false});
+  record({"box", text, static_cast<int>(style), false, {}});
   std::lock_guard<std::mutex> hold(lock_);
   if (boxes_.empty()) {
     ADD_FAILURE() << "unexpected message box: " << text.utf8_str().data();
@@ -86,7 +83,7 @@ int scripted_responder::message_box(const wxString& text, const wxString&, long 
 }
 
 int scripted_responder::ask(const wxString& question) {
-  record({"ask", question, 0, false});
+  record({"ask", question, 0, false, {}});
   std::lock_guard<std::mutex> hold(lock_);
   if (asks_.empty()) {
     ADD_FAILURE() << "unexpected question: " << question.utf8_str().data();
@@ -98,7 +95,7 @@ int scripted_responder::ask(const wxString& question) {
 }
 
 int scripted_responder::input(const wxString& prompt, wxString& answer, bool masked) {
-  record({"input", prompt, 0, masked});
+  record({"input", prompt, 0, masked, {}});
   std::lock_guard<std::mutex> hold(lock_);
   if (inputs_.empty()) {
     ADD_FAILURE() << "unexpected prompt: " << prompt.utf8_str().data();
@@ -111,9 +108,9 @@ int scripted_responder::input(const wxString& prompt, wxString& answer, bool mas
   return a.second;
 }
 
-wxString scripted_responder::choose_file(const wxString& message, const wxString&,
+wxString scripted_responder::choose_file(const wxString& message, const wxString& default_dir,
                                          const wxString&, const wxString&, long) {
-  record({"file", message, 0, false});
+  record({"file", message, 0, false, default_dir});
   std::lock_guard<std::mutex> hold(lock_);
   if (files_.empty()) {
     ADD_FAILURE() << "unexpected file chooser: " << message.utf8_str().data();
@@ -124,9 +121,9 @@ wxString scripted_responder::choose_file(const wxString& message, const wxString
   return r;
 }
 
-bool scripted_responder::choose_files(const wxString& message, const wxString&,
+bool scripted_responder::choose_files(const wxString& message, const wxString& default_dir,
                                       const wxString&, wxArrayString& paths) {
-  record({"files", message, 0, false});
+  record({"files", message, 0, false, default_dir});
   std::lock_guard<std::mutex> hold(lock_);
   if (multi_.empty()) {
     ADD_FAILURE() << "unexpected multi-file chooser: " << message.utf8_str().data();
@@ -138,8 +135,9 @@ bool scripted_responder::choose_files(const wxString& message, const wxString&,
   return !paths.empty();
 }
 
-wxString scripted_responder::choose_dir(const wxString& message, const wxString&, long) {
-  record({"dir", message, 0, false});
+wxString scripted_responder::choose_dir(const wxString& message, const wxString& default_path,
+                                        long) {
+  record({"dir", message, 0, false, default_path});
   std::lock_guard<std::mutex> hold(lock_);
   if (dirs_.empty()) {
     ADD_FAILURE() << "unexpected directory chooser: " << message.utf8_str().data();
@@ -153,12 +151,12 @@ wxString scripted_responder::choose_dir(const wxString& message, const wxString&
 std::unique_ptr<progress_notice> scripted_responder::progress(const wxString& title,
                                                               const wxString&, int maximum,
                                                               long) {
-  record({"progress", title, maximum, false});
+  record({"progress", title, maximum, false, {}});
   return std::make_unique<recorded_progress>(this);
 }
 
 std::unique_ptr<busy_notice> scripted_responder::busy(const wxString& text) {
-  record({"busy", text, 0, false});
+  record({"busy", text, 0, false, {}});
   return std::make_unique<recorded_busy>();
 }
 

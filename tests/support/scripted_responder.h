@@ -17,12 +17,13 @@ struct shown {
   wxString text;     // the text, prompt or title
   int seconds = 0;   // show_message seconds; progress value; box style
   bool masked = false;
+  wxString folder;   // the start folder of a chooser
 };
 
 class scripted_responder : public responder {
  public:
-  scripted_responder();   // installs itself
-  ~scripted_responder() override;  // restores the console responder
+  // Installed for its lifetime; the responder before comes back after it.
+  scripted_responder() = default;
 
   // Scripted answers, consumed in order per kind.
   void answer_ask(int result) { asks_.push_back(result); }
@@ -69,6 +70,7 @@ class scripted_responder : public responder {
   std::deque<wxString> files_, dirs_;
   std::deque<wxArrayString> multi_;
   int message_result_ = 0;
+  responder_scope installed_{this};
 };
 
 }  // namespace ward::test

@@ -30,6 +30,7 @@
 #include "signing/ui/sign_ellip.h"
 #include "signing/ui/time_verify.h"
 #include "signing/ui/timstamp.h"
+#include "tools/ui/advancd_symm.h"
 
 const long ward_coreFrame::ID_STATICBITMAP2 = wxNewId();
 const long ward_coreFrame::ID_MENUITEMS[item_count] = {
@@ -106,7 +107,7 @@ const menu_row kRows[F::item_count] = {
     {F::GpgEncrypt, "GPG Encrypt", "", &F::OnGpgEncrypt, false},
     {F::GpgDecrypt, "GPG Decrypt", "", &F::OnGpgDecrypt, false},
     {F::HardenedPasswordEncrypt, "Hardened Password Encrypt",
-     "Safest symmetric encryption available anywhere!", &F::OnHardenedPasswordEncrypt, false},
+     "Safest symmetric encryption available anywhere!", &F::OnHardenedPasswordEncrypt, true},
     {F::CreateHash, "Create Hash from File", "Creates a the Hash Value and writes it to a File",
      &F::OnCreateHash, false},
     {F::MakePrime, "Make Prime", "In case you need large Primes you can use this one :-)",
@@ -406,7 +407,10 @@ void ward_coreFrame::OnGpgDecrypt(wxCommandEvent&) {
 }
 
 void ward_coreFrame::OnHardenedPasswordEncrypt(wxCommandEvent&) {
-  run_action(true, no_dialog, true);
+  run_action(true, [this] {
+    advancd_symm dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
 }
 void ward_coreFrame::OnCreateHash(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnMakePrime(wxCommandEvent&) { run_action(true, no_dialog, true); }

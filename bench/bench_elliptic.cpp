@@ -108,13 +108,13 @@ void BM_ward(benchmark::State& st, const std::string& name, int mode) {
         d.e->mult_base(k.data(), k.size(), r);
         break;
       case 1:
-        d.e->mult_digits(dg.data(), dg.size(), d.P, r, false);
+        d.e->mult(k.data(), k.size(), d.P, r);
         break;
       case 2:
-        d.e->mult_digits(dg.data(), dg.size(), d.P, r, true);
+        d.e->mult_digits_vartime(dg.data(), dg.size(), d.P, r);
         break;
       default:
-        d.e->mult_joint(k.data(), k.size(), k2.data(), k2.size(), d.P, r);
+        d.e->mult_joint_vartime(k.data(), k.size(), k2.data(), k2.size(), d.P, r);
     }
     benchmark::DoNotOptimize(r);
   }

@@ -157,12 +157,30 @@ wxString make_temp_file(const wxString& dir, const wxString& prefix) {
   return wxString(tmpl.c_str(), wxConvFile);
 }
 
+namespace {
+
+// mkstemp beside target; the descriptor (mode 0600) and the name, or -1.
+int open_temp_beside(const wxString& target, std::string& name) {
+  name = path_bytes(folder_of(target) + wxT("/.") + target.AfterLast(wxT('/')) + wxT(".tmpXXXXXX"));
+  int fd = mkstemp(&name[0]);
+  if (fd >= 0) fchmod(fd, 0600);
+  return fd;
+}
+
+}  // namespace
+
+wxString make_temp_beside(const wxString& target) {
+  std::string name;
+  const int fd = open_temp_beside(target, name);
+  if (fd < 0) return wxString();
+  ::close(fd);
+  return wxString(name.c_str(), wxConvFile);
+}
+
 atomic_file::atomic_file(const wxString& target) : target_(target) {
-  wxString name = target.AfterLast(wxT('/'));
-  std::string tmpl = path_bytes(folder_of(target) + wxT("/.") + name + wxT(".tmpXXXXXX"));
-  int fd = mkstemp(&tmpl[0]);
+  std::string tmpl;
+  int fd = open_temp_beside(target, tmpl);
   if (fd < 0) return;
-  fchmod(fd, 0600);
   f_ = fdopen(fd, "wb");
   if (!f_) {
     ::close(fd);

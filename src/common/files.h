@@ -86,5 +86,8 @@ class atomic_file {
 // A private temporary file (mode 0600, created exclusively) in `dir`, named
 // with `prefix`; the name is returned, the file closed.  Empty on failure.
 wxString make_temp_file(const wxString& dir, const wxString& prefix);
+// The same beside target (".<name>.tmpXXXXXX" in its folder), for a file
+// that another program writes and that is renamed over target when whole.
+wxString make_temp_beside(const wxString& target);
 
 }  // namespace ward

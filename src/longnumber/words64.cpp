@@ -1,5 +1,7 @@
 #include "longnumber/words64.h"
 
+#include "longnumber/mont_columns.h"
+
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -425,9 +427,16 @@ void mont::init(const u64* mod, size_t nwords) {
   minv = ~inv + 1;
 }
 
+void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
+  mont_mul_any(r, a, b, m, minv, n, t, t + n);
+}
+
+void mont::sqr(u64* r, const u64* a, u64* t) const { mont_sqr_any(r, a, m, minv, n, t, t + n); }
+
 namespace {
+
 // r := t/R mod m for t of 2n words (t below m*R); t is destroyed.
-inline void redc(const mont& M, u64* r, u64* t) {
+void redc(const mont& M, u64* r, u64* t) {
   const size_t n = M.n;
   for (size_t i = 0; i < n; ++i) {
     u64 q = t[i] * M.minv;
@@ -435,137 +444,6 @@ inline void redc(const mont& M, u64* r, u64* t) {
   }
   u64 c = add_n(r, t + n, t, n);
   if (c || cmp(r, M.m, n) >= 0) sub_n(r, r, M.m, n);
-}
-}  // namespace
-
-void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
-  words64::mul(t, a, n, b, n);
-  redc(*this, r, t);
-}
-
-void mont::sqr(u64* r, const u64* a, u64* t) const {
-  words64::sqr(t, a, n);
-  redc(*this, r, t);
-}
-
-namespace {
-
-// Fixed-size Montgomery kernels: N words known at compile time, so every
-// column loop unrolls and the temporaries stay in registers or L1.
-
-// r := t - m when t (N words plus the word top) is at least m, else t.
-template <size_t N>
-inline void final_sub(u64* r, const u64* t, u64 top, const u64* m) {
-  u64 d[N];
-  u64 bw = 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) {
-    u64 tj = t[j], mj = m[j];
-    d[j] = tj - mj - bw;
-    bw = (tj < mj) | ((tj == mj) & bw);
-  }
-  const bool take = top != 0 || bw == 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) r[j] = take ? d[j] : t[j];
-  wipe_bytes(d, sizeof d);
-}
-
-// acc (three words: the u128 and hi) += x*y.
-inline void mac(u128& acc, u64& hi, u64 x, u64 y) {
-  u128 p = static_cast<u128>(x) * y;
-  acc += p;
-  hi += acc < p;
-}
-
-// Montgomery reduction by columns (product scanning): column(acc, hi, k)
-// adds the products of column k; the q[i]*m[k-i] follow in the same
-// three-word accumulator, so the partial result never leaves registers, and
-// q[k] clears column k < N.  r := (product)/R mod m for a product below m*R.
-template <size_t N, class Column>
-inline void mont_columns(u64* r, const u64* m, u64 minv, Column column) {
-  u64 q[N], t[N];
-  u128 acc = 0;
-  u64 hi = 0;
-  auto next = [&]() {
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  };
-#pragma GCC unroll 16
-  for (size_t k = 0; k < N; ++k) {
-    column(acc, hi, k);
-#pragma GCC unroll 16
-    for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
-    q[k] = static_cast<u64>(acc) * minv;
-    mac(acc, hi, q[k], m[0]);
-    next();
-  }
-#pragma GCC unroll 16
-  for (size_t k = N; k < 2 * N - 1; ++k) {
-    column(acc, hi, k);
-#pragma GCC unroll 16
-    for (size_t i = k - N + 1; i < N; ++i) mac(acc, hi, q[i], m[k - i]);
-    t[k - N] = static_cast<u64>(acc);
-    next();
-  }
-  t[N - 1] = static_cast<u64>(acc);
-  final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
-  wipe_bytes(q, sizeof q);
-  wipe_bytes(t, sizeof t);
-}
-
-// Column k of a*b: the a[i]*b[k-i].
-template <size_t N>
-struct mul_column {
-  const u64* a;
-  const u64* b;
-  void operator()(u128& acc, u64& hi, size_t k) const {
-    const size_t last = k < N ? k : N - 1;
-#pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i <= last; ++i) mac(acc, hi, a[i], b[k - i]);
-  }
-};
-
-// Column k of a^2: the cross products a[i]*a[k-i] (i < k-i) once, doubled,
-// plus a[k/2]^2 for even k.
-template <size_t N>
-struct sqr_column {
-  const u64* a;
-  void operator()(u128& acc, u64& hi, size_t k) const {
-    u128 c = 0;
-    u64 chi = 0;
-#pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i < k - i; ++i) mac(c, chi, a[i], a[k - i]);
-    chi = (chi << 1) | static_cast<u64>(c >> 127);
-    c <<= 1;
-    if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
-    acc += c;
-    hi += chi + (acc < c);
-  }
-};
-
-// r[0..2N) := the product whose columns column(acc, hi, k) gives.
-template <size_t N, class Column>
-inline void product_columns(u64* r, Column column) {
-  u128 acc = 0;
-  u64 hi = 0;
-#pragma GCC unroll 32
-  for (size_t k = 0; k < 2 * N - 1; ++k) {
-    column(acc, hi, k);
-    r[k] = static_cast<u64>(acc);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  }
-  r[2 * N - 1] = static_cast<u64>(acc);
-}
-
-template <size_t N>
-inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, mul_column<N>{a, b});
-}
-
-template <size_t N>
-inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, sqr_column<N>{a});
 }
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,
@@ -579,8 +457,8 @@ struct mont_any {
 template <size_t N>
 struct mont_n {
   const mont& M;
-  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_fixed<N>(r, a, b, M.m, M.minv); }
-  void sqr(u64* r, const u64* a) const { mont_sqr_fixed<N>(r, a, M.m, M.minv); }
+  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_n<N>(r, a, b, M.m, M.minv); }
+  void sqr(u64* r, const u64* a) const { mont_sqr_n<N>(r, a, M.m, M.minv); }
 };
 struct plain_mod {
   const u64* m;
@@ -619,38 +497,37 @@ void window_power(const Ops& ops, u64* acc, u64* table, size_t mn, const u64* e,
   }
 }
 
-// f(std::integral_constant<size_t, n>) for n in [K, 9]; false for other n.
+// f(std::integral_constant<size_t, n>) for n in [K, kFixedWidths]; false for
+// other n.
 template <size_t K = 2, class F>
 bool with_fixed_size(size_t n, F&& f) {
   if (n == K) {
     f(std::integral_constant<size_t, K>());
     return true;
   }
-  if constexpr (K < 9) return with_fixed_size<K + 1>(n, f);
+  if constexpr (K < kFixedWidths) return with_fixed_size<K + 1>(n, f);
   return false;
 }
 
 }  // namespace
 
 bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M) {
-  return with_fixed_size(M.n, [&](auto k) { mont_mul_fixed<decltype(k)::value>(r, a, b, M.m, M.minv); });
+  return with_fixed_size(M.n, [&](auto k) { mont_mul_n<decltype(k)::value>(r, a, b, M.m, M.minv); });
 }
 
 bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M) {
-  return with_fixed_size(M.n, [&](auto k) { mont_sqr_fixed<decltype(k)::value>(r, a, M.m, M.minv); });
+  return with_fixed_size(M.n, [&](auto k) { mont_sqr_n<decltype(k)::value>(r, a, M.m, M.minv); });
 }
 
-// Equal lengths of 2-9 words go by columns, fully unrolled.
+// Equal lengths of 2-16 words go by columns, fully unrolled.
 void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
-  if (an == bn &&
-      with_fixed_size(an, [&](auto k) { product_columns<decltype(k)::value>(r, mul_column<decltype(k)::value>{a, b}); }))
+  if (an == bn && with_fixed_size(an, [&](auto k) { mul_n<decltype(k)::value>(r, a, b); }))
     return;
   mul_rows(r, a, an, b, bn);
 }
 
 void sqr(u64* r, const u64* a, size_t n) {
-  if (with_fixed_size(n, [&](auto k) { product_columns<decltype(k)::value>(r, sqr_column<decltype(k)::value>{a}); }))
-    return;
+  if (with_fixed_size(n, [&](auto k) { sqr_n<decltype(k)::value>(r, a); })) return;
   sqr_rows(r, a, n);
 }
 
@@ -830,7 +707,7 @@ void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
     unsigned sh = bit % 64;
     i128 t = static_cast<i128>(v[i]) * (static_cast<i128>(1) << sh);
     u64 lo = static_cast<u64>(t), hi = static_cast<u64>(static_cast<unsigned __int128>(t) >> 64);
-    u64 ext = t < 0 ? ~static_cast<u64>(0) : 0;
+    u64 ext = static_cast<u64>(static_cast<i64>(hi) >> 63);  // sign, without a branch
     u64 c = 0;
     for (size_t k = w; k < nw; ++k) {
       u64 add = k == w ? lo : (k == w + 1 ? hi : ext);
@@ -870,28 +747,43 @@ void inverse_batches(size_t L, size_t& len, i64* f, i64* g, i64* d, i64* e, cons
   }
 }
 
+// f := m, g := a, d := 0, e := 1 and m itself in signed 62-bit limbs, for m
+// of mn words (normalized, odd) and a below 2^bits(m).
+struct divstep_state {
+  size_t bits, L;
+  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
+  wbuf fw, gw, dw, ew, msw;
+  i64 *f, *g, *d, *e, *ms;
+  u64 minv62;
+  divstep_state(const u64* a, const u64* m, size_t mn)
+      : bits((mn - 1) * 64 + bitlen(m[mn - 1])),
+        // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
+        L(bits / 62 + 1),
+        fw(L), gw(L), dw(L), ew(L), msw(L) {
+    f = reinterpret_cast<i64*>(fw.p());
+    g = reinterpret_cast<i64*>(gw.p());
+    d = reinterpret_cast<i64*>(dw.p());
+    e = reinterpret_cast<i64*>(ew.p());
+    ms = reinterpret_cast<i64*>(msw.p());
+    to_s62(f, L, m, mn);
+    to_s62(ms, L, m, mn);
+    to_s62(g, L, a, mn);
+    e[0] = 1;
+    u64 inv = m[0];
+    for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+    minv62 = inv & kM62;
+  }
+};
+
 }  // namespace
 
 int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   mn = normalized(m, mn);
   if (mn == 0 || (m[0] & 1) == 0) return 0;
-  size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
-  // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
-  size_t L = bits / 62 + 1;
-  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
-  wbuf fw(L), gw(L), dw(L), ew(L), msw(L);
-  i64* f = reinterpret_cast<i64*>(fw.p());
-  i64* g = reinterpret_cast<i64*>(gw.p());
-  i64* d = reinterpret_cast<i64*>(dw.p());
-  i64* e = reinterpret_cast<i64*>(ew.p());
-  i64* ms = reinterpret_cast<i64*>(msw.p());
-  to_s62(f, L, m, mn);
-  to_s62(ms, L, m, mn);
-  to_s62(g, L, a, mn);
-  e[0] = 1;
-  u64 inv = m[0];
-  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
-  u64 minv62 = inv & kM62;
+  divstep_state st(a, m, mn);
+  const size_t L = st.L;
+  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
+  const u64 minv62 = st.minv62;
   size_t len = L;
   auto run = [&](auto k) { inverse_batches<decltype(k)::value>(L, len, f, g, d, e, ms, minv62); };
   if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
@@ -914,6 +806,108 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   while (cmp(D.p(), M.p(), nw) >= 0) sub_n(D.p(), D.p(), M.p(), nw);
   std::memcpy(r, D.p(), mn * 8);
   return 1;
+}
+
+// ---- the same in constant time ------------------------------------------------
+//
+// Half-delta divsteps in 59-step batches that branch on nothing (masks
+// only), a fixed number of batches for the bit length of m (enough for every
+// input: once g is 0 a batch changes nothing), the cofactor brought into
+// [0, m) by masked additions and negation.
+namespace {
+
+i64 divsteps_59_ct(i64 zeta, u64 f0, u64 g0, trans& t) {
+  u64 u = 8, v = 0, q = 0, r = 8;  // scaled by 2^3: 59 steps make the 2^62 of a batch
+  u64 f = f0, g = g0;
+  for (int i = 3; i < 62; ++i) {
+    u64 mask1 = value_barrier(static_cast<u64>(zeta >> 63));  // zeta < 0
+    u64 mask2 = value_barrier(0 - (g & 1));                   // g odd
+    u64 x = (f ^ mask1) - mask1;
+    u64 y = (u ^ mask1) - mask1;
+    u64 z = (v ^ mask1) - mask1;
+    g += x & mask2;
+    q += y & mask2;
+    r += z & mask2;
+    mask1 &= mask2;
+    zeta = (zeta ^ static_cast<i64>(mask1)) - 1;
+    f += g & mask1;
+    u += q & mask1;
+    v += r & mask1;
+    g >>= 1;
+    u <<= 1;
+    v <<= 1;
+  }
+  t.u = static_cast<i64>(u);
+  t.v = static_cast<i64>(v);
+  t.q = static_cast<i64>(q);
+  t.r = static_cast<i64>(r);
+  return zeta;
+}
+
+template <size_t LEN>
+void inverse_batches_ct(size_t L, size_t batches, i64* f, i64* g, i64* d, i64* e, const i64* ms,
+                        u64 minv62) {
+  i64 zeta = -1;
+  for (size_t b = 0; b < batches; ++b) {
+    trans t;
+    zeta = divsteps_59_ct(zeta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
+    update_de<LEN>(L, d, e, t, ms, minv62);
+    update_fg(L, f, g, t);
+  }
+}
+
+// x := x + (m & mask) over nw words.
+void add_masked(u64* x, const u64* m, u64 mask, size_t nw) {
+  u64 c = 0;
+  for (size_t i = 0; i < nw; ++i) {
+    u128 s = static_cast<u128>(x[i]) + (m[i] & mask) + c;
+    x[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+// x := -x where mask is all ones (two's complement over nw words).
+void negate_masked(u64* x, u64 mask, size_t nw) {
+  u64 c = mask & 1;
+  for (size_t i = 0; i < nw; ++i) {
+    u128 s = static_cast<u128>(x[i] ^ mask) + c;
+    x[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+inline u64 sign_mask(const u64* W, size_t nw) {
+  return static_cast<u64>(static_cast<i64>(W[nw - 1]) >> 63);
+}
+
+}  // namespace
+
+u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn) {
+  mn = normalized(m, mn);
+  divstep_state st(a, m, mn);
+  const size_t L = st.L;
+  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
+  const u64 minv62 = st.minv62;
+  // divsteps that suffice for inputs below 2^bits (with room to spare)
+  const size_t steps = (49 * st.bits + 80) / 17;
+  const size_t batches = steps / 59 + 2;
+  auto run = [&](auto k) { inverse_batches_ct<decltype(k)::value>(L, batches, f, g, d, e, ms, minv62); };
+  if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
+  const size_t nw = mn + 2;
+  wbuf F(nw), D(nw), M(nw);
+  std::memcpy(M.p(), m, mn * 8);
+  from_s62(F.p(), nw, f, L);
+  from_s62(D.p(), nw, d, L);
+  // d in (-2m, m): add m below 0, take f's sign, add m below 0 again
+  const u64 fneg = sign_mask(F.p(), nw);
+  add_masked(D.p(), M.p(), sign_mask(D.p(), nw), nw);
+  negate_masked(D.p(), fneg, nw);
+  add_masked(D.p(), M.p(), sign_mask(D.p(), nw), nw);
+  negate_masked(F.p(), fneg, nw);
+  u64 other = F[0] ^ 1;
+  for (size_t i = 1; i < nw; ++i) other |= F[i];
+  std::memcpy(r, D.p(), mn * 8);
+  return value_barrier(((other | (0 - other)) >> 63) - 1);
 }
 
 }  // namespace words64

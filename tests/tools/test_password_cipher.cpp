@@ -27,6 +27,7 @@ namespace {
 using bytes = std::vector<unsigned char>;
 using ward::test::exists;
 using ward::test::list_dir;
+using ward::test::pattern;
 using ward::test::read_bytes;
 using ward::test::read_text;
 using ward::test::write_bytes;
@@ -40,15 +41,6 @@ const char* const kRejected =
     "Wrong password or violation of ciphertext integrity!\ndeciphering rejected!";
 const char* const kSalt = "9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180";
 
-bytes pattern(std::size_t n, unsigned seed) {
-  bytes v(n);
-  uint32_t x = seed * 2654435761u + 7;
-  for (auto& b : v) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<unsigned char>(x >> 16);
-  }
-  return v;
-}
 
 std::string header_of(const std::string& file) {
   const std::string s = read_text(file);
@@ -405,26 +397,26 @@ TEST_F(PasswordCipher, GoldenHeaderAndLayout) {
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: aes \n"
        "stretch: 3 stretchdom_253 \n"
-       "MAC: sha2  8ef312bcec0325e9d8bd826990a65a18df8de89c05143fd6b596dbee770d1146 \n"
+       "MAC: sha2  788a256a0bd7acb573539bd399f4d77194e255524c22127d7ee9ad57ff728402 \n"
        "nonce: 219a5c704f31b1ce1d6ee7504446b71dfda792982c057da063f3b5487db713b1e4235dc7cc23db25efc3"
        "fd4f96abdc05 \n"},
       {14, true, 2024, 3,
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: A_erm_8x \n"
        "stretch: 3 stretchdom_253 \n"
-       "MAC: Vorta_b  71a7d85a900412b1e365111bd09723d2e1e4221a785f2866300a0885621ced6a8a15db7821bf6e"
-       "0cfd644d4a6a32bbb2 \n"
+       "MAC: Vorta_b  08f87d6d0a783b03748e6bb0fc63a777cd85b2d2f467f0a614bc6596f30c5c41329a1fedffed37"
+       "6644353438804b3392 \n"
        "nonce: 0d6256c1f23c9aad19ea716066d5bdf31e9176dd42a5b145621aecc58c7bfd7264302d219a5c704f31b1"
        "ce1d6ee75044 \n"
        "plsc: 6fca8a67fa34504a3d6cf74412ebc4746ac2e3a4f5e53cf2bac1d1bccd7e5da2 \n"},
       // A MAC whose top byte is zero prints two digits shorter.
-      {0, false, 295, 0,
+      {0, false, 228, 0,
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: aes \n"
        "stretch: 0 stretchdom_253 \n"
-       "MAC: sha2  db393fb839268fab39874d7596fcc35cd8c3c03de6e4ee8baf6c54c93f4708 \n"
-       "nonce: 4e35e63e00ac8650c904a94cd637438cc8af3d5ce6c899a5661e93653e77cbe3035cabc9c1a58794e77f"
-       "32fd96ce0959 \n"},
+       "MAC: sha2  2f040b72d7492ba8aabb581d227f07e9afbfd6c3e109d3db2b58307f923c98 \n"
+       "nonce: 989bf6c7b62eeb3cf8d296e80397a2016351e11981a1ffc79836dd17d476c7a0c810e656df3fae7e859e"
+       "19561beef553 \n"},
   };
   const std::size_t n = 777;
   for (const golden& g : cases) {

@@ -349,28 +349,38 @@ u64 invert_pi1(u64 d1, u64 d0) {
   return v;
 }
 
-// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.
+// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.  In single
+// words with explicit carries: the compiler builds 128-bit sums through the
+// stack.
 inline void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d1, u64 d0,
                          u64 dinv) {
-  u128 qq = static_cast<u128>(n2) * dinv + ((static_cast<u128>(n2) << 64) | n1);
-  q = static_cast<u64>(qq >> 64);
+  const u128 qq = static_cast<u128>(n2) * dinv;
   u64 q0 = static_cast<u64>(qq);
+  q = static_cast<u64>(qq >> 64);
+  // (q:q0) += (n2:n1)
+  u64 t = q0 + n1;
+  q += n2 + (t < q0);
+  q0 = t;
+  // (r1:r0) := (n1 - d1 q : n0) - (d1:d0) - d0 q
   r1 = n1 - d1 * q;
-  u128 r = ((static_cast<u128>(r1) << 64) | n0) - ((static_cast<u128>(d1) << 64) | d0);
-  r -= static_cast<u128>(d0) * q;
+  r0 = n0 - d0;
+  r1 = r1 - d1 - (n0 < d0);
+  const u128 p = static_cast<u128>(d0) * q;
+  const u64 pl = static_cast<u64>(p), ph = static_cast<u64>(p >> 64);
+  r1 = r1 - ph - (r0 < pl);
+  r0 -= pl;
   ++q;
-  r1 = static_cast<u64>(r >> 64);
-  u64 mask = -static_cast<u64>(r1 >= q0);
+  // the estimate was one too large when r1 >= q0: add (d1:d0) back
+  const u64 mask = 0 - static_cast<u64>(r1 >= q0);
   q += mask;
-  r += (static_cast<u128>(mask & d1) << 64) | (mask & d0);
-  r1 = static_cast<u64>(r >> 64);
-  r0 = static_cast<u64>(r);
+  t = r0 + (mask & d0);
+  r1 += (mask & d1) + (t < r0);
+  r0 = t;
   if (r1 >= d1) {
     if (r1 > d1 || r0 >= d0) {
       ++q;
-      r -= (static_cast<u128>(d1) << 64) | d0;
-      r1 = static_cast<u64>(r >> 64);
-      r0 = static_cast<u64>(r);
+      r1 = r1 - d1 - (r0 < d0);
+      r0 -= d0;
     }
   }
 }

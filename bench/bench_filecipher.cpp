@@ -1,8 +1,9 @@
 // Speed of the file cipher engines: MB/s per identifier enciphering and
 // deciphering a file (256 MB unless WARD_BENCH_MB says otherwise; the family's
 // Feistel identifiers 4 MB unless WARD_BENCH_FAMILY_MB says otherwise); "aes"
-// between memory buffers beside OpenSSL's EVP AES-256-CBC over a buffer of the
-// same size in the same run; the counter modes, "threefish" and "chimera"
+// in memory (its chaining over a buffer, and the whole engine between memory
+// buffers) beside OpenSSL's EVP AES-256-CBC over a buffer of the same size in
+// the same run; the counter modes, "threefish" and "chimera"
 // with 1 and 4 workers; and 100 MiB round trips checked byte for byte.  The
 // ratios are printed after the table.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "cipher_rows.h"
 #include "common/files.h"
 #include "filecipher/filecipher.h"
+#include "filecipher/filecipher_internal.h"
 
 namespace {
 
@@ -149,6 +151,28 @@ void raw_cbc(benchmark::State& s, int enc) {
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
+// The "aes" engine's block function and chaining over the same buffer (the
+// engine's cipher work without its streaming).
+void aes_chain_memory(benchmark::State& s, int enc) {
+  const std::size_t bytes = file_mb() << 20;
+  std::vector<unsigned char> buf(bytes, 0x5a);
+  unsigned char key[32] = {1, 2, 3};
+  auto fn = ward::fc::aes_block_fn(key);
+  double seconds = 0;
+  for (auto _ : s) {
+    unsigned char prev[16] = {};
+    auto t0 = std::chrono::steady_clock::now();
+    const bool ok = enc ? ward::fc::cbc_encipher(*fn, 16, prev, buf.data(), bytes)
+                        : ward::fc::cbc_decipher(*fn, 16, prev, buf.data(), bytes);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!ok) s.SkipWithError("chaining failed");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
+  rates[enc ? "aes chaining encipher" : "aes chaining decipher"] =
+      static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
+}
+
 // A sink into a buffer of known size.
 class memory_sink : public ward::byte_sink {
  public:
@@ -249,9 +273,13 @@ bool has_workers(const cipher_row& r) {
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("openssl_aes256_cbc_encrypt", raw_cbc, 1)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aes_chain_encipher", aes_chain_memory, 1)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("aes_encipher_memory", aes_memory, false)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("openssl_aes256_cbc_decrypt", raw_cbc, 0)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aes_chain_decipher", aes_chain_memory, 0)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("aes_decipher_memory", aes_memory, true)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -284,6 +312,8 @@ int main(int argc, char** argv) {
       std::printf("  %-28s / %-24s = %.2f\n", a, b, x->second / y->second);
   };
   std::printf("Ratios:\n");
+  ratio("aes chaining encipher", "openssl cbc encrypt");
+  ratio("aes chaining decipher", "openssl cbc decrypt");
   ratio("aes encipher in memory", "openssl cbc encrypt");
   ratio("aes decipher in memory", "openssl cbc decrypt");
   ratio("aes encipher", "openssl cbc encrypt");

@@ -14,18 +14,7 @@
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::copy_alloc;
-using lonu_detail::report;
-using lonu_detail::store_words;
-using lonu_detail::to_words;
-using words64::u64;
-using words64::wbuf;
-
 namespace {
-
-inline void set_size(longnumber& a, uint32_t n) {
-  if (a.alloc != n) a.resize(n, 0);
-}
 
 // a := (a*b) mod m (b may be a itself), leaving the allocation a copy from a
 // product number of `pbytes` bytes leaves after a was grown to `grown`.

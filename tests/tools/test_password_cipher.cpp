@@ -49,13 +49,12 @@ std::string header_of(const std::string& file) {
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_pool {
-  explicit scripted_pool(uint32_t seed) {
-    ward::set_random_source([x = seed]() mutable {
-      x = x * 1664525u + 1013904223u;
-      return static_cast<unsigned char>(x >> 24);
-    });
-  }
-  ~scripted_pool() { ward::set_random_source(nullptr); }
+  explicit scripted_pool(uint32_t seed)
+      : in_force([x = seed]() mutable {
+          x = x * 1664525u + 1013904223u;
+          return static_cast<unsigned char>(x >> 24);
+        }) {}
+  ward::random_source_scope in_force;
 };
 
 class PasswordCipher : public testing::Test {
@@ -65,8 +64,6 @@ class PasswordCipher : public testing::Test {
     plain = dir.file("notes.txt");
     cipher = plain + "_ciph";
   }
-  void TearDown() override { ward::set_write_fault(-1); }
-
   ciph_inputs inputs(const std::string& file, int pos, bool camouflage,
                      const wxString& password = wxT("correct horse")) const {
     ciph_inputs in;
@@ -105,6 +102,7 @@ class PasswordCipher : public testing::Test {
   ward::test::scripted_responder ui;
   ell_domain domain;
   std::string plain, cipher;
+  ward::write_fault_scope no_write_fault{-1};
 };
 
 // ---------------------------------------------------------------------------
@@ -539,10 +537,7 @@ class WorkingFiles : public PasswordCipher {
     write_text(cipher, "a user's own notes.txt_ciph\n");
     before = snapshot();
   }
-  void TearDown() override {
-    ward::set_write_fault(-1);
-    ASSERT_EQ(::chdir(cwd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_EQ(::chdir(cwd.c_str()), 0); }
   std::vector<std::pair<std::string, bytes>> snapshot() const {
     std::vector<std::pair<std::string, bytes>> v;
     for (const std::string& n : list_dir(dir.path())) v.push_back({n, read_bytes(dir.file(n))});
@@ -567,9 +562,10 @@ TEST_F(WorkingFiles, FailedRunsChangeNothing) {
     SCOPED_TRACE(budget);
     ui.clear();
     scripted_pool pool(8);
-    ward::set_write_fault(budget);
-    EXPECT_NE(encipher(0, true), ciph_outcome::written);
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(budget);
+      EXPECT_NE(encipher(0, true), ciph_outcome::written);
+    }
     EXPECT_TRUE(ui.saw(budget == 100 ? wxT("enciphering FAILED!")
                                      : wxT("Error!\nFailed to create ciph-file from components")));
     EXPECT_EQ(snapshot(), before);
@@ -592,10 +588,11 @@ TEST_F(WorkingFiles, AFinishedRunReplacesOnlyTheTarget) {
   const auto mid = snapshot();
   EXPECT_EQ(decipher(cipher, wxT("wrong")), ciph_outcome::stopped);
   EXPECT_EQ(snapshot(), mid);
-  ward::set_write_fault(50);
-  ui.clear();
-  EXPECT_EQ(decipher(cipher), ciph_outcome::failed);
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(50);
+    ui.clear();
+    EXPECT_EQ(decipher(cipher), ciph_outcome::failed);
+  }
   EXPECT_TRUE(ui.saw(wxT("deciphering FAILED!")));
   EXPECT_EQ(snapshot(), mid);
   EXPECT_EQ(decipher(cipher), ciph_outcome::written);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <wx/filename.h>
+
 #include "ellcipher_ops_fixture.h"
 
 namespace {
@@ -24,6 +26,12 @@ const std::string document = [] {
 
 class Decipher : public ops_fixture {
  protected:
+  // The bytes of a store's locked form (never empty: it was filed).
+  static std::string locked(const ward::keys::store_file& f) {
+    const std::string bytes = read_text(utf8(f.locked_path()));
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
+  }
   // Enciphers doc.txt to k under the identifier (cap: null none, else the
   // word), then removes the plain file.
   void encipher_doc(const ell_privkey& k, const wxString& identifier, const wchar_t* cap,
@@ -208,8 +216,8 @@ TEST_F(Decipher, ReadHeaderTable) {
 // ---- the key loader -----------------------------------------------------------------
 
 TEST_F(Decipher, LoadPrivKeyFindsTheThirdRecordAndLeavesTheStoreAsItWas) {
-  const std::string names_before = read_text(secrets.file("ell_knamfile.knf_c3"));
-  const std::string keys_before = read_text(secrets.file("ell_Keyfile.kyf_c3"));
+  const std::string names_before = locked(ward::keys::priv_name_store());
+  const std::string keys_before = locked(ward::keys::priv_key_store());
   current_privkey = erik;
   scripted_session s;
   EXPECT_EQ(s.load_priv_key(wxT("bob-1")), 1);
@@ -228,16 +236,20 @@ TEST_F(Decipher, LoadPrivKeyFindsTheThirdRecordAndLeavesTheStoreAsItWas) {
   // Not filed: refused, the session key stays.
   EXPECT_EQ(s.load_priv_key(wxT("bob")), 0);
   EXPECT_EQ(current_privkey.id, wxT("carol@home"));
-  EXPECT_EQ(read_text(secrets.file("ell_knamfile.knf_c3")), names_before);
-  EXPECT_EQ(read_text(secrets.file("ell_Keyfile.kyf_c3")), keys_before);
-  EXPECT_EQ(ward::test::list_dir(secrets.path()),
-            (names{"e_ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3",
-                   "ell_knamfile.knf_c3"}));
+  EXPECT_EQ(locked(ward::keys::priv_name_store()), names_before);
+  EXPECT_EQ(locked(ward::keys::priv_key_store()), keys_before);
+  // Only the four locked forms.
+  names stores;
+  for (const auto& f : {ward::keys::priv_name_store(), ward::keys::priv_key_store(),
+                        ward::keys::pub_name_store(), ward::keys::pub_key_store()})
+    stores.push_back(utf8(wxFileName(f.locked_path()).GetFullName()));
+  std::sort(stores.begin(), stores.end());
+  EXPECT_EQ(ward::test::list_dir(secrets.path()), stores);
 }
 
 TEST_F(Decipher, AKeyOfAnUnknownDomainIsRefused) {
   file_keys({&bob}, "nowhere");
-  const std::string keys_before = read_text(secrets.file("ell_Keyfile.kyf_c3"));
+  const std::string keys_before = locked(ward::keys::priv_key_store());
   current_privkey = erik;
   scripted_session s;
   s.dec_domain.assign(s253);
@@ -246,7 +258,7 @@ TEST_F(Decipher, AKeyOfAnUnknownDomainIsRefused) {
   EXPECT_EQ(current_privkey.id, wxT("erik"));
   EXPECT_EQ(s.dec_domain.name, wxT("stretchdom_253"));
   EXPECT_EQ(s.pars_set, 0);
-  EXPECT_EQ(read_text(secrets.file("ell_Keyfile.kyf_c3")), keys_before);
+  EXPECT_EQ(locked(ward::keys::priv_key_store()), keys_before);
 }
 
 TEST_F(Decipher, TheKeyAutoloadTakesTheKeyTheHeaderNames) {
@@ -462,7 +474,7 @@ TEST_F(Decipher, FilesNamedLikeWorkingFilesAreUntouched) {
 TEST_F(Decipher, AfterAFailedReloginNothingIsReadOrWritten) {
   encipher_doc(bob, wxT("V_cnt_1c"), nullptr);
   craft(bob, wxT("aes"), inner_of("doc.txt"), document, "capped", wxT("intrinsic"));
-  const std::string store_before = read_text(secrets.file("ell_Keyfile.kyf_c3"));
+  const std::string store_before = locked(ward::keys::priv_key_store());
   ward::session::activity_check_scope relogin_fails{[] { return false; }};
   for (const char* file : {"cipher", "capped"}) {
     SCOPED_TRACE(file);
@@ -479,7 +491,7 @@ TEST_F(Decipher, AfterAFailedReloginNothingIsReadOrWritten) {
     s.DoDecipherSplit();
     EXPECT_EQ(s.close_requests, 1);
   }
-  EXPECT_EQ(read_text(secrets.file("ell_Keyfile.kyf_c3")), store_before);
+  EXPECT_EQ(locked(ward::keys::priv_key_store()), store_before);
 }
 
 TEST_F(Decipher, TheDecappedBlockPathNeedsItsParameters) {

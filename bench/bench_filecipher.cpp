@@ -190,14 +190,14 @@ class memory_sink : public ward::byte_sink {
   std::size_t at_ = 0;
 };
 
-// The "aes" engine from one memory buffer into another of the file's size.
-void aes_memory(benchmark::State& s, bool decipher) {
-  const cipher_row& r = rows[0];
+// An engine from one memory buffer into another of the file's size (no
+// file system in the way).
+void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
   const std::size_t bytes = file_mb() << 20;
   std::vector<unsigned char> plain(bytes), body(bytes + 4096), back(bytes);
   for (std::size_t i = 0; i < bytes; ++i) plain[i] = static_cast<unsigned char>(i * 29 + 3);
   const auto key = key_bytes();
-  const ward::engine_params p = params_of(r, 4);
+  const ward::engine_params p = params_of(r, workers);
   const wxString id = wxString::FromAscii(r.id);
   std::size_t body_size = 0;
   {
@@ -225,7 +225,8 @@ void aes_memory(benchmark::State& s, bool decipher) {
   }
   if (decipher && back != plain) s.SkipWithError("round trip differs");
   s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
-  rates[decipher ? "aes decipher in memory" : "aes encipher in memory"] =
+  rates[std::string(r.id) + (decipher ? " decipher in memory" : " encipher in memory") +
+        (workers == 1 ? " 1 worker" : "")] =
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
@@ -275,13 +276,13 @@ int main(int argc, char** argv) {
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("aes_chain_encipher", aes_chain_memory, 1)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("aes_encipher_memory", aes_memory, false)
+  benchmark::RegisterBenchmark("aes_encipher_memory", in_memory, rows[0], 4, false)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("openssl_aes256_cbc_decrypt", raw_cbc, 0)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("aes_chain_decipher", aes_chain_memory, 0)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("aes_decipher_memory", aes_memory, true)
+  benchmark::RegisterBenchmark("aes_decipher_memory", in_memory, rows[0], 4, true)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   for (const cipher_row& r : rows) {
     for (bool dec : {false, true})
@@ -292,6 +293,12 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("encipher_1_worker/") + r.id).c_str(), run_cipher,
                                    r, 1, false)
           ->Iterations(1)->Unit(benchmark::kMillisecond);
+    if (std::string(r.id) == "threefish")
+      for (int w : {4, 1})
+        benchmark::RegisterBenchmark(
+            (std::string("encipher_memory_") + std::to_string(w) + "_worker/" + r.id).c_str(),
+            in_memory, r, w, false)
+            ->Iterations(3)->Unit(benchmark::kMillisecond);
   }
   for (const cipher_row& r : rows)
     if (std::string(r.id) == "aes" || std::string(r.id) == "V_cnt_1c")
@@ -318,6 +325,7 @@ int main(int argc, char** argv) {
   ratio("aes decipher in memory", "openssl cbc decrypt");
   ratio("aes encipher", "openssl cbc encrypt");
   ratio("aes decipher", "openssl cbc decrypt");
+  ratio("threefish encipher in memory", "threefish encipher in memory 1 worker");
   for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x", "threefish", "chimera"})
     ratio((std::string(id) + " encipher").c_str(), (std::string(id) + " encipher 1 worker").c_str());
   std::string cmd = "rm -rf " + scratch_dir();

@@ -1,5 +1,5 @@
 // The start-up sequence after the main window and its menus exist, in this
-// order: secrets folder, key tray folder, the built-in key word as the
+// order: core dumps off, secrets folder, key tray folder, the built-in key word as the
 // secret-file key with the built-in stretching domain and maintainer key,
 // the random pool, login (paphr_hash.vort present) or first run, settings,
 // domain list.  The first step that fails ends the sequence: no later step
@@ -20,6 +20,10 @@ struct startup_steps {
 
 // True when every step went through.
 bool run_startup(const startup_steps& steps);
+
+// Core dumps off for the process (not dumpable, core size 0) and a refused
+// memory lock reported to the user (once).
+void protect_process();
 
 // scratch_number and secret_file_key := the key word's UTF-8 bytes,
 // stretch_domain := "stretchdom_253", maintainer_pubkey := the built-in key.

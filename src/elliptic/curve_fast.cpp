@@ -17,6 +17,7 @@
 
 #include <wx/thread.h>
 
+#include "common/secret_memory.h"
 #include "elliptic/field_mont64.h"
 
 namespace ell_fast {
@@ -804,10 +805,10 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
   u64 out[K];
   F.from_mont(out, im);
   std::memcpy(r, out, n * sizeof(u64));
-  std::memset(aw, 0, sizeof aw);
-  std::memset(am, 0, sizeof am);
-  std::memset(im, 0, sizeof im);
-  std::memset(out, 0, sizeof out);
+  ward::wipe(aw, sizeof aw);
+  ward::wipe(am, sizeof am);
+  ward::wipe(im, sizeof im);
+  ward::wipe(out, sizeof out);
   return ok;
 }
 

@@ -136,7 +136,7 @@ bool parse_header(const wxString& path, cph_header& h) {
 }
 
 // The MAC key from the key bytes and the signed part of the header.
-bool make_mac_key(const lk::key_bytes& k, const std::string& signed_part, longnumber& mk) {
+bool make_mac_key(const secret_bytes& k, const std::string& signed_part, longnumber& mk) {
   if (k.empty()) return false;
   std::size_t n = std::max<std::size_t>(mac_key_bytes, static_cast<std::size_t>(k.size()));
   std::vector<unsigned char> state(n);
@@ -149,7 +149,7 @@ bool make_mac_key(const lk::key_bytes& k, const std::string& signed_part, longnu
   return set;
 }
 
-bool body_mac(const wxString& file, int32_t skip, const lk::key_bytes& k, const std::string& id,
+bool body_mac(const wxString& file, int32_t skip, const secret_bytes& k, const std::string& id,
               const std::string& signed_part, longnumber& mac) {
   longnumber mk(8);
   bool ok = make_mac_key(k, signed_part, mk) &&
@@ -161,7 +161,7 @@ bool body_mac(const wxString& file, int32_t skip, const lk::key_bytes& k, const 
 // Writes path + "_cph" from the plain file; nothing is replaced on failure.
 bool write_container(const wxString& path, const longnumber& key, const wxString& algo,
                      int progress) {
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   const engine_params p = lk::lock_params(algo, progress);
   const wxString container = path + wxT("_cph");
   const wxString body = make_temp_file(lk::folder_of(path), wxT(".cph_body"));
@@ -189,16 +189,14 @@ bool write_container(const wxString& path, const longnumber& key, const wxString
 // Checks the container's MAC; false for a mismatch or an unreadable header.
 // The stored MAC must be the writer's exact text (lowercase, no leading
 // zeros), so that every changed header byte is caught.
-bool container_intact(const wxString& container, const lk::key_bytes& k, const cph_header& h) {
+bool container_intact(const wxString& container, const secret_bytes& k, const cph_header& h) {
   longnumber fresh(8);
   std::wstring hex;
   if (!body_mac(container, static_cast<int32_t>(h.length), k, h.mac_algo, h.signed_part, fresh) ||
-      !fresh.to_hex_msb(hex) || hex.size() != h.mac_hex.size())
+      !fresh.to_hex_msb(hex))
     return false;
-  unsigned diff = 0;
-  for (std::size_t i = 0; i < hex.size(); ++i)
-    diff |= static_cast<unsigned>(hex[i]) ^ static_cast<unsigned char>(h.mac_hex[i]);
-  return diff == 0;
+  const std::string text(hex.begin(), hex.end());
+  return equal_bytes(text.data(), text.size(), h.mac_hex.data(), h.mac_hex.size());
 }
 
 // No container: the legacy "_c3" store is unlocked and, unless the caller
@@ -240,7 +238,7 @@ bool unlock_file_legacy(const wxString& path, const longnumber& key, const wxStr
     return false;
   }
   const wxString cipher = path + wxString::FromAscii(e->suffix);
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cipher_status st = decipher_file(0, cipher, path, algo, k.data(), k.size(),
                                    lk::lock_params(algo, progress));
   if (st != cipher_status::ok) {
@@ -262,7 +260,7 @@ bool lock_file_legacy(const wxString& path, const longnumber& key, const wxStrin
                       int progress) {
   if (lk::path_refused(path)) return false;
   const cipher_entry* e = find_cipher(algo);
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   bool ok = false;
   if (!e)
     info_box(tr("unknown algorithm! \n aborting (1)"));
@@ -303,7 +301,7 @@ bool unlock_file(const wxString& path, const longnumber& key, int verbose, int s
     info_box(tr("Error in unlocking file 8-O"));
     return false;
   };
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cph_header h;
   const bool readable = parse_header(container, h);
   if (!readable || !container_intact(container, k, h)) {

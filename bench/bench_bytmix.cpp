@@ -1,19 +1,45 @@
 // Byte-mixing family: ns per mixing step and MB/s of develop_ln2 (serial and
-// threaded), k_develop_v4 and dofeistel on 512- and 2011-byte blocks.
+// threaded), the keyed lane mixes, k_develop_v4 and dofeistel on 512- and
+// 2011-byte blocks; develop_ln2 and the lane mixes also in the form first
+// built (tests/bytmix/reference_mixes.cpp) in the same run, with the ratios
+// printed after the table (of the best repetition: on a shared machine run
+// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true);
+// BM_develop_ln2_beside_reference times both forms in turn in one loop.
 //
 // A mixing step is one step of a keyed lane mix (forward, backward or walk);
 // with sub-rounds 2 a lane of L bytes makes 4L - 1 steps per round.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <wx/init.h>
 
 #include "bytmix/bytmix.h"
+#include "bytmix/reference_mixes.h"
 
 namespace {
+
+int bytmult_a_reference(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t k,
+                        int32_t sub) {
+  return bytmix_reference::bytmult_a(L, s, d, r, k, sub);
+}
+int bytadd_a_reference(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t k,
+                       int32_t sub) {
+  return bytmix_reference::bytadd_a(L, s, d, r, k, sub);
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
 
 std::vector<unsigned char> random_block(size_t n) {
   std::mt19937 gen(static_cast<unsigned>(n));
@@ -40,6 +66,55 @@ void BM_develop_ln2(benchmark::State& state) {
     benchmark::DoNotOptimize(b.data());
   }
   report(state, lane_steps(L, k, 2), L);
+}
+
+void BM_develop_ln2_reference(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0)), k = static_cast<int32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L));
+  for (auto _ : state) {
+    bytmix_reference::develop_ln2(b.data(), L, 2, k, 1, 1);
+    benchmark::DoNotOptimize(b.data());
+  }
+  report(state, lane_steps(L, k, 2), L);
+}
+
+// Ours and the first form in turn at every iteration, each call timed; the
+// counter "ratio" is the first form's median call over ours (above 1: ours
+// faster): both see the same blocks, and a shared machine's load, which
+// differs between runs minutes apart, falls on both alike.
+// args: block length, lanes
+void BM_develop_ln2_beside_reference(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0)), k = static_cast<int32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L)), c = b;
+  std::vector<double> ours, first;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    develop_ln2(b.data(), L, 2, k, 1, 1);
+    auto t1 = std::chrono::steady_clock::now();
+    bytmix_reference::develop_ln2(c.data(), L, 2, k, 1, 1);
+    auto t2 = std::chrono::steady_clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    ours.push_back(a);
+    first.push_back(std::chrono::duration<double>(t2 - t1).count());
+    state.SetIterationTime(a);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(c.data());
+  }
+  if (b != c) state.SkipWithError("the forms differ");
+  state.counters["ratio"] = median(first) / median(ours);
+  report(state, lane_steps(L, k, 2), L);
+}
+
+// One keyed lane mix, 2 rounds, sub-rounds 2.  args: block length
+template <int (*mix)(int32_t, const unsigned char*, unsigned char*, int32_t, uint32_t, int32_t)>
+void BM_lane_mix(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0));
+  auto b = random_block(static_cast<size_t>(L));
+  for (auto _ : state) {
+    mix(L, b.data(), b.data(), 2, 7, 2);
+    benchmark::DoNotOptimize(b.data());
+  }
+  report(state, lane_steps(L, 1, 2), L);
 }
 
 void BM_develop_ln2_thr(benchmark::State& state) {
@@ -87,6 +162,18 @@ void BM_dofeistel(benchmark::State& state) {
 
 BENCHMARK(BM_develop_ln2)->Args({512, 1})->Args({512, 4})->Args({2011, 1})->Args({2011, 4})
     ->UseRealTime();
+BENCHMARK(BM_develop_ln2_reference)->Args({512, 1})->Args({512, 4})->Args({2011, 1})
+    ->Args({2011, 4})->UseRealTime();
+BENCHMARK(BM_develop_ln2_beside_reference)->Args({512, 1})->Args({2011, 1})->Args({512, 4})
+    ->Args({2011, 4})->UseManualTime();
+BENCHMARK_TEMPLATE(BM_lane_mix, bytmult_a)->Name("BM_bytmult_a")->Arg(512)->Arg(2011)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_lane_mix, bytmult_a_reference)->Name("BM_bytmult_a_reference")->Arg(512)
+    ->Arg(2011)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_lane_mix, bytadd_a)->Name("BM_bytadd_a")->Arg(512)->Arg(2011)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_lane_mix, bytadd_a_reference)->Name("BM_bytadd_a_reference")->Arg(512)
+    ->Arg(2011)->UseRealTime();
 BENCHMARK(BM_develop_ln2_thr)->Args({512, 4})->Args({2011, 4})->UseRealTime();
 BENCHMARK(BM_k_develop_v4)->Args({512, 9})->Args({512, 13})->Args({512, 10})->Args({2011, 9})
     ->Args({2011, 13})->Args({2011, 10})->UseRealTime();
@@ -94,10 +181,49 @@ BENCHMARK(BM_k_develop_v4)->Args({512, 9})->Args({512, 13})->Args({512, 10})->Ar
 BENCHMARK(BM_dofeistel)->Args({512, 9})->Args({512, 10})->Args({2010, 9})->Args({2010, 10})
     ->UseRealTime();
 
+namespace {
+
+// Keeps the shortest real time per iteration of every benchmark over its
+// repetitions for the ratio lines.
+class ratio_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.run_type == Run::RT_Aggregate) continue;
+      auto it = ns.find(r.benchmark_name());
+      const double t = r.GetAdjustedRealTime();
+      if (it == ns.end() || t < it->second) ns[r.benchmark_name()] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> ns;
+};
+
+void print_ratio(const ratio_reporter& r, const std::string& ours, const std::string& peer) {
+  auto a = r.ns.find(ours), b = r.ns.find(peer);
+  if (a == r.ns.end() || b == r.ns.end()) return;
+  std::printf("  %-40s / %-44s = %.2f\n", peer.c_str(), ours.c_str(), b->second / a->second);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   wxInitializer init;
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratios (peer time / our time; above 1 is faster):\n");
+  for (const char* a : {"512/1", "2011/1", "512/4", "2011/4"}) {
+    const std::string s = std::string("/") + a + "/real_time";
+    print_ratio(reporter, "BM_develop_ln2" + s, "BM_develop_ln2_reference" + s);
+  }
+  for (const char* a : {"512/4", "2011/4"}) {
+    const std::string s = std::string("/") + a + "/real_time";
+    print_ratio(reporter, "BM_develop_ln2_thr" + s, "BM_develop_ln2" + s);
+  }
+  for (const char* mix : {"BM_bytmult_a", "BM_bytadd_a"})
+    for (const char* a : {"/512/real_time", "/2011/real_time"})
+      print_ratio(reporter, std::string(mix) + a, std::string(mix) + "_reference" + a);
   benchmark::Shutdown();
   return 0;
 }

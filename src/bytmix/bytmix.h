@@ -106,6 +106,9 @@ void bit_set(unsigned char* bytes, uint32_t i, unsigned char value);
 void bits_break_runs(unsigned char* bytes, uint32_t n);
 // Up to 16 bits from bit (start mod 8M) on, as an unsigned number.
 uint32_t bits_gather(const unsigned char* bytes, int32_t M, uint32_t start, signed char count);
+// dst XOR= src over n bytes (64-bit words, then a byte tail): how lanes,
+// halves and keystreams are combined.
+void xor_into(unsigned char* dst, const unsigned char* src, size_t n);
 
 // ---------------------------------------------------------------------------
 // Lane one-way functions (in place, messages through the "News:" box)
@@ -211,43 +214,19 @@ class oneway_thr : public wxThread {
   unsigned char additive_;
 };
 
-// The two lanes of develop_l_thr.
-class badd_thr : public wxThread {
+// The two lanes of develop_l_thr: the additive and the multiplicative lane.
+class badd_thr : public oneway_thr {
  public:
   badd_thr(int32_t length, unsigned char* source, unsigned char* destination, int32_t rounds,
-           uint32_t key, signed char subrounds, unsigned char* result);
-  ~badd_thr() override;
-
- protected:
-  ExitCode Entry() override;
-
- private:
-  int32_t length_;
-  unsigned char* source_;
-  unsigned char* destination_;
-  int32_t rounds_;
-  uint32_t key_;
-  signed char subrounds_;
-  unsigned char* result_;
+           uint32_t key, signed char subrounds, unsigned char* result)
+      : oneway_thr(length, source, destination, rounds, key, subrounds, result, 1) {}
 };
 
-class bmul_thr : public wxThread {
+class bmul_thr : public oneway_thr {
  public:
   bmul_thr(int32_t length, unsigned char* source, unsigned char* destination, int32_t rounds,
-           uint32_t key, signed char subrounds, unsigned char* result);
-  ~bmul_thr() override;
-
- protected:
-  ExitCode Entry() override;
-
- private:
-  int32_t length_;
-  unsigned char* source_;
-  unsigned char* destination_;
-  int32_t rounds_;
-  uint32_t key_;
-  signed char subrounds_;
-  unsigned char* result_;
+           uint32_t key, signed char subrounds, unsigned char* result)
+      : oneway_thr(length, source, destination, rounds, key, subrounds, result, 0) {}
 };
 
 // k chained, pre-mixed lanes, each developed by a keyed mix, XORed.

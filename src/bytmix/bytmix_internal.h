@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <wx/string.h>
 #include <wx/thread.h>
+
+#include "bytmix/bytmix.h"
 
 // The keyed multiplicative lane mix with its two first passes swapped and a
 // walk of factor * L steps (the byte mixer of the light functions).
@@ -18,27 +21,45 @@ namespace bytmix_detail {
 void news(const char* text);
 // show_message with the text passed through the translation lookup.
 void timed(const char* text, int seconds);
-// dst = a XOR b over n bytes (64-bit words, then a byte tail).
-void xor_into(unsigned char* dst, const unsigned char* src, size_t n);
+using ::xor_into;
 
 // Jobs a caller hands to the lane pool (lane_pool.cpp) and waits for.  The
 // jobs' writes are visible to the caller once wait() returns.
+//
+// The pool never makes a group slower than running its jobs one after the
+// other on the calling thread: a group whose jobs are short (below
+// lane_pool_min_steps mixing steps each) runs on the calling thread, and
+// other groups go where their job size has run faster lately (measured).
 class lane_group {
  public:
-  lane_group() = default;
+  // steps: mixing steps of one job (0: not known; the workers are used).
+  explicit lane_group(uint64_t steps = 0) : steps_(steps) {}
   lane_group(const lane_group&) = delete;
   lane_group& operator=(const lane_group&) = delete;
   ~lane_group();  // waits
-  // Queues fn for a pool worker; false when no worker could be started.
+  // Queues fn for a pool worker (or for the calling thread, as above); false
+  // when no worker could be started.
   bool run(std::function<void()> fn);
   // Returns when every job run() accepted has finished; runs the ones no
   // worker has begun on the calling thread.
   void wait();
+  // Whether this group's jobs went to the workers.
+  bool on_workers() const { return mode_ == 1; }
 
  private:
   friend class lane_pool;
-  size_t pending_ = 0;  // under the pool's lock
+  uint64_t steps_;
+  int mode_ = 0;                             // 0 not decided, 1 workers, 2 calling thread
+  bool trial_ = false;                       // sent the way its job size runs slower
+  std::vector<std::function<void()>> mine_;  // the calling thread's jobs (mode 2)
+  size_t pending_ = 0;                       // under the pool's lock
+  size_t jobs_ = 0;                          // jobs run() accepted
+  int64_t start_ns_ = 0;                     // when the first was accepted
 };
+
+// Jobs shorter than this many mixing steps (a few microseconds) cost more to
+// hand over than they take.
+constexpr uint64_t lane_pool_min_steps = 2000;
 
 // Hands one lane to the pool; on failure shows "Can't create the thread!"
 // (3 s) and returns false.

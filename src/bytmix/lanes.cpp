@@ -5,6 +5,7 @@
 // which is the only synchronisation.  The lane classes run the same mixes
 // for callers that want a thread of their own.
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -29,28 +30,6 @@ wxThread::ExitCode oneway_thr::Entry() {
   *result_ = static_cast<unsigned char>(
       additive_ ? bytadd_a(length_, source_, destination_, rounds_, key_, subrounds_)
                 : bytmult_a(length_, source_, destination_, rounds_, key_, subrounds_));
-  return nullptr;
-}
-
-badd_thr::badd_thr(int32_t length, unsigned char* source, unsigned char* destination,
-                   int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result)
-    : wxThread(wxTHREAD_JOINABLE), length_(length), source_(source), destination_(destination),
-      rounds_(rounds), key_(key), subrounds_(subrounds), result_(result) {}
-badd_thr::~badd_thr() = default;
-wxThread::ExitCode badd_thr::Entry() {
-  *result_ = static_cast<unsigned char>(
-      bytadd_a(length_, source_, destination_, rounds_, key_, subrounds_));
-  return nullptr;
-}
-
-bmul_thr::bmul_thr(int32_t length, unsigned char* source, unsigned char* destination,
-                   int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result)
-    : wxThread(wxTHREAD_JOINABLE), length_(length), source_(source), destination_(destination),
-      rounds_(rounds), key_(key), subrounds_(subrounds), result_(result) {}
-bmul_thr::~bmul_thr() = default;
-wxThread::ExitCode bmul_thr::Entry() {
-  *result_ = static_cast<unsigned char>(
-      bytmult_a(length_, source_, destination_, rounds_, key_, subrounds_));
   return nullptr;
 }
 
@@ -96,6 +75,11 @@ void premix_lanes(std::vector<ward::wiped_bytes>& lanes, const unsigned char* bu
   }
 }
 
+// Mixing steps of one lane (a keyed lane mix with sub-rounds 2).
+uint64_t lane_steps(size_t n, int32_t rounds) {
+  return std::max<uint64_t>(1, static_cast<uint64_t>(rounds > 0 ? rounds : 0) * 4 * n);
+}
+
 }  // namespace
 
 int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int32_t a, int32_t b) {
@@ -136,7 +120,7 @@ int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k,
     return 1;
   }
   std::vector<unsigned char> results(static_cast<size_t>(k), 0);
-  lane_group lanes_run;
+  lane_group lanes_run(lane_steps(n, rounds));
   bool started = true;
   for (int32_t i = 0; i < k && started; ++i) {
     unsigned char* lane = lanes[static_cast<size_t>(i)].data();
@@ -172,7 +156,7 @@ int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t p, i
   unsigned char* pa = A.data();
   unsigned char* pb = B.data();
   const uint32_t key = static_cast<uint32_t>(a);
-  lane_group pair;
+  lane_group pair(lane_steps(n, rounds));
   auto add = [=, &ra] { ra = static_cast<unsigned char>(bytadd_a(L, pa, pa, rounds, key, 2)); };
   auto mul = [=, &rb] { rb = static_cast<unsigned char>(bytmult_a(L, pb, pb, rounds, key, 2)); };
   if (!start_lane(pair, add)) return 0;

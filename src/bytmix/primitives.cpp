@@ -4,14 +4,16 @@
 // length reducer (general, wide or power-of-two mask); all give identical
 // bytes.
 //
-// No branch depends on the bytes: complements are XOR masks stored
-// unconditionally, "unless q = j" additions are masked, choices are
-// conditional moves.  Remainders of values that move by small steps (the
-// mixes' running sums plus an index) are kept as running remainders, one
-// conditional subtraction per step, while the value cannot wrap at 2^32; a
-// pass whose values could wrap reduces them afresh at every step (fastmod,
-// two multiplications).  The walks' serial chain is then two dependent loads
-// and an add with its conditional subtraction.
+// No branch mispredicts on the bytes: complements chosen by bits of running
+// values are XOR masks stored unconditionally, remainders of byte values and
+// small sums are conditional moves; the branches left test the index pattern
+// or an equality that holds about once in L steps.  Remainders of values
+// that move by small steps (the mixes' running sums plus an index) are kept
+// as running remainders, one conditional subtraction per step, while the
+// value cannot wrap at 2^32; a pass whose values could wrap reduces them
+// afresh at every step (fastmod, two multiplications).  The walks' serial
+// chain is then two dependent loads and an add with its conditional
+// subtraction.
 
 #include <cstring>
 #include <vector>
@@ -38,6 +40,10 @@ inline uint32_t round_count(int32_t rounds) { return rounds > 0 ? static_cast<ui
 inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
+
+// The snapshot passes' second block is a ward::wiped_bytes made without
+// zeroing (it is copied into before use), on the heap (a stack buffer
+// measured slower in the walks) and wiped when it goes.
 
 // All ones when c holds, else zero.
 inline uint32_t when(bool c) { return 0u - static_cast<uint32_t>(c); }
@@ -97,7 +103,7 @@ struct running_rem {
   }
 };
 
-// Running (p + i) mod L for the walks' next index: the caller adds the step.
+// x mod L for x the sum of two values below L.
 template <class R>
 inline uint32_t step_index(const R& r, uint32_t x) {
   if constexpr (R::pow2)
@@ -683,7 +689,7 @@ int int_add_offset(int32_t L, unsigned char* B, uint32_t start, uint32_t step) {
   B[0] = static_cast<u8>(B[0] + start);
   u8 run = B[0];
   for (int32_t i = 1; i < L; ++i) {
-    run = static_cast<u8>(run + k + B[i]);
+    run = static_cast<u8>(run + (k + B[i]));  // one add on the running chain
     B[i] = run;
   }
   for (int32_t i = L - 1; i >= 1; --i) {

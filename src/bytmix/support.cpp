@@ -13,6 +13,8 @@ void timed(const char* text, int seconds) {
   show_message(tr(text), seconds);
 }
 
+}  // namespace bytmix_detail
+
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -24,5 +26,3 @@ void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {
   }
   for (; i < n; ++i) dst[i] = static_cast<unsigned char>(dst[i] ^ src[i]);
 }
-
-}  // namespace bytmix_detail

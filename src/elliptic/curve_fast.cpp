@@ -6,18 +6,26 @@
 //   doubling, general a:        2M + 8S (1M less when a = 0)
 //   addition, both Jacobian:    11M + 5S
 //   mixed addition (Z2 = 1):    7M + 4S
+//
+// Two families of routines share the formulas.  The variable-time ones keep
+// the neutral point as a flag and branch on the special cases (equal or
+// opposite points); they serve public scalars only.  The constant-time ones
+// (*_ct) mark the neutral point by Z = 0, compute the general formula and
+// the doubling every time and choose by masks, so each step costs the same
+// whatever the points are; scalar digits come from a branch-free recoding
+// and every table entry is read for each look-up.
 #include "elliptic/curve_fast.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include <wx/thread.h>
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
 
-#include "common/secret_memory.h"
 #include "elliptic/field_mont64.h"
 
 namespace ell_fast {
@@ -27,7 +35,7 @@ namespace {
 template <size_t N>
 struct jac {
   u64 X[N], Y[N], Z[N];
-  bool inf;
+  bool inf;  // variable-time routines only; the *_ct ones read Z = 0
 };
 
 template <size_t N>
@@ -36,43 +44,47 @@ struct aff {
   bool inf;
 };
 
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
+// Entry of the base-point table: affine, inf all ones for the neutral point.
+template <size_t N>
+struct aff_entry {
+  u64 x[N], y[N];
+  u64 inf;
+};
+
+// Marks a value derived from secrets as public for the constant-time probe
+// (valgrind memcheck): only for facts every caller may know, such as "the
+// scalar has no words beyond the field's width".  No effect otherwise.
+inline bool declassify(bool v) {
+#ifdef VALGRIND_MAKE_MEM_DEFINED
+  VALGRIND_MAKE_MEM_DEFINED(&v, sizeof v);
 #endif
+  return v;
 }
 
-template <size_t N>
-class curve;
+// Overwrites the stack below the caller, where the field kernels and point
+// routines of a secret multiplication kept their temporaries.
+__attribute__((noinline)) void burn_stack() {
+  unsigned char buf[16384];
+  words64::wipe_bytes(buf, sizeof buf);
+}
 
-// Forms D[i] = 2^i P for i < count while the creator adds them up; publishes
-// the number of finished entries through `done`.
-template <size_t N>
-class doubling_worker : public wxThread {
- public:
-  doubling_worker(const curve<N>& c, jac<N>* d, size_t count, std::atomic<size_t>& done)
-      : wxThread(wxTHREAD_JOINABLE), c_(c), d_(d), count_(count), done_(done) {}
-  ExitCode Entry() override {
-    for (size_t i = 1; i < count_; ++i) {
-      c_.dbl(d_[i], d_[i - 1]);
-      done_.store(i + 1, std::memory_order_release);
-    }
-    return nullptr;
-  }
-
- private:
-  const curve<N>& c_;
-  jac<N>* d_;
-  size_t count_;
-  std::atomic<size_t>& done_;
-};
+// Words of k a secret multiplication works on: all kw of them, or `limit`
+// when every word above it is zero.  The test branches only on that fact.
+size_t scalar_words(const u64* k, size_t kw, size_t limit) {
+  if (kw <= limit) return kw;
+  u64 high = 0;
+  for (size_t i = limit; i < kw; ++i) high |= k[i];
+  return declassify(high == 0) ? limit : kw;
+}
 
 template <size_t N>
 class curve final : public engine {
  public:
   using F_t = field<N>;
-  static constexpr unsigned kBaseWidth = 5;  // signed windows of the base table
-  static constexpr unsigned kBaseHalf = 1u << (kBaseWidth - 1);
+  // Signed odd digits of kWidth bits: the tables hold the odd multiples
+  // 1, 3, ..., 2^kWidth - 1 of their point.
+  static constexpr unsigned kWidth = 5;
+  static constexpr unsigned kHalf = 1u << (kWidth - 1);  // table entries
 
   curve(const u64* p, const u64* a, const u64* b, const u64* gx, const u64* gy) {
     F.init(p);
@@ -129,11 +141,11 @@ class curve final : public engine {
   }
 
   // ---- point formulas (Montgomery coordinates) -------------------------
-  void dbl(jac<N>& r, const jac<N>& P) const {
-    if (P.inf || F.is_zero(P.Y)) {
-      r.inf = true;
-      return;
-    }
+  // The general formulas, without the special cases: a doubling with
+  // Y = 0 or Z = 0 gives Z3 = 0; a sum gives Z3 = 0 when H = 0 (equal or
+  // opposite points, told apart by R) and is meaningless for a neutral
+  // summand.  r may alias the inputs.
+  void dbl_raw(jac<N>& r, const jac<N>& P) const {
     u64 t1[N], t2[N], t3[N], t4[N], X3[N], Y3[N], Z3[N];
     if (a_m3) {
       // delta = Z^2, gamma = Y^2, beta = X gamma, alpha = 3 (X - delta)(X + delta)
@@ -206,6 +218,79 @@ class curve final : public engine {
     F.copy(r.X, X3);
     F.copy(r.Y, Y3);
     F.copy(r.Z, Z3);
+  }
+
+  // P + Q, both Jacobian: H = U2 - U1, R = S2 - S1 out.
+  void add_raw(jac<N>& r, const jac<N>& P, const jac<N>& Q, u64* H, u64* R) const {
+    u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N], Z3[N];
+    F.sqr(Z1Z1, P.Z);
+    F.sqr(Z2Z2, Q.Z);
+    F.mul(U1, P.X, Z2Z2);
+    F.mul(U2, Q.X, Z1Z1);
+    F.mul(t, Q.Z, Z2Z2);
+    F.mul(S1, P.Y, t);
+    F.mul(t, P.Z, Z1Z1);
+    F.mul(S2, Q.Y, t);
+    F.sub(H, U2, U1);
+    F.sub(R, S2, S1);
+    // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
+    F.add(t, P.Z, Q.Z);
+    F.sqr(Z3, t);
+    F.sub(Z3, Z3, Z1Z1);
+    F.sub(Z3, Z3, Z2Z2);
+    F.mul(Z3, Z3, H);
+    add_tail(r, H, R, U1, S1, Z3);
+  }
+
+  // P + (x2, y2) with Z2 = 1: H = U2 - X1, R = S2 - Y1 out.
+  void madd_raw(jac<N>& r, const jac<N>& P, const u64* x2, const u64* y2, u64* H, u64* R) const {
+    u64 Z1Z1[N], U2[N], S2[N], t[N], Z3[N], HH[N];
+    F.sqr(Z1Z1, P.Z);
+    F.mul(U2, x2, Z1Z1);
+    F.mul(t, P.Z, Z1Z1);
+    F.mul(S2, y2, t);
+    F.sub(H, U2, P.X);
+    F.sub(R, S2, P.Y);
+    // Z3 = (Z1 + H)^2 - Z1Z1 - H^2
+    F.sqr(HH, H);
+    F.add(t, P.Z, H);
+    F.sqr(Z3, t);
+    F.sub(Z3, Z3, Z1Z1);
+    F.sub(Z3, Z3, HH);
+    add_tail(r, H, R, P.X, P.Y, Z3);
+  }
+
+  // Common end of both additions: I = (2H)^2, J = H I, r = 2R, V = U1 I,
+  // X3 = r^2 - J - 2V, Y3 = r (V - X3) - 2 S1 J.  Z3 is formed by the caller.
+  void add_tail(jac<N>& r, const u64* H, const u64* R, const u64* U1, const u64* S1,
+                const u64* Z3) const {
+    u64 I[N], J[N], V[N], X3[N], Y3[N], t[N], R2[N];
+    F.add(t, H, H);
+    F.sqr(I, t);
+    F.mul(J, H, I);
+    F.add(R2, R, R);
+    F.mul(V, U1, I);
+    F.sqr(X3, R2);
+    F.sub(X3, X3, J);
+    F.sub(X3, X3, V);
+    F.sub(X3, X3, V);
+    F.sub(t, V, X3);
+    F.mul(Y3, R2, t);
+    F.mul(t, S1, J);
+    F.sub(Y3, Y3, t);
+    F.sub(Y3, Y3, t);
+    F.copy(r.X, X3);
+    F.copy(r.Y, Y3);
+    F.copy(r.Z, Z3);
+  }
+
+  // ---- variable time (public points and scalars) ------------------------
+  void dbl(jac<N>& r, const jac<N>& P) const {
+    if (P.inf || F.is_zero(P.Y)) {
+      r.inf = true;
+      return;
+    }
+    dbl_raw(r, P);
     r.inf = false;
   }
 
@@ -218,17 +303,15 @@ class curve final : public engine {
       r = P;
       return;
     }
-    u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], H[N], R[N], t[N];
-    F.sqr(Z1Z1, P.Z);
-    F.sqr(Z2Z2, Q.Z);
-    F.mul(U1, P.X, Z2Z2);
-    F.mul(U2, Q.X, Z1Z1);
-    F.mul(t, Q.Z, Z2Z2);
-    F.mul(S1, P.Y, t);
-    F.mul(t, P.Z, Z1Z1);
-    F.mul(S2, Q.Y, t);
-    F.sub(H, U2, U1);
-    F.sub(R, S2, S1);
+    u64 H[N], R[N];
+    jac<N> S;
+    add_raw(S, P, Q, H, R);
+    settle(r, P, S, H, R);
+  }
+
+  // The sum S unless H = 0: then 2P (R = 0, equal points) or the neutral
+  // point (opposite points).
+  void settle(jac<N>& r, const jac<N>& P, const jac<N>& S, const u64* H, const u64* R) const {
     if (F.is_zero(H)) {
       if (F.is_zero(R)) {
         dbl(r, P);
@@ -237,37 +320,7 @@ class curve final : public engine {
       }
       return;
     }
-    u64 Z3[N];
-    F.add(t, P.Z, Q.Z);
-    F.sqr(Z3, t);
-    F.sub(Z3, Z3, Z1Z1);
-    F.sub(Z3, Z3, Z2Z2);
-    F.mul(Z3, Z3, H);
-    add_tail(r, H, R, U1, S1, Z3);
-  }
-
-  // Common end of both additions: I = (2H)^2, J = H I, r = 2R, V = U1 I,
-  // X3 = r^2 - J - 2V, Y3 = r (V - X3) - 2 S1 J.  Z3 is formed by the caller.
-  void add_tail(jac<N>& r, const u64* H, u64* R, const u64* U1, const u64* S1,
-                const u64* Z3) const {
-    u64 I[N], J[N], V[N], X3[N], Y3[N], t[N];
-    F.add(t, H, H);
-    F.sqr(I, t);
-    F.mul(J, H, I);
-    F.add(R, R, R);
-    F.mul(V, U1, I);
-    F.sqr(X3, R);
-    F.sub(X3, X3, J);
-    F.sub(X3, X3, V);
-    F.sub(X3, X3, V);
-    F.sub(t, V, X3);
-    F.mul(Y3, R, t);
-    F.mul(t, S1, J);
-    F.sub(Y3, Y3, t);
-    F.sub(Y3, Y3, t);
-    F.copy(r.X, X3);
-    F.copy(r.Y, Y3);
-    F.copy(r.Z, Z3);
+    r = S;
     r.inf = false;
   }
 
@@ -283,34 +336,289 @@ class curve final : public engine {
       r.inf = false;
       return;
     }
-    u64 Z1Z1[N], U2[N], S2[N], H[N], R[N], t[N];
-    F.sqr(Z1Z1, P.Z);
-    F.mul(U2, Q.x, Z1Z1);
-    F.mul(t, P.Z, Z1Z1);
-    F.mul(S2, Q.y, t);
-    F.sub(H, U2, P.X);
-    F.sub(R, S2, P.Y);
-    if (F.is_zero(H)) {
-      if (F.is_zero(R)) {
-        dbl(r, P);
-      } else {
-        r.inf = true;
-      }
-      return;
-    }
-    // Z3 = (Z1 + H)^2 - Z1Z1 - H^2
-    u64 Z3[N], HH[N];
-    F.sqr(HH, H);
-    F.add(t, P.Z, H);
-    F.sqr(Z3, t);
-    F.sub(Z3, Z3, Z1Z1);
-    F.sub(Z3, Z3, HH);
-    add_tail(r, H, R, P.X, P.Y, Z3);
+    u64 H[N], R[N];
+    jac<N> S;
+    madd_raw(S, P, Q.x, Q.y, H, R);
+    settle(r, P, S, H, R);
   }
 
   void negate(jac<N>& r, const jac<N>& P) const {
     r = P;
     if (!P.inf) F.neg(r.Y, P.Y);
+  }
+
+  // ---- constant time (secret scalars or points) --------------------------
+  static void cmov(jac<N>& r, const jac<N>& a, u64 mask) {
+    F_t::cmov(r.X, a.X, mask);
+    F_t::cmov(r.Y, a.Y, mask);
+    F_t::cmov(r.Z, a.Z, mask);
+  }
+
+  // Every case of P + Q: the general sum, replaced by 2P when P = Q, by Q
+  // when P is neutral and by P when Q is.  r may alias P or Q.
+  void add_ct(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
+    u64 H[N], R[N];
+    jac<N> S, D;
+    add_raw(S, P, Q, H, R);
+    dbl_raw(D, P);
+    const u64 pinf = F_t::is_zero_mask(P.Z), qinf = F_t::is_zero_mask(Q.Z);
+    const u64 same = F_t::is_zero_mask(H) & F_t::is_zero_mask(R) & ~pinf & ~qinf;
+    cmov(S, D, same);
+    cmov(S, Q, pinf);
+    cmov(S, P, qinf);
+    F.copy(r.X, S.X);
+    F.copy(r.Y, S.Y);
+    F.copy(r.Z, S.Z);
+  }
+
+  // P + Q for a table entry Q (affine, with its neutral mask).  Complete:
+  // the doubling is formed and chosen when P = Q.  Otherwise that case only
+  // raises `equal` (all ones) and leaves a wrong sum; the base-point
+  // multiplication, whose partial sums never meet their next entry unless
+  // the order of G is tiny, then starts over with the complete form.
+  template <bool Complete>
+  void madd_ct(jac<N>& r, const jac<N>& P, const aff_entry<N>& Q, u64& equal) const {
+    u64 H[N], R[N];
+    jac<N> S, Qj;
+    F.copy(Qj.X, Q.x);
+    F.copy(Qj.Y, Q.y);
+    F.copy(Qj.Z, F.one);
+    madd_raw(S, P, Q.x, Q.y, H, R);
+    const u64 pinf = F_t::is_zero_mask(P.Z);
+    const u64 same = F_t::is_zero_mask(H) & F_t::is_zero_mask(R) & ~pinf & ~Q.inf;
+    if constexpr (Complete) {
+      jac<N> D;
+      dbl_raw(D, Qj);
+      cmov(S, D, same);
+    } else {
+      equal |= same;
+    }
+    cmov(S, Qj, pinf);
+    cmov(S, P, Q.inf);
+    F.copy(r.X, S.X);
+    F.copy(r.Y, S.Y);
+    F.copy(r.Z, S.Z);
+  }
+
+  // Digit i of the regular recoding of k' = k | 1 (n digits, k' < 2^(5n)):
+  // b = bits 5i+1 .. 5i+5 of k'; below the top, d = 2b + 1 - 2^5 (odd, never
+  // zero), the top digit is 2b + 1.  idx picks the odd multiple |d|, neg is
+  // all ones for d < 0.  Pure bit arithmetic on public positions.
+  static void digit(const u64* k, size_t kw, size_t i, size_t n, u64& idx, u64& neg) {
+    const size_t pos = kWidth * i + 1;
+    u64 b = 0;
+    if (pos / 64 < kw) {
+      b = k[pos / 64] >> (pos % 64);
+      if (pos % 64 > 64 - kWidth && pos / 64 + 1 < kw) b |= k[pos / 64 + 1] << (64 - pos % 64);
+    }
+    b &= (1u << kWidth) - 1;
+    if (i + 1 == n) {
+      idx = b;
+      neg = 0;
+      return;
+    }
+    const u64 pos_sign = b >> (kWidth - 1);  // 1: d > 0
+    neg = pos_sign - 1;
+    idx = (b ^ neg) & (kHalf - 1);
+  }
+
+  // out := T[idx], every entry read.
+  static void lookup(jac<N>& out, const jac<N>* T, u64 idx) {
+    F_t::zero(out.X);
+    F_t::zero(out.Y);
+    F_t::zero(out.Z);
+    for (u64 j = 0; j < kHalf; ++j) cmov(out, T[j], zero_mask(j ^ idx));
+  }
+  static void lookup(aff_entry<N>& out, const aff_entry<N>* T, u64 idx) {
+    F_t::zero(out.x);
+    F_t::zero(out.y);
+    out.inf = 0;
+    for (u64 j = 0; j < kHalf; ++j) {
+      const u64 m = zero_mask(j ^ idx);
+      F_t::cmov(out.x, T[j].x, m);
+      F_t::cmov(out.y, T[j].y, m);
+      out.inf ^= (out.inf ^ T[j].inf) & m;
+    }
+  }
+
+  // y := -y where neg is all ones.
+  void cneg(u64* y, u64 neg) const {
+    u64 t[N];
+    F.neg(t, y);
+    F_t::cmov(y, t, neg);
+  }
+
+  // R := k P (k of kw words): fixed windows of signed odd digits, left to
+  // right, five doublings and one addition per digit whatever its value;
+  // for even k the last step subtracts P (chosen by mask).  Cost for kw words:
+  // one doubling and 15 additions for the table, then 64 kw / 5 times five
+  // doublings and one addition (each addition also forms a doubling).
+  void mult_ct(jac<N>& R, const u64* k, size_t kw, const jac<N>& P) const {
+    if (kw == 0) {
+      F_t::zero(R.X);
+      F_t::zero(R.Y);
+      F_t::zero(R.Z);
+      return;
+    }
+    jac<N> T[kHalf], P2, E;
+    T[0] = P;
+    dbl_raw(P2, P);
+    for (unsigned j = 1; j < kHalf; ++j) add_ct(T[j], T[j - 1], P2);
+    std::vector<u64> kb(k, k + kw);
+    const u64 even = zero_mask(kb[0] & 1);
+    kb[0] |= 1;
+    const size_t n = (64 * kw + kWidth - 1) / kWidth;
+    u64 idx, neg;
+    digit(kb.data(), kw, n - 1, n, idx, neg);
+    lookup(R, T, idx);
+    for (size_t i = n - 1; i-- > 0;) {
+      for (unsigned t = 0; t < kWidth; ++t) dbl_raw(R, R);
+      digit(kb.data(), kw, i, n, idx, neg);
+      lookup(E, T, idx);
+      cneg(E.Y, neg);
+      add_ct(R, R, E);
+    }
+    E = P;
+    cneg(E.Y, ~static_cast<u64>(0));
+    add_ct(P2, R, E);
+    cmov(R, P2, even);
+    idx = neg = 0;
+    words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
+    words64::wipe_bytes(T, sizeof T);
+    words64::wipe_bytes(&P2, sizeof P2);
+    words64::wipe_bytes(&E, sizeof E);
+  }
+
+  // Base-point table: row i holds (2j + 1) 2^(5i) G for j < 16, affine.  k G
+  // is one mixed addition per digit (no doubling): the entry of digit i
+  // from row i, negated by mask.
+  void build_table() const {
+    nrows_ = (pbits_ + 8 + kWidth - 1) / kWidth;
+    std::vector<jac<N>> J(nrows_ * kHalf);
+    jac<N> Bw, B2;
+    F.copy(Bw.X, G.x);
+    F.copy(Bw.Y, G.y);
+    F.copy(Bw.Z, F.one);
+    Bw.inf = false;
+    for (size_t i = 0; i < nrows_; ++i) {
+      jac<N>* e = &J[i * kHalf];
+      e[0] = Bw;
+      dbl(B2, Bw);
+      for (unsigned j = 1; j < kHalf; ++j) add(e[j], e[j - 1], B2);
+      add(Bw, e[kHalf - 1], Bw);  // 31 B + B = 2^5 B
+    }
+    std::vector<aff<N>> A(J.size());
+    batch_to_aff(A.data(), J.data(), J.size());
+    table_.resize(A.size());
+    for (size_t i = 0; i < A.size(); ++i) {
+      F.copy(table_[i].x, A[i].x);
+      F.copy(table_[i].y, A[i].y);
+      table_[i].inf = A[i].inf ? ~static_cast<u64>(0) : 0;
+      if (A[i].inf) {
+        F_t::zero(table_[i].x);
+        F_t::zero(table_[i].y);
+      }
+    }
+  }
+  const aff_entry<N>* table() const {
+    std::call_once(table_once_, [this] { build_table(); });
+    return table_.data();
+  }
+  // Scalar bits the table covers (k < 2^base_bits).
+  size_t base_bits() const { return kWidth * nrows_; }
+
+  // R := k G; false when k has bits beyond the table.  The partial sum
+  // before row i is an odd multiple c G with |c| < 2^(5i), the entry
+  // d 2^(5i) G with |d| >= 1: the two meet only when the order of G divides
+  // c -+ d 2^(5i), which for a prime order q needs |c -+ d 2^(5i)| >= q, that
+  // is the last rows and a chance near 2^-(bits(q) - 10) per scalar.  The
+  // additions therefore skip the doubling and report a meeting; only then
+  // (a public event for every real key, and the single branch on it) the
+  // multiplication runs again with complete additions.
+  bool base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
+    table();  // sets nrows_
+    const size_t cover = (base_bits() + 63) / 64;
+    kw = scalar_words(k, kw, cover);
+    if (kw > cover) return false;
+    std::vector<u64> kb(cover, 0);
+    std::copy(k, k + kw, kb.begin());
+    if (base_bits() % 64) {
+      const u64 over = kb[cover - 1] >> (base_bits() % 64);
+      if (!declassify(over == 0)) {
+        words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
+        return false;
+      }
+    }
+    const u64 even = zero_mask(kb[0] & 1);
+    kb[0] |= 1;
+    u64 equal = 0;
+    base_rows<false>(R, kb.data(), cover, even, equal);
+    if (declassify(equal != 0)) base_rows<true>(R, kb.data(), cover, even, equal);
+    equal = 0;
+    words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
+    return true;
+  }
+
+  // Sum of the entries of every row for the digits of kb (odd), minus G
+  // where even is all ones.
+  template <bool Complete>
+  void base_rows(jac<N>& R, const u64* kb, size_t cover, u64 even, u64& equal) const {
+    const aff_entry<N>* tab = table();
+    F_t::zero(R.X);
+    F_t::zero(R.Y);
+    F_t::zero(R.Z);
+    aff_entry<N> E;
+    u64 idx, neg;
+    for (size_t i = 0; i < nrows_; ++i) {
+      digit(kb, cover, i, nrows_, idx, neg);
+      lookup(E, tab + i * kHalf, idx);
+      cneg(E.y, neg);
+      madd_ct<Complete>(R, R, E, equal);
+    }
+    jac<N> S;
+    E = tab[0];
+    cneg(E.y, ~static_cast<u64>(0));
+    madd_ct<Complete>(S, R, E, equal);
+    cmov(R, S, even);
+    idx = neg = 0;
+    words64::wipe_bytes(&E, sizeof E);
+    words64::wipe_bytes(&S, sizeof S);
+  }
+
+  // The same digits and table without masks (public scalars).
+  bool base_mult_vartime(jac<N>& R, const u64* k, size_t kw) const {
+    const aff_entry<N>* tab = table();
+    size_t top = kw;
+    while (top > 0 && k[top - 1] == 0) --top;
+    const size_t cover = (base_bits() + 63) / 64;
+    if (top > cover) return false;
+    std::vector<u64> kb(cover, 0);
+    std::copy(k, k + top, kb.begin());
+    if (base_bits() % 64 && (kb[cover - 1] >> (base_bits() % 64)) != 0) return false;
+    const bool even = (kb[0] & 1) == 0;
+    kb[0] |= 1;
+    R.inf = true;
+    for (size_t i = 0; i < nrows_; ++i) {
+      u64 idx, neg;
+      digit(kb.data(), cover, i, nrows_, idx, neg);
+      const aff_entry<N>& e = tab[i * kHalf + idx];
+      aff<N> a;
+      F.copy(a.x, e.x);
+      a.inf = e.inf != 0;
+      if (neg && !a.inf)
+        F.neg(a.y, e.y);
+      else
+        F.copy(a.y, e.y);
+      madd(R, R, a);
+    }
+    if (even) {
+      aff<N> g;
+      F.copy(g.x, G.x);
+      F.neg(g.y, G.y);
+      g.inf = false;
+      madd(R, R, g);
+    }
+    return true;
   }
 
   void to_aff(aff<N>& r, const jac<N>& P) const {
@@ -367,6 +675,46 @@ class curve final : public engine {
     F.to_mont(r.Y, t);
     F.copy(r.Z, F.one);
     r.inf = false;
+  }
+  // A coordinate of N words or fewer goes into Montgomery form directly (the
+  // product x R^2 / R is reduced for any x < R); a longer one is reduced
+  // first, a branch on its length only.
+  void coord_ct(u64* r, const std::vector<u64>& v) const {
+    u64 t[N] = {};
+    const size_t n = scalar_words(v.data(), v.size(), N);
+    if (n <= N)
+      std::copy(v.data(), v.data() + n, t);
+    else
+      reduce(v.data(), v.size(), t);
+    F.to_mont(r, t);
+    words64::wipe_bytes(t, sizeof t);
+  }
+  void load_ct(jac<N>& r, const wpoint& P) const {
+    coord_ct(r.X, P.x);
+    coord_ct(r.Y, P.y);
+    F.copy(r.Z, F.one);
+    u64 zero[N] = {};
+    F_t::cmov(r.Z, zero, 0 - static_cast<u64>(P.inf));
+  }
+  // Affine plain form; the neutral point (Z = 0) comes out as zeros with the
+  // flag set (the inverse of 0 is 0).
+  void store_ct(wpoint& out, const jac<N>& P) const {
+    u64 zi[N], zi2[N], t[N], x[N], y[N];
+    F.inv(zi, P.Z);
+    F.sqr(zi2, zi);
+    F.mul(x, P.X, zi2);
+    F.mul(t, zi2, zi);
+    F.mul(y, P.Y, t);
+    out.x.assign(N, 0);
+    out.y.assign(N, 0);
+    F.from_mont(out.x.data(), x);
+    F.from_mont(out.y.data(), y);
+    out.inf = F_t::is_zero_mask(P.Z) != 0;
+    words64::wipe_bytes(zi, sizeof zi);
+    words64::wipe_bytes(zi2, sizeof zi2);
+    words64::wipe_bytes(t, sizeof t);
+    words64::wipe_bytes(x, sizeof x);
+    words64::wipe_bytes(y, sizeof y);
   }
   void load_aff(aff<N>& r, const wpoint& P) const {
     jac<N> j;
@@ -458,121 +806,36 @@ class curve final : public engine {
     }
   }
 
-  // Right-to-left: the worker forms 2^i P, the caller adds or subtracts the
-  // entries whose digit is non-zero as soon as they are ready.
-  void threaded_mult(jac<N>& R, const int8_t* d, size_t len, const jac<N>& P) const {
-    R.inf = true;
-    size_t top = len;
-    while (top > 0 && d[top - 1] == 0) --top;
-    if (top == 0 || P.inf) return;
-    std::vector<jac<N>> D(top);
-    D[0] = P;
-    std::atomic<size_t> done{1};
-    doubling_worker<N> worker(*this, D.data(), top, done);
-    bool running = top > 1 && worker.Run() == wxTHREAD_NO_ERROR;
-    for (size_t i = 0; i < top; ++i) {
-      if (running) {
-        while (done.load(std::memory_order_acquire) <= i) cpu_relax();
-      } else if (i > 0) {
-        dbl(D[i], D[i - 1]);
-      }
-      if (d[i] > 0) {
-        add(R, R, D[i]);
-      } else if (d[i] < 0) {
-        jac<N> E;
-        negate(E, D[i]);
-        add(R, R, E);
-      }
-    }
-    if (running) worker.Wait();
-  }
-
-  void mult_digits(const int8_t* d, size_t len, const wpoint& P, wpoint& out,
-                   bool threaded) const override {
+  void mult_digits_vartime(const int8_t* d, size_t len, const wpoint& P,
+                           wpoint& out) const override {
     jac<N> J, R;
     load(J, P);
-    if (threaded) {
-      threaded_mult(R, d, len, J);
-    } else {
-      window_mult(R, d, len, J);
-    }
+    window_mult(R, d, len, J);
     store(out, R);
   }
 
-  // ---- base-point table ------------------------------------------------
-  // Window i holds j * 2^(5i) G for j = 1..16 (affine).  A scalar is recoded
-  // into signed base-32 digits in [-15, 16]; k G is then one mixed addition
-  // per non-zero digit and no doubling at all.
-  void build_table() const {
-    size_t bits = pbits_ + 8;
-    nwin_ = (bits + kBaseWidth - 1) / kBaseWidth + 1;
-    std::vector<jac<N>> J(nwin_ * kBaseHalf);
-    jac<N> Bw;
-    F.copy(Bw.X, G.x);
-    F.copy(Bw.Y, G.y);
-    F.copy(Bw.Z, F.one);
-    Bw.inf = false;
-    for (size_t i = 0; i < nwin_; ++i) {
-      jac<N>* e = &J[i * kBaseHalf];
-      e[0] = Bw;
-      dbl(e[1], Bw);
-      for (unsigned j = 2; j < kBaseHalf; ++j) add(e[j], e[j - 1], Bw);
-      dbl(Bw, e[kBaseHalf - 1]);  // 2 * 16 B = 2^5 B
-    }
-    table_.resize(J.size());
-    batch_to_aff(table_.data(), J.data(), J.size());
-  }
-
-  // Signed base-2^5 digits of k; false when more than nwin digits are needed.
-  bool recode_base(const u64* k, size_t kw, std::vector<int>& dig) const {
-    size_t kbits = 64 * kw;
-    while (kbits > 0 && !((k[(kbits - 1) / 64] >> ((kbits - 1) % 64)) & 1)) --kbits;
-    size_t nd = (kbits + kBaseWidth - 1) / kBaseWidth + 1;
-    if (nd > nwin_) return false;
-    dig.assign(nwin_, 0);
-    int carry = 0;
-    for (size_t i = 0; i < nd; ++i) {
-      size_t bit = i * kBaseWidth;
-      unsigned v = 0;
-      for (unsigned t = 0; t < kBaseWidth; ++t) {
-        size_t b = bit + t;
-        if (b < 64 * kw && ((k[b / 64] >> (b % 64)) & 1)) v |= 1u << t;
-      }
-      int s = (int)v + carry;
-      if (s > (int)kBaseHalf) {
-        s -= 2 * (int)kBaseHalf;
-        carry = 1;
-      } else {
-        carry = 0;
-      }
-      dig[i] = s;
-    }
-    return carry == 0;
-  }
-
-  bool base_mult(jac<N>& R, const u64* k, size_t kw) const {
-    std::call_once(table_once_, [this] { build_table(); });
-    std::vector<int> dig;
-    if (!recode_base(k, kw, dig)) return false;
-    R.inf = true;
-    for (size_t i = 0; i < nwin_; ++i) {
-      int s = dig[i];
-      if (s == 0) continue;
-      const aff<N>& e = table_[i * kBaseHalf + (size_t)(s > 0 ? s : -s) - 1];
-      if (s > 0) {
-        madd(R, R, e);
-      } else {
-        aff<N> ne = e;
-        if (!ne.inf) F.neg(ne.y, e.y);
-        madd(R, R, ne);
-      }
-    }
-    return true;
+  void mult(const u64* k, size_t kw, const wpoint& P, wpoint& out) const override {
+    jac<N> J, R;
+    load_ct(J, P);
+    mult_ct(R, k, scalar_words(k, kw, N + 1), J);
+    store_ct(out, R);
+    words64::wipe_bytes(&J, sizeof J);
+    words64::wipe_bytes(&R, sizeof R);
+    burn_stack();
   }
 
   bool mult_base(const u64* k, size_t kw, wpoint& out) const override {
     jac<N> R;
-    if (!base_mult(R, k, kw)) return false;
+    bool ok = base_mult_ct(R, k, kw);
+    if (ok) store_ct(out, R);
+    words64::wipe_bytes(&R, sizeof R);
+    burn_stack();
+    return ok;
+  }
+
+  bool mult_base_vartime(const u64* k, size_t kw, wpoint& out) const override {
+    jac<N> R;
+    if (!base_mult_vartime(R, k, kw)) return false;
     store(out, R);
     return true;
   }
@@ -582,10 +845,10 @@ class curve final : public engine {
     for (size_t i = 0; i < 64 * kw; ++i) d[i] = (int8_t)((k[i / 64] >> (i % 64)) & 1);
   }
 
-  void mult_joint(const u64* k1, size_t k1w, const u64* k2, size_t k2w, const wpoint& Q,
-                  wpoint& out) const override {
+  void mult_joint_vartime(const u64* k1, size_t k1w, const u64* k2, size_t k2w, const wpoint& Q,
+                          wpoint& out) const override {
     jac<N> R1, R2, JQ;
-    if (!base_mult(R1, k1, k1w)) {
+    if (!base_mult_vartime(R1, k1, k1w)) {
       std::vector<int8_t> d;
       binary_digits(k1, k1w, d);
       jac<N> JG;
@@ -605,11 +868,12 @@ class curve final : public engine {
 
   bool is_base(const wpoint& P) const override {
     if (P.inf || P.x.size() < N || P.y.size() < N) return false;
-    for (size_t i = N; i < P.x.size(); ++i)
-      if (P.x[i]) return false;
-    for (size_t i = N; i < P.y.size(); ++i)
-      if (P.y[i]) return false;
-    return F.eq(P.x.data(), gx_plain) && F.eq(P.y.data(), gy_plain);
+    u64 high = 0;
+    for (size_t i = N; i < P.x.size(); ++i) high |= P.x[i];
+    for (size_t i = N; i < P.y.size(); ++i) high |= P.y[i];
+    const u64 same = zero_mask(high) & F_t::eq_mask(P.x.data(), gx_plain) &
+                     F_t::eq_mask(P.y.data(), gy_plain);
+    return declassify(same != 0);
   }
 
   // ---- single operations in plain words ---------------------------------
@@ -715,8 +979,8 @@ class curve final : public engine {
   u64 gx_plain[N], gy_plain[N];
   size_t pbits_ = 0;
   mutable std::once_flag table_once_;
-  mutable std::vector<aff<N>> table_;
-  mutable size_t nwin_ = 0;
+  mutable std::vector<aff_entry<N>> table_;
+  mutable size_t nrows_ = 0;
 };
 
 template <size_t N>
@@ -768,27 +1032,23 @@ const field<K>& field_of(const u64* m) {
   return f;
 }
 
+// a^-1 mod m by constant-time division steps (words64::invmod_odd_ct); a
+// of K words or fewer is reduced through Montgomery form (x R^2 / R is
+// reduced for any x < R), so every a of that length takes the same time.
 template <size_t K>
 bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
   u64 mw[K] = {}, aw[K] = {}, one_plain[K] = {};
   std::memcpy(mw, m, n * sizeof(u64));
   const field<K>& F = field_of<K>(mw);
-  size_t top = an;
-  while (top > 0 && a[top - 1] == 0) --top;
-  bool small = top <= K;
-  if (small) {
-    std::memcpy(aw, a, top * sizeof(u64));
-    for (size_t i = K; i-- > 0;) {
-      if (aw[i] != mw[i]) {
-        small = aw[i] < mw[i];
-        break;
-      }
-      if (i == 0) small = false;  // a == m
-    }
-  }
-  if (!small) {
-    // aw = a mod m by Horner over the bits of a
-    std::memset(aw, 0, sizeof aw);
+  const size_t top = scalar_words(a, an, K);
+  if (top <= K) {
+    u64 am[K];
+    std::copy(a, a + top, aw);
+    F.to_mont(am, aw);
+    F.from_mont(aw, am);
+    words64::wipe_bytes(am, sizeof am);
+  } else {
+    // aw = a mod m by Horner over the bits of a (longer than any secret here)
     one_plain[0] = 1;
     for (size_t w = top; w-- > 0;) {
       for (int bit = 63; bit >= 0; --bit) {
@@ -797,18 +1057,11 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
       }
     }
   }
-  u64 am[K], im[K], chk[K];
-  F.to_mont(am, aw);
-  F.inv(im, am);
-  F.mul(chk, am, im);
-  bool ok = F.eq(chk, F.one);
-  u64 out[K];
-  F.from_mont(out, im);
+  u64 out[K] = {};
+  const bool ok = declassify(words64::invmod_odd_ct(out, aw, mw, K) != 0);
   std::memcpy(r, out, n * sizeof(u64));
-  ward::wipe(aw, sizeof aw);
-  ward::wipe(am, sizeof am);
-  ward::wipe(im, sizeof im);
-  ward::wipe(out, sizeof out);
+  words64::wipe_bytes(aw, sizeof aw);
+  words64::wipe_bytes(out, sizeof out);
   return ok;
 }
 

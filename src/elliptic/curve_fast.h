@@ -5,6 +5,11 @@
 // cross this interface in plain (not Montgomery) form as little-endian
 // 64-bit words, `words()` of them.  Engines are shared and immutable apart
 // from the base-point table, which is built once on first use under a lock.
+//
+// Timing: mult and mult_base serve secret scalars and run in constant time;
+// the *_vartime multiplications and the single point operations (add, dbl,
+// jadd, jdbl, to_affine, on_curve, sqrt) branch on their values and serve
+// public data only.
 #pragma once
 
 #include <cstddef>
@@ -34,17 +39,38 @@ class engine {
   // Reduces a value of any length modulo p into words() words.
   virtual void reduce(const u64* a, size_t an, u64* r) const = 0;
 
-  // k*P from signed-binary digits d[0..len) (d[i] in {-1, 0, 1}, weight 2^i),
-  // by sliding windows over the digits.  threaded: one worker thread forms
-  // the doublings 2^i P while the caller adds them.
-  virtual void mult_digits(const int8_t* d, size_t len, const wpoint& P, wpoint& out,
-                           bool threaded) const = 0;
-  // k*G from the precomputed table of base-point multiples; false (out
-  // untouched) when k is longer than the table covers.
+  // ---- secret scalars: constant time --------------------------------------
+  // Time and memory accesses depend only on the word counts (kw, the
+  // engine's width), never on the values of k or of P's coordinates: fixed
+  // windows of signed odd digits from a branch-free recoding (no digit is
+  // skipped), every table entry read and chosen by mask, negation by mask,
+  // additions that compute the general sum and the doubling and select by
+  // mask, field arithmetic with masked corrections.  Words of k beyond the
+  // routine's reach (the field's width and one word, or the table's) are
+  // dropped when they are zero: that single fact is the one branch on the
+  // scalar (every secret scalar here lies below q).  Each call wipes its
+  // digits, tables, temporaries and the stack below it.
+  //
+  // k*P (signing with another point, key agreement, caps, stretching).
+  virtual void mult(const u64* k, size_t kw, const wpoint& P, wpoint& out) const = 0;
+  // k*G from the precomputed table of base-point multiples (signing, key
+  // making); false (out untouched) when k has bits beyond the table (about
+  // bits(p) + 8).
   virtual bool mult_base(const u64* k, size_t kw, wpoint& out) const = 0;
+
+  // ---- public scalars: variable time (verification, checks) ---------------
+  // They branch on the digits and skip zero ones; never give them a secret.
+  //
+  // k*P from signed-binary digits d[0..len) (d[i] in {-1, 0, 1}, weight 2^i),
+  // by sliding windows over the digits.
+  virtual void mult_digits_vartime(const int8_t* d, size_t len, const wpoint& P,
+                                   wpoint& out) const = 0;
+  // k*G from the table; false when k is longer than the table covers.
+  virtual bool mult_base_vartime(const u64* k, size_t kw, wpoint& out) const = 0;
   // k1*G + k2*Q (verification).
-  virtual void mult_joint(const u64* k1, size_t k1w, const u64* k2, size_t k2w, const wpoint& Q,
-                          wpoint& out) const = 0;
+  virtual void mult_joint_vartime(const u64* k1, size_t k1w, const u64* k2, size_t k2w,
+                                  const wpoint& Q, wpoint& out) const = 0;
+  // P == G (compared in full; the verdict is public).
   virtual bool is_base(const wpoint& P) const = 0;
 
   virtual void add(const wpoint& P, const wpoint& Q, wpoint& out) const = 0;
@@ -69,11 +95,10 @@ class engine {
 std::shared_ptr<const engine> get_engine(const u64* p, const u64* a, const u64* b, const u64* gx,
                                          const u64* gy, size_t n);
 
-// r := a^-1 mod m as a^(m-2) (Fermat) on the Montgomery field of m, with
-// a of an words and m, r of n words (m odd, above 2, at most 32 words).  The
-// product a r is checked: false (r undefined) when it is not 1, that is for
-// a = 0 mod m, a composite m, or an unusable m.  Cost: about 1.25 bits(m)
-// field products, no division.
+// r := a^-1 mod m with a of an words and m, r of n words (m odd, above 2,
+// at most 32 words); false (r undefined) when gcd(a, m) != 1 (a = 0 mod m)
+// or m is unusable.  Constant time in a: a fixed number of masked division
+// steps for the length of m (a of more words than m has is reduced first).
 bool inv_mod_prime(const u64* a, size_t an, const u64* m, size_t n, u64* r);
 
 // Smallest i in [1, limit] with m^i == 1 (mod q), 0 when there is none

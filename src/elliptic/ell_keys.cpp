@@ -94,10 +94,10 @@ longnumber mulmod(const longnumber& a, const longnumber& b, const longnumber& m)
 
 int32_t inverse_mod(const longnumber& a, longnumber& out, const longnumber& m) {
   using ell_detail::u64;
-  // The power costs about 1.25 bits(m) products of quadratic cost; above
-  // 512 bits the Euclidean algorithm is faster.
+  // Constant time in a (a key's ephemeral value): division steps on the
+  // fixed-width words; Euclid only for moduli beyond the engine's widths.
   size_t n = ell_detail::word_count(m);
-  if (n > 0 && n <= 8) {
+  if (n > 0 && n <= 32) {
     std::vector<u64> aw = ell_detail::to_words(a), mw = ell_detail::to_words(m, n), r(n);
     bool ok = ell_fast::inv_mod_prime(aw.data(), aw.size(), mw.data(), n, r.data());
     ell_detail::wipe_words(aw);

@@ -145,7 +145,9 @@ bool ell_point::is_on_curve(const ell_domain& d) const {
   return e->on_curve(to_wpoint(*this, e->words()));
 }
 
-void ell_point::mult(const longnumber& k, const ell_domain& d, int threaded) {
+// Constant time in k and in the point (the engine's mult and mult_base);
+// threaded asks for nothing more: one thread is as fast.
+void ell_point::mult(const longnumber& k, const ell_domain& d, int) {
   if (neutral) return;
   auto e = engine_or_report(d);
   if (!e) {
@@ -155,33 +157,10 @@ void ell_point::mult(const longnumber& k, const ell_domain& d, int threaded) {
   size_t n = e->words();
   ell_fast::wpoint P = to_wpoint(*this, n), R;
   std::vector<u64> kw = to_words(k);
-  if (e->is_base(P) && e->mult_base(kw.data(), kw.size(), R)) {
-    from_wpoint(*this, R);
-    wipe_words(kw);
-    return;
-  }
-  wipe_words(kw);
-  // Signed-binary form: k = add - sub.
-  longnumber kc, add_mask, sub_mask;
-  kc.copy_plain(k);
-  if (longnumber::naf_split(kc, add_mask, sub_mask) != 0) {  // k = 0
-    from_wpoint(*this, ell_fast::wpoint());
-    return;
-  }
-  std::vector<u64> aw = to_words(add_mask), sw = to_words(sub_mask, aw.size());
-  aw.resize(sw.size(), 0);
-  std::vector<int8_t> digits(aw.size() * 64);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    digits[i] = (int8_t)((int)((aw[i / 64] >> (i % 64)) & 1) - (int)((sw[i / 64] >> (i % 64)) & 1));
-  }
-  e->mult_digits(digits.data(), digits.size(), P, R, threaded != 0);
-  ward::wipe(digits.data(), digits.size());
-  wipe_words(aw);
-  wipe_words(sw);
-  kc.wipe();
-  add_mask.wipe();
-  sub_mask.wipe();
+  if (!e->is_base(P) || !e->mult_base(kw.data(), kw.size(), R))
+    e->mult(kw.data(), kw.size(), P, R);
   from_wpoint(*this, R);
+  for (auto* v : {&kw, &P.x, &P.y, &R.x, &R.y}) wipe_words(*v);
 }
 
 void ell_point::add(const ell_point& other, const ell_domain& d) {
@@ -295,6 +274,6 @@ void ell_mult_joint(const longnumber& k1, const longnumber& k2, const ell_point&
   }
   std::vector<u64> a = to_words(k1), b = to_words(k2);
   ell_fast::wpoint R;
-  e->mult_joint(a.data(), a.size(), b.data(), b.size(), to_wpoint(Q, e->words()), R);
+  e->mult_joint_vartime(a.data(), a.size(), b.data(), b.size(), to_wpoint(Q, e->words()), R);
   from_wpoint(out, R);
 }

@@ -4,10 +4,10 @@
 // Curves are y^2 = x^3 + a x + b over the prime field of p, with a base
 // point g of prime order q.  Arithmetic runs on a fixed-width Montgomery
 // engine per domain (curve_fast.h); the longnumber fields are the interface.
-// Scalar multiplication of the base point uses a precomputed table of its
-// multiples; other points use sliding windows over the signed-binary form
-// (longnumber::naf_split), or with `threaded` a worker thread that doubles
-// while the caller adds.
+// Scalar multiplication runs in constant time (the scalar may be a key):
+// the base point through a precomputed table of its multiples, other points
+// by fixed windows of signed odd digits.  Verification's joint multiple
+// (public scalars) runs in variable time.
 //
 // Nothing here throws; failures the user should see go through show_message
 // and info_box at the place they are found.
@@ -38,8 +38,9 @@ class ell_point {
   bool assign(const ell_point& other);
   // True for the neutral point, else when y^2 = x^3 + a x + b (mod p).
   bool is_on_curve(const ell_domain& d) const;
-  // this := k * this on d.  threaded 1: the doublings run on a worker thread
-  // beside the additions; the call returns when the result is complete.
+  // this := k * this on d, in time independent of k and of the point.
+  // threaded is accepted for its callers and changes nothing: a worker
+  // thread for the doublings only added its start-up (same result).
   void mult(const longnumber& k, const ell_domain& d, int threaded);
   // this := this + other, this := 2 * this, this := -this on d.
   void add(const ell_point& other, const ell_domain& d);
@@ -95,7 +96,7 @@ class ell_domain {
 };
 
 // k1 * d.g + k2 * Q (one table-driven and one windowed multiple, added);
-// the verification primitive.
+// the verification primitive, variable time (public scalars only).
 void ell_mult_joint(const longnumber& k1, const longnumber& k2, const ell_point& Q,
                     const ell_domain& d, ell_point& out);
 

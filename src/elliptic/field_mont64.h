@@ -2,19 +2,32 @@
 //
 // Elements are N little-endian words, fully reduced (0 <= x < p), held as
 // x*R mod p with R = 2^(64N).  p must be odd and below R; its top word may be
-// full (the sums below keep the carry word).  Products use the CIOS method
-// (coarsely integrated operand scanning): N^2 + N word products per multiply,
-// no division.  The compiler unrolls the loops for each fixed N.
+// full (the sums below keep the carry word).  Products and squares are the
+// product-scanning kernels of longnumber/mont_columns.h (unrolled for 1-16
+// words, column loops above).
+//
+// Every operation runs in time independent of the element values: sums and
+// differences end in masked corrections, the inverse runs a fixed number of
+// masked division steps, and the *_mask helpers give all ones or zero for
+// the selections of the constant-time point routines.  Only pow() looks at
+// its exponent, which callers keep public.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "longnumber/mont_columns.h"
+#include "longnumber/words64.h"
+
 namespace ell_fast {
 
 using u64 = uint64_t;
 using u128 = unsigned __int128;
+using words64::value_barrier;
+
+// All ones when x == 0, else zero.
+inline u64 zero_mask(u64 x) { return value_barrier(((x | (0 - x)) >> 63) - 1); }
 
 template <size_t N>
 struct field {
@@ -22,6 +35,7 @@ struct field {
   u64 pinv;   // -p^-1 mod 2^64
   u64 one[N]; // R mod p
   u64 r2[N];  // R^2 mod p
+  u64 r3[N];  // R^3 mod p
 
   // p: N words (odd, p > 1).
   void init(const u64* pw) {
@@ -37,33 +51,32 @@ struct field {
     std::memcpy(one, t, sizeof one);
     for (size_t i = 0; i < 64 * N; ++i) add(t, t, t);
     std::memcpy(r2, t, sizeof r2);
+    mul(r3, r2, r2);
   }
 
-  static bool is_zero(const u64* a) {
+  static bool is_zero(const u64* a) { return is_zero_mask(a) != 0; }
+  static bool eq(const u64* a, const u64* b) { return eq_mask(a, b) != 0; }
+  // All ones when a == 0 (or a == b), else zero.
+  static u64 is_zero_mask(const u64* a) {
     u64 o = 0;
     for (size_t i = 0; i < N; ++i) o |= a[i];
-    return o == 0;
+    return zero_mask(o);
   }
-  static bool eq(const u64* a, const u64* b) {
+  static u64 eq_mask(const u64* a, const u64* b) {
     u64 o = 0;
     for (size_t i = 0; i < N; ++i) o |= a[i] ^ b[i];
-    return o == 0;
+    return zero_mask(o);
+  }
+  // r := a where mask is all ones (mask all ones or zero).
+  static void cmov(u64* r, const u64* a, u64 mask) {
+    for (size_t i = 0; i < N; ++i) r[i] ^= (r[i] ^ a[i]) & mask;
   }
   static void copy(u64* r, const u64* a) { std::memcpy(r, a, N * sizeof(u64)); }
   static void zero(u64* r) { std::memset(r, 0, N * sizeof(u64)); }
 
   // r = a - p when c:a >= p (c the carry word above a).
   void final_sub(u64* r, const u64* a, u64 c) const {
-    u64 t[N];
-    u64 borrow = 0;
-    for (size_t i = 0; i < N; ++i) {
-      u128 d = (u128)a[i] - p[i] - borrow;
-      t[i] = (u64)d;
-      borrow = (u64)(d >> 64) & 1;
-    }
-    // keep a when c:a < p, i.e. borrow out and no carry word
-    bool keep = borrow > c;
-    for (size_t i = 0; i < N; ++i) r[i] = keep ? a[i] : t[i];
+    words64::final_sub_masked(r, a, c, p, N);
   }
 
   void add(u64* r, const u64* a, const u64* b) const {
@@ -85,7 +98,7 @@ struct field {
       s[i] = (u64)d;
       borrow = (u64)(d >> 64) & 1;
     }
-    u64 mask = 0 - borrow;
+    u64 mask = value_barrier(0 - borrow);
     u64 c = 0;
     for (size_t i = 0; i < N; ++i) {
       u128 t = (u128)s[i] + (p[i] & mask) + c;
@@ -101,34 +114,22 @@ struct field {
 
   // r = a*b/R mod p.  r may alias a or b.
   void mul(u64* r, const u64* a, const u64* b) const {
-    u64 t[N + 2] = {};
-    for (size_t i = 0; i < N; ++i) {
-      u64 c = 0;
-      u64 ai = a[i];
-      for (size_t j = 0; j < N; ++j) {
-        u128 s = (u128)ai * b[j] + t[j] + c;
-        t[j] = (u64)s;
-        c = (u64)(s >> 64);
-      }
-      u128 s = (u128)t[N] + c;
-      t[N] = (u64)s;
-      t[N + 1] = (u64)(s >> 64);
-      u64 m = t[0] * pinv;
-      s = (u128)m * p[0] + t[0];
-      c = (u64)(s >> 64);
-      for (size_t j = 1; j < N; ++j) {
-        s = (u128)m * p[j] + t[j] + c;
-        t[j - 1] = (u64)s;
-        c = (u64)(s >> 64);
-      }
-      s = (u128)t[N] + c;
-      t[N - 1] = (u64)s;
-      t[N] = t[N + 1] + (u64)(s >> 64);
+    if constexpr (N <= 16) {
+      words64::mont_mul_n<N>(r, a, b, p, pinv);
+    } else {
+      u64 q[N] = {}, t[N] = {};
+      words64::mont_mul_any(r, a, b, p, pinv, N, q, t);
     }
-    final_sub(r, t, t[N]);
   }
 
-  void sqr(u64* r, const u64* a) const { mul(r, a, a); }
+  void sqr(u64* r, const u64* a) const {
+    if constexpr (N <= 16) {
+      words64::mont_sqr_n<N>(r, a, p, pinv);
+    } else {
+      u64 q[N] = {}, t[N] = {};
+      words64::mont_sqr_any(r, a, p, pinv, N, q, t);
+    }
+  }
 
   void to_mont(u64* r, const u64* a) const { mul(r, a, r2); }
   void from_mont(u64* r, const u64* a) const {
@@ -137,7 +138,8 @@ struct field {
     mul(r, a, o);
   }
 
-  // r = a^e (Montgomery form in and out); e as ew plain words.
+  // r = a^e (Montgomery form in and out); e as ew plain words, public: the
+  // window digits choose the table entries.
   void pow(u64* r, const u64* a, const u64* e, size_t ew) const {
     // fixed 4-bit windows, left to right
     u64 tab[16][N];
@@ -154,20 +156,17 @@ struct field {
       }
     }
     copy(r, acc);
+    words64::wipe_bytes(tab, sizeof tab);
+    words64::wipe_bytes(acc, sizeof acc);
   }
 
-  // r = a^-1 = a^(p-2) (Montgomery form); 0 for 0.
+  // r = a^-1 (Montgomery form); 0 for 0.  Constant time: the divsteps of
+  // words64::invmod_odd_ct give (aR)^-1, times R^3 / R makes a^-1 R.
   void inv(u64* r, const u64* a) const {
-    u64 e[N];
-    copy(e, p);
-    // p odd and > 2: p - 2 needs no borrow past word 0 unless p[0] < 2
-    u64 borrow = 2;
-    for (size_t i = 0; i < N && borrow; ++i) {
-      u64 old = e[i];
-      e[i] = old - borrow;
-      borrow = old < borrow ? 1 : 0;
-    }
-    pow(r, a, e, N);
+    u64 t[N] = {};
+    words64::invmod_odd_ct(t, a, p, N);
+    mul(r, t, r3);
+    words64::wipe_bytes(t, sizeof t);
   }
 };
 

@@ -177,18 +177,6 @@ std::unique_ptr<block_fn> make_block_fn(const cipher_entry& e, const unsigned ch
   return f;
 }
 
-inline void xor_block(unsigned char* dst, const unsigned char* src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, dst + i, 8);
-    std::memcpy(&b, src + i, 8);
-    a ^= b;
-    std::memcpy(dst + i, &a, 8);
-  }
-  for (; i < n; ++i) dst[i] ^= src[i];
-}
-
 }  // namespace
 
 std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32) {
@@ -213,7 +201,7 @@ bool block_fn::chain_encipher(std::size_t B, unsigned char* prev, unsigned char*
                               std::size_t n) {
   for (std::size_t i = 0; i < n; i += B) {
     unsigned char* blk = buf + i;
-    xor_block(blk, i ? blk - B : prev, B);
+    xor_into(blk, i ? blk - B : prev, B);
     if (!encipher(blk)) return false;
   }
   if (n) std::memcpy(prev, buf + n - B, B);
@@ -228,7 +216,7 @@ bool block_fn::chain_decipher(std::size_t B, unsigned char* prev, unsigned char*
     unsigned char* blk = buf + i;
     std::memcpy(next, blk, B);
     if (!decipher(blk)) return false;
-    xor_block(blk, prev, B);
+    xor_into(blk, prev, B);
     std::memcpy(prev, next, B);
   }
   return true;

@@ -60,9 +60,7 @@ cipher_status stream_cipher(const cipher_entry& e, const unsigned char* key, int
         skip = 0;
         emit = n;
         if (n == 0) return cipher_status::ok;
-        std::size_t off = static_cast<std::size_t>(pos % B);
-        if (!ks->fill(pos / B, (off + n + B - 1) / B, pad.data())) return cipher_status::failed;
-        for (std::size_t i = 0; i < n; ++i) buf[i] ^= pad[off + i];
+        if (!ks->apply(pos, buf, n, pad.data())) return cipher_status::failed;
         pos += n;
         return meter.advance(static_cast<long long>(n)) ? cipher_status::ok
                                                          : cipher_status::aborted;

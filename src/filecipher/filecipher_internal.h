@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/string.h>
+#include <wx/thread.h>
 
 #include "common/files.h"
 #include "common/responder.h"
@@ -68,6 +69,22 @@ inline void add_counter(unsigned char* p, uint64_t n) {
 // initialised the toolkit (tests, tools).
 void ensure_threads_ready();
 
+// A joinable worker thread that runs one job.
+class job_thread : public wxThread {
+ public:
+  explicit job_thread(std::function<void()> job)
+      : wxThread(wxTHREAD_JOINABLE), job_(std::move(job)) {}
+
+ protected:
+  ExitCode Entry() override {
+    job_();
+    return nullptr;
+  }
+
+ private:
+  std::function<void()> job_;
+};
+
 // Key bytes: the one secret-bytes type (locked, wiped on release).
 using ward::secret_bytes;
 
@@ -87,7 +104,11 @@ class keystream {
   virtual bool open(const unsigned char* stored) = 0;
   // count blocks from index first into out (count * block_size bytes).
   virtual bool fill(uint64_t first, std::size_t count, unsigned char* out) = 0;
+  // data[0 .. n) XOR= keystream bytes pos .. pos + n - 1; pad has room for
+  // the blocks they touch.  Here: fill, then XOR.
+  virtual bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad);
 };
+
 
 // Keystream of a counter, light, threefish or chimera entry; null with
 // status set when the parameters do not fit.

@@ -16,8 +16,14 @@
 //    counters 8n .. 8n+7 over V[0..128) XOR dev_vlight_f(counter block n of
 //    V); V (1024 bytes) is stored enciphered by the Feistel network of
 //    "chimera".
+// Every keystream block depends only on V, the key and its index, so the
+// blocks of one fill are split into contiguous ranges over up to four
+// workers (range_workers); any worker count gives the same bytes.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include <wx/thread.h>
@@ -61,18 +67,161 @@ void load_words(const unsigned char* p, uint64_t* w, int n) {
 }
 
 void store_words(const uint64_t* w, unsigned char* p, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(p, w, 8 * static_cast<std::size_t>(n));
+#else
   for (int i = 0; i < n; ++i)
     for (int b = 0; b < 8; ++b) p[8 * i + b] = static_cast<unsigned char>(w[i] >> (8 * b));
+#endif
 }
 
 // ---------------------------------------------------------------------------
 
-class develop_stream : public keystream {
+// Contiguous ranges of one fill on n - 1 persistent joinable workers and the
+// calling thread (which takes the last range).  The workers start at the
+// first fill that has work for them and are joined when the keystream ends;
+// a worker that cannot start leaves its range to the calling thread.
+class range_workers {
+ public:
+  // range(first, count, at): blocks first .. first + count - 1 into block
+  // position at of the output; false on failure.
+  using range_fn = std::function<bool(uint64_t first, std::size_t count, std::size_t at)>;
+
+  explicit range_workers(int n) : n_(static_cast<std::size_t>(std::max(1, std::min(4, n)))) {}
+  range_workers(const range_workers&) = delete;
+  range_workers& operator=(const range_workers&) = delete;
+  ~range_workers() {
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      stop_ = true;
+    }
+    go_.notify_all();
+    for (auto& t : threads_) t->Wait();
+  }
+
+  bool run(uint64_t first, std::size_t count, const range_fn& range) {
+    const std::size_t w = std::min(n_, count);
+    if (w <= 1) return range(first, count, 0);
+    start(w - 1);
+    const std::size_t per = count / w, extra = count % w;
+    std::size_t at = 0;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      fn_ = &range;
+      for (std::size_t i = 0; i + 1 < w; ++i) {
+        const std::size_t n = per + (i < extra ? 1 : 0);
+        slots_[i] = slot{first + at, n, at, i < threads_.size(), true};
+        at += n;
+      }
+      pending_ = std::min(w - 1, threads_.size());
+      ++generation_;
+    }
+    go_.notify_all();
+    // Ranges without a worker, then the last range, here.
+    bool ok = true;
+    for (std::size_t i = threads_.size(); i + 1 < w; ++i)
+      ok = range(slots_[i].first, slots_[i].count, slots_[i].at) && ok;
+    ok = range(first + at, count - at, at) && ok;
+    std::unique_lock<std::mutex> hold(m_);
+    done_.wait(hold, [&] { return pending_ == 0; });
+    for (std::size_t i = 0; i + 1 < w && i < threads_.size(); ++i) ok = ok && slots_[i].ok;
+    fn_ = nullptr;
+    return ok;
+  }
+
+ private:
+  struct slot {
+    uint64_t first;
+    std::size_t count, at;
+    bool busy, ok;
+  };
+
+  // Workers up to `want` (fewer when the system refuses a thread).
+  void start(std::size_t want) {
+    while (threads_.size() < want && !refused_) {
+      const std::size_t i = threads_.size();
+      auto t = std::make_unique<job_thread>([this, i] { work(i); });
+      if (t->Create() != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) {
+        refused_ = true;
+        break;
+      }
+      threads_.push_back(std::move(t));
+    }
+  }
+
+  void work(std::size_t i) {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> hold(m_);
+    for (;;) {
+      go_.wait(hold, [&] { return stop_ || (generation_ != seen && slots_[i].busy); });
+      if (stop_) return;
+      seen = generation_;
+      const slot s = slots_[i];
+      const range_fn* fn = fn_;
+      hold.unlock();
+      const bool ok = (*fn)(s.first, s.count, s.at);
+      hold.lock();
+      slots_[i].ok = ok;
+      slots_[i].busy = false;
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  const std::size_t n_;
+  std::mutex m_;
+  std::condition_variable go_, done_;
+  slot slots_[3] = {};
+  std::vector<std::unique_ptr<job_thread>> threads_;
+  const range_fn* fn_ = nullptr;
+  std::size_t pending_ = 0;
+  unsigned generation_ = 0;
+  bool stop_ = false, refused_ = false;
+};
+
+// A keystream whose blocks are computed by ranges (fill_range) on the
+// workers; applying it XORs each range into the data on the worker that
+// computed it.
+class ranged_stream : public keystream {
+ public:
+  explicit ranged_stream(int workers) : workers_(workers) {}
+
+  // Blocks [first, first + count) into out, on the thread that calls it.
+  virtual bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const = 0;
+
+  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
+    const std::size_t B = block_size();
+    return workers_.run(first, count, [&](uint64_t f, std::size_t n, std::size_t at) {
+      return fill_range(f, n, out + at * B);
+    });
+  }
+
+  bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad) override {
+    if (n == 0) return true;
+    const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
+    return workers_.run(pos / B, (off + n + B - 1) / B,
+                        [&](uint64_t f, std::size_t count, std::size_t at) {
+                          unsigned char* ks = pad + at * B;
+                          if (!fill_range(f, count, ks)) return false;
+                          // Data bytes under these blocks: [at*B - off, (at+count)*B - off).
+                          const std::size_t lo = at * B > off ? at * B - off : 0;
+                          const std::size_t hi = std::min(n, (at + count) * B - off);
+                          if (lo < hi) xor_into(data + lo, pad + off + lo, hi - lo);
+                          return true;
+                        });
+  }
+
+ private:
+  range_workers workers_;
+};
+
+// ---------------------------------------------------------------------------
+
+class develop_stream : public ranged_stream {
  public:
   develop_stream(const unsigned char* key, int32_t keylen, int32_t L, int32_t s, int32_t r_iv,
                  int32_t r, uint32_t number, const char* family, int workers)
-      : key_(key, keylen), L_(L), s_(s), r_iv_(r_iv), r_(r), number_(number),
-        family_(wxString::FromAscii(family)), workers_(workers), iv_(L) {}
+      : ranged_stream(workers), key_(key, keylen), L_(L), s_(s), r_iv_(r_iv), r_(r), number_(number),
+        family_(wxString::FromAscii(family)), iv_(L) {}
 
   std::size_t block_size() const override { return L_; }
   std::size_t stored_size() const override { return L_; }
@@ -87,10 +236,7 @@ class develop_stream : public keystream {
                            family_) == 1;
   }
 
-  bool fill(uint64_t first, std::size_t count, unsigned char* out) override;
-
-  // Blocks [first, first + count) into out, on the calling thread.
-  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const {
+  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const override {
     bool ok = true;
     for (std::size_t i = 0; i < count; ++i) {
       unsigned char* blk = out + i * L_;
@@ -108,62 +254,14 @@ class develop_stream : public keystream {
   int32_t L_, s_, r_iv_, r_;
   uint32_t number_;
   wxString family_;
-  int workers_;
   secret_bytes iv_;
 };
 
-// One range of keystream blocks on a joinable worker.
-class kdev_range_thr : public wxThread {
- public:
-  kdev_range_thr(const develop_stream* s, uint64_t first, std::size_t count, unsigned char* out)
-      : wxThread(wxTHREAD_JOINABLE), s_(s), first_(first), count_(count), out_(out) {}
-  bool result = false;
-
- protected:
-  ExitCode Entry() override {
-    result = s_->fill_range(first_, count_, out_);
-    return nullptr;
-  }
-
- private:
-  const develop_stream* s_;
-  uint64_t first_;
-  std::size_t count_;
-  unsigned char* out_;
-};
-
-bool develop_stream::fill(uint64_t first, std::size_t count, unsigned char* out) {
-  std::size_t w = std::min<std::size_t>(static_cast<std::size_t>(workers_), count);
-  if (w <= 1) return fill_range(first, count, out);
-  // Contiguous ranges; the calling thread takes the last one.
-  std::vector<std::unique_ptr<kdev_range_thr>> started;
-  std::size_t per = count / w, extra = count % w, at = 0;
-  bool ok = true;
-  for (std::size_t i = 0; i < w; ++i) {
-    std::size_t n = per + (i < extra ? 1 : 0);
-    if (i + 1 == w) {
-      ok = fill_range(first + at, n, out + at * L_) && ok;
-      break;
-    }
-    auto t = std::make_unique<kdev_range_thr>(this, first + at, n, out + at * L_);
-    if (t->Create() == wxTHREAD_NO_ERROR && t->Run() == wxTHREAD_NO_ERROR)
-      started.push_back(std::move(t));
-    else
-      ok = fill_range(first + at, n, out + at * L_) && ok;  // same bytes, here
-    at += n;
-  }
-  for (auto& t : started) {
-    t->Wait();
-    ok = ok && t->result;
-  }
-  return ok;
-}
-
 // ---------------------------------------------------------------------------
 
-class threefish_stream : public keystream {
+class threefish_stream : public ranged_stream {
  public:
-  explicit threefish_stream(const threefish_key& rec) : rec_(rec) {}
+  threefish_stream(const threefish_key& rec, int workers) : ranged_stream(workers), rec_(rec) {}
   ~threefish_stream() override {
     wipe(&rec_, sizeof rec_);
     wipe(iv_, sizeof iv_);
@@ -188,7 +286,7 @@ class threefish_stream : public keystream {
     return true;
   }
 
-  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
+  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const override {
     uint64_t c[16], k[16];
     std::memcpy(c, iv_, sizeof c);
     for (std::size_t i = 0; i < count; ++i) {
@@ -206,10 +304,10 @@ class threefish_stream : public keystream {
   uint64_t iv_[16] = {};
 };
 
-class chimera_stream : public keystream {
+class chimera_stream : public ranged_stream {
  public:
-  chimera_stream(const threefish_key& rec, const unsigned char* key, int32_t keylen)
-      : tf_(rec), key_(key, keylen), v_(1024) {}
+  chimera_stream(const threefish_key& rec, const unsigned char* key, int32_t keylen, int workers)
+      : ranged_stream(workers), tf_(rec, 1), key_(key, keylen), v_(1024) {}
   std::size_t block_size() const override { return 1024; }
   std::size_t stored_size() const override { return 1024; }
 
@@ -227,15 +325,18 @@ class chimera_stream : public keystream {
            tf_.open_plain(v_.data());
   }
 
-  bool fill(uint64_t first, std::size_t count, unsigned char* out) override {
+  bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const override {
     unsigned char light[1024];
     for (std::size_t i = 0; i < count; ++i) {
       unsigned char* blk = out + 1024 * i;
-      tf_.fill(8 * (first + i), 8, blk);
+      tf_.fill_range(8 * (first + i), 8, blk);
       std::memcpy(light, v_.data(), 1024);
       add_counter(light, first + i + 1);
-      if (dev_vlight_f(light, 1024, 1) != 1) return false;
-      for (int j = 0; j < 1024; ++j) blk[j] ^= light[j];
+      if (dev_vlight_f(light, 1024, 1) != 1) {
+        wipe(light, sizeof light);
+        return false;
+      }
+      xor_into(blk, light, 1024);
     }
     wipe(light, sizeof light);
     return true;
@@ -267,6 +368,7 @@ std::unique_ptr<keystream> make_keystream(const cipher_entry& e, const unsigned 
   status = cipher_status::bad_params;
   if (!key || keylen < 1) return nullptr;
   ensure_threads_ready();
+  const int workers = std::max(1, std::min(4, p.workers));
   switch (e.kind) {
     case engine_kind::counter:
     case engine_kind::light: {
@@ -292,7 +394,6 @@ std::unique_ptr<keystream> make_keystream(const cipher_entry& e, const unsigned 
       // Number 10 develops its four lanes on threads of its own; 13 gives the
       // same bytes without them, which suits blocks already on workers.
       uint32_t kdev = number == 10 ? 13 : number;
-      int workers = std::max(1, std::min(4, p.workers));
       return std::make_unique<develop_stream>(key, keylen, L, s, p.round_param, p.round_param,
                                               kdev, e.family, workers);
     }
@@ -305,9 +406,9 @@ std::unique_ptr<keystream> make_keystream(const cipher_entry& e, const unsigned 
       }
       std::unique_ptr<keystream> ks;
       if (e.kind == engine_kind::threefish)
-        ks = std::make_unique<threefish_stream>(rec);
+        ks = std::make_unique<threefish_stream>(rec, workers);
       else
-        ks = std::make_unique<chimera_stream>(rec, key, keylen);
+        ks = std::make_unique<chimera_stream>(rec, key, keylen, workers);
       wipe(&rec, sizeof rec);
       return ks;
     }

@@ -1,5 +1,5 @@
 // Chunked streaming with reading ahead and writing behind: one reader and one
-// writer worker, four chunk buffers in rotation, the caller's thread doing the
+// writer worker, eight chunk buffers in rotation, the caller's thread doing the
 // cipher work (and the progress display) in between.
 #include <condition_variable>
 #include <deque>
@@ -38,20 +38,6 @@ struct chunk {
   std::size_t n = 0;           // bytes read
   std::size_t skip = 0, emit = 0;  // bytes to write: data[skip .. skip + emit)
   bool last = false;           // the source has nothing after this chunk
-};
-
-class loop_thr : public wxThread {
- public:
-  explicit loop_thr(std::function<void()> job) : wxThread(wxTHREAD_JOINABLE), job_(std::move(job)) {}
-
- protected:
-  ExitCode Entry() override {
-    job_();
-    return nullptr;
-  }
-
- private:
-  std::function<void()> job_;
 };
 
 // Three queues of chunk pointers (fresh for the reader, filled for the
@@ -97,7 +83,7 @@ struct hand_over {
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                    const chunk_work& work) {
   ensure_threads_ready();
-  chunk chunks[4];
+  chunk chunks[8];
   hand_over h;
   for (chunk& c : chunks) {
     c.reserve(cap);
@@ -140,7 +126,7 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
     }
   };
 
-  loop_thr rt(reader), wt(writer);
+  job_thread rt(reader), wt(writer);
   if (rt.Create() != wxTHREAD_NO_ERROR || wt.Create() != wxTHREAD_NO_ERROR ||
       rt.Run() != wxTHREAD_NO_ERROR) {
     // No workers: the same steps in turn on this thread.

@@ -1,11 +1,13 @@
 // Sources, sinks, progress and messages of the file cipher engines.
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -62,6 +64,10 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
 }
 
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
+bool memory_sink::write(const unsigned char* p, std::size_t n) {
+  out_.append(p, n);
+  return true;
+}
 bool atomic_sink::write(const unsigned char* p, std::size_t n) {
   if (!f_.write(p, n)) return false;
   written_ += static_cast<long long>(n);
@@ -130,6 +136,15 @@ bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
 }
 
 keystream::~keystream() = default;
+
+bool keystream::apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad) {
+  if (n == 0) return true;
+  const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
+  if (!fill(pos / B, (off + n + B - 1) / B, pad)) return false;
+  xor_into(data, pad + off, n);
+  return true;
+}
+
 
 }  // namespace fc
 }  // namespace ward

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/clock.h"
+#include "common/secure.h"
 #include "gnupg/gnupg_internal.h"
 
 namespace ward::gnupg {
@@ -27,6 +28,18 @@ bool watch_child(gpg_process& p, long long& deadline,
     }
     p.pass(kPassMs);
   }
+}
+
+gpg_run_report& fresh_report(gpg_run_report* report, gpg_run_report& local) {
+  gpg_run_report& r = report ? *report : local;
+  r = gpg_run_report();
+  return r;
+}
+
+void finish_report(gpg_run_report& r, bool whole, gpg_process& p) {
+  r.timed_out = !whole;
+  r.exited = whole;
+  r.exit_code = whole ? p.exit_code() : -1;
 }
 
 void write_lines(gpg_process& p, const wxArrayString& lines, long long deadline) {
@@ -72,12 +85,15 @@ std::unique_ptr<gpg_process> gpg_open_process(const gpg_command& command) {
   return gpg_process::start(command.args());
 }
 
-bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
-             wxArrayString& stdout_lines, wxArrayString& stderr_lines, const wxString& token,
-             gpg_run_report* report) {
+namespace {
+
+// gpg_run with the input written by write_input.
+bool run_collecting(const gpg_command& command,
+                    const std::function<void(gpg_process&, long long)>& write_input,
+                    wxArrayString& stdout_lines, wxArrayString& stderr_lines,
+                    const wxString& token, gpg_run_report* report) {
   gpg_run_report local;
-  gpg_run_report& r = report ? *report : local;
-  r = gpg_run_report();
+  gpg_run_report& r = ward::gnupg::fresh_report(report, local);
   stdout_lines.Empty();
   std::unique_ptr<gpg_process> p = gpg_open_process(command);
   if (!p) return false;
@@ -85,7 +101,7 @@ bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
   stderr_lines.Empty();
 
   long long deadline = ward::current_clock().now_ms() + command.bound_ms();
-  ward::gnupg::write_lines(*p, stdin_lines, deadline);
+  write_input(*p, deadline);
   p->close_input();
 
   bool found = token == wxT("no error");
@@ -96,10 +112,28 @@ bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
   const bool whole = ward::gnupg::watch_child(
       *p, deadline, [&](const wxString& line) { take(stdout_lines, line); },
       [&](const wxString& line) { take(stderr_lines, line); });
-  r.timed_out = !whole;
-  r.exited = whole;
-  r.exit_code = whole ? p->exit_code() : -1;
+  ward::gnupg::finish_report(r, whole, *p);
   return found && whole;
+}
+
+}  // namespace
+
+bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
+             wxArrayString& stdout_lines, wxArrayString& stderr_lines, const wxString& token,
+             gpg_run_report* report) {
+  return run_collecting(
+      command,
+      [&](gpg_process& p, long long deadline) { ward::gnupg::write_lines(p, stdin_lines, deadline); },
+      stdout_lines, stderr_lines, token, report);
+}
+
+bool gpg_run_secret_input(const gpg_command& command, const ward::secret_bytes& input,
+                          wxArrayString& stdout_lines, wxArrayString& stderr_lines,
+                          const wxString& token, gpg_run_report* report) {
+  return run_collecting(
+      command,
+      [&](gpg_process& p, long long deadline) { p.write_input(input.data(), input.size(), deadline); },
+      stdout_lines, stderr_lines, token, report);
 }
 
 bool lines_contain(const wxString& text, const wxArrayString& lines) {

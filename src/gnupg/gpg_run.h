@@ -10,6 +10,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/secret_memory.h"
 #include "gnupg/gpg_process.h"
 
 // How one run went.
@@ -36,6 +37,12 @@ std::unique_ptr<gpg_process> gpg_open_process(const gpg_command& command);
 bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
              wxArrayString& stdout_lines, wxArrayString& stderr_lines, const wxString& token,
              gpg_run_report* report = nullptr);
+
+// As gpg_run, with the input taken from secret bytes as they stand (a block
+// that holds a passphrase); no copy of them is made.
+bool gpg_run_secret_input(const gpg_command& command, const ward::secret_bytes& input,
+                          wxArrayString& stdout_lines, wxArrayString& stderr_lines,
+                          const wxString& token, gpg_run_report* report = nullptr);
 
 // True when text is not empty and some line contains it (case-sensitive).
 bool lines_contain(const wxString& text, const wxArrayString& lines);

@@ -1,5 +1,7 @@
 #include "longnumber/words64.h"
 
+#include "longnumber/mont_columns.h"
+
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -149,6 +151,44 @@ u64 rshift(u64* r, const u64* a, size_t n, unsigned s) {
 
 namespace {
 
+// Row products with mulx (BMI2): the product's two words leave the flags
+// free for the carry or borrow chain.  r[0..n) += or -= a[0..n) * b; the
+// carry or borrow word out.
+template <bool Sub>
+inline u64 rowmul_1_mulx(u64* r, const u64* a, size_t n, u64 b) {
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u64 lo, hi;
+    __asm__(
+        "mulx %[a], %[lo], %[hi]\n\t"
+        "add %[c], %[lo]\n\t"
+        "adc $0, %[hi]"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [a] "m"(a[i]), [c] "r"(c), "d"(b)
+        : "cc");
+    if constexpr (Sub)
+      __asm__("sub %[lo], %[ri]\n\tadc $0, %[hi]" : [hi] "+r"(hi), [ri] "+m"(r[i]) : [lo] "r"(lo) : "cc");
+    else
+      __asm__("add %[lo], %[ri]\n\tadc $0, %[hi]" : [hi] "+r"(hi), [ri] "+m"(r[i]) : [lo] "r"(lo) : "cc");
+    c = hi;
+  }
+  return c;
+}
+
+inline u64 addmul_1_fast(u64* r, const u64* a, size_t n, u64 b) {
+#if defined(__x86_64__)
+  if (kernels_use_mulx) return rowmul_1_mulx<false>(r, a, n, b);
+#endif
+  return addmul_1(r, a, n, b);
+}
+
+inline u64 submul_1_fast(u64* r, const u64* a, size_t n, u64 b) {
+#if defined(__x86_64__)
+  if (kernels_use_mulx) return rowmul_1_mulx<true>(r, a, n, b);
+#endif
+  return submul_1(r, a, n, b);
+}
+
 // Schoolbook product by rows.
 void mul_rows(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
   if (an == 0 || bn == 0) {
@@ -156,7 +196,7 @@ void mul_rows(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
     return;
   }
   r[an] = mul_1(r, a, an, b[0]);
-  for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
+  for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1_fast(r + j, a, an, b[j]);
 }
 
 // Square by rows: cross products once, doubled, plus the diagonal.
@@ -184,7 +224,49 @@ void sqr_rows(u64* r, const u64* a, size_t n) {
   }
 }
 
+// |x - y| into d (n words; y of yn <= n words), and whether x < y.
+bool abs_diff(u64* d, const u64* x, const u64* y, size_t yn, size_t n) {
+  const int c = cmp_any(x, n, y, yn);
+  if (c >= 0) {
+    sub(d, x, n, y, yn);
+    return false;
+  }
+  // y > x: y has n words here (it is larger), pad x
+  for (size_t i = 0; i < n; ++i) d[i] = i < yn ? y[i] : 0;
+  sub_n(d, d, x, n);
+  return true;
+}
+
 }  // namespace
+
+// Karatsuba for n words above the fixed widths: x = x1 B^h + x0 with h =
+// n/2, z0 = a0 b0, z2 = a1 b1, and a0 b1 + a1 b0 = z0 + z2 - (a1 - a0)(b1 - b0)
+// from one more product of differences (no carries).  sq: b = a.
+void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq) {
+  if (n <= kFixedWidths) {
+    if (sq)
+      sqr(r, a, n);
+    else
+      mul(r, a, n, b, n);
+    return;
+  }
+  const size_t h = n / 2, H = n - h;
+  wbuf da(H, false), db(H, false), m(2 * H, false), t(2 * H + 1);
+  // differences before r is written (r may not overlap a or b)
+  bool neg = abs_diff(da.p(), a + h, a, h, H);
+  if (!sq) neg ^= abs_diff(db.p(), b + h, b, h, H);
+  kmul(r, a, b, h, sq);
+  kmul(r + 2 * h, a + h, b + h, H, sq);
+  kmul(m.p(), da.p(), sq ? da.p() : db.p(), H, sq);
+  // t := z0 + z2 -+ m (2H + 1 words)
+  std::memcpy(t.p(), r + 2 * h, 2 * H * 8);
+  t[2 * H] = add(t.p(), t.p(), 2 * H, r, 2 * h);
+  if (sq || !neg)
+    sub(t.p(), t.p(), 2 * H + 1, m.p(), 2 * H);
+  else
+    add(t.p(), t.p(), 2 * H + 1, m.p(), 2 * H);
+  add(r + h, r + h, 2 * n - h, t.p(), 2 * H + 1 <= 2 * n - h ? 2 * H + 1 : 2 * n - h);
+}
 
 namespace {
 
@@ -203,11 +285,32 @@ inline u64 div_2by1(u64 hi, u64 lo, u64 d, u64& r) {
 #endif
 }
 
-// floor((B^2-1)/d) - B for normalized d.
+// floor((2^19 - 3*2^8) / d9) for the top nine bits d9 = 256..511 of d.
+struct reciprocal_table {
+  uint16_t v[256];
+  constexpr reciprocal_table() : v() {
+    for (unsigned i = 0; i < 256; ++i)
+      v[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (i + 256));
+  }
+};
+constexpr reciprocal_table kReciprocals;
+
+// floor((B^2-1)/d) - B for normalized d, without a division: an 11-bit
+// start from the table, Newton steps to 64 bits and one correction (Moller
+// and Granlund, "Improved division by invariant integers", algorithm 2).
 inline u64 invert_limb(u64 d) {
-  u64 r;
-  return div_2by1(~d, ~static_cast<u64>(0), d, r);
+  const u64 d0 = d & 1, d40 = (d >> 24) + 1, d63 = (d >> 1) + d0;
+  const u64 v0 = kReciprocals.v[(d >> 55) - 256];
+  const u64 v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;
+  const u64 v2 = (v1 << 13) + ((v1 * ((static_cast<u64>(1) << 60) - v1 * d40)) >> 47);
+  const u64 e = ((v2 >> 1) & (0 - d0)) - v2 * d63;
+  const u64 v3 = static_cast<u64>((static_cast<u128>(v2) * e) >> 65) + (v2 << 31);
+  const u128 p = static_cast<u128>(v3) * d;
+  const u64 lo = static_cast<u64>(p);
+  const u64 hi = static_cast<u64>(p >> 64) + ((lo + d) < lo);
+  return v3 - hi - d;
 }
+
 
 // Reciprocal for dividing three words by the normalized two-word d1:d0.
 u64 invert_pi1(u64 d1, u64 d0) {
@@ -233,28 +336,38 @@ u64 invert_pi1(u64 d1, u64 d0) {
   return v;
 }
 
-// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.
+// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.  In single
+// words with explicit carries: the compiler builds 128-bit sums through the
+// stack.
 inline void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d1, u64 d0,
                          u64 dinv) {
-  u128 qq = static_cast<u128>(n2) * dinv + ((static_cast<u128>(n2) << 64) | n1);
-  q = static_cast<u64>(qq >> 64);
+  const u128 qq = static_cast<u128>(n2) * dinv;
   u64 q0 = static_cast<u64>(qq);
+  q = static_cast<u64>(qq >> 64);
+  // (q:q0) += (n2:n1)
+  u64 t = q0 + n1;
+  q += n2 + (t < q0);
+  q0 = t;
+  // (r1:r0) := (n1 - d1 q : n0) - (d1:d0) - d0 q
   r1 = n1 - d1 * q;
-  u128 r = ((static_cast<u128>(r1) << 64) | n0) - ((static_cast<u128>(d1) << 64) | d0);
-  r -= static_cast<u128>(d0) * q;
+  r0 = n0 - d0;
+  r1 = r1 - d1 - (n0 < d0);
+  const u128 p = static_cast<u128>(d0) * q;
+  const u64 pl = static_cast<u64>(p), ph = static_cast<u64>(p >> 64);
+  r1 = r1 - ph - (r0 < pl);
+  r0 -= pl;
   ++q;
-  r1 = static_cast<u64>(r >> 64);
-  u64 mask = -static_cast<u64>(r1 >= q0);
+  // the estimate was one too large when r1 >= q0: add (d1:d0) back
+  const u64 mask = 0 - static_cast<u64>(r1 >= q0);
   q += mask;
-  r += (static_cast<u128>(mask & d1) << 64) | (mask & d0);
-  r1 = static_cast<u64>(r >> 64);
-  r0 = static_cast<u64>(r);
+  t = r0 + (mask & d0);
+  r1 += (mask & d1) + (t < r0);
+  r0 = t;
   if (r1 >= d1) {
     if (r1 > d1 || r0 >= d0) {
       ++q;
-      r -= (static_cast<u128>(d1) << 64) | d0;
-      r1 = static_cast<u64>(r >> 64);
-      r0 = static_cast<u64>(r);
+      r1 = r1 - d1 - (r0 < d0);
+      r0 -= d0;
     }
   }
 }
@@ -300,7 +413,7 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     u64 qd;
     if (n2 == d1 && n1 == d0) {
       qd = ~static_cast<u64>(0);
-      u64 cy = submul_1(np + i, dp, dn, qd);
+      u64 cy = submul_1_fast(np + i, dp, dn, qd);
       // the top word is 0 or a small negative value; add back until 0
       u64 top = n2 - cy;
       while (top != 0) {
@@ -311,7 +424,7 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     } else {
       u64 r1, r0;
       udiv_qr_3by2(qd, r1, r0, n2, n1, n0, d1, d0, dinv);
-      u64 cy = dn > 2 ? submul_1(np + i, dp, dn - 2, qd) : 0;
+      u64 cy = dn > 2 ? submul_1_fast(np + i, dp, dn - 2, qd) : 0;
       u64 cy1 = r0 < cy;
       r0 -= cy;
       cy = r1 < cy1;
@@ -412,148 +525,30 @@ void mont::init(const u64* mod, size_t nwords) {
   minv = ~inv + 1;
 }
 
-namespace {
-// r := t/R mod m for t of 2n words (t below m*R); t is destroyed.
-inline void redc(const mont& M, u64* r, u64* t) {
-  const size_t n = M.n;
-  for (size_t i = 0; i < n; ++i) {
-    u64 q = t[i] * M.minv;
-    t[i] = addmul_1(t + i, M.m, n, q);
-  }
-  u64 c = add_n(r, t + n, t, n);
-  if (c || cmp(r, M.m, n) >= 0) sub_n(r, r, M.m, n);
-}
-}  // namespace
 
+// Above the fixed widths: the Karatsuba product, then the reduction by
+// columns (t: 2n + 2 words).
 void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
-  words64::mul(t, a, n, b, n);
-  redc(*this, r, t);
+  if (n > kFixedWidths) {
+    wbuf q(n, false);
+    kmul(t, a, b, n, false);
+    redc_any(r, t, m, minv, n, q.p());
+    return;
+  }
+  mont_mul_any(r, a, b, m, minv, n, t, t + n);
 }
 
 void mont::sqr(u64* r, const u64* a, u64* t) const {
-  words64::sqr(t, a, n);
-  redc(*this, r, t);
+  if (n > kFixedWidths) {
+    wbuf q(n, false);
+    kmul(t, a, a, n, true);
+    redc_any(r, t, m, minv, n, q.p());
+    return;
+  }
+  mont_sqr_any(r, a, m, minv, n, t, t + n);
 }
 
 namespace {
-
-// Fixed-size Montgomery kernels: N words known at compile time, so every
-// column loop unrolls and the temporaries stay in registers or L1.
-
-// r := t - m when t (N words plus the word top) is at least m, else t.
-template <size_t N>
-inline void final_sub(u64* r, const u64* t, u64 top, const u64* m) {
-  u64 d[N];
-  u64 bw = 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) {
-    u64 tj = t[j], mj = m[j];
-    d[j] = tj - mj - bw;
-    bw = (tj < mj) | ((tj == mj) & bw);
-  }
-  const bool take = top != 0 || bw == 0;
-#pragma GCC unroll 16
-  for (size_t j = 0; j < N; ++j) r[j] = take ? d[j] : t[j];
-  wipe_bytes(d, sizeof d);
-}
-
-// acc (three words: the u128 and hi) += x*y.
-inline void mac(u128& acc, u64& hi, u64 x, u64 y) {
-  u128 p = static_cast<u128>(x) * y;
-  acc += p;
-  hi += acc < p;
-}
-
-// Montgomery reduction by columns (product scanning): column(acc, hi, k)
-// adds the products of column k; the q[i]*m[k-i] follow in the same
-// three-word accumulator, so the partial result never leaves registers, and
-// q[k] clears column k < N.  r := (product)/R mod m for a product below m*R.
-template <size_t N, class Column>
-inline void mont_columns(u64* r, const u64* m, u64 minv, Column column) {
-  u64 q[N], t[N];
-  u128 acc = 0;
-  u64 hi = 0;
-  auto next = [&]() {
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  };
-#pragma GCC unroll 16
-  for (size_t k = 0; k < N; ++k) {
-    column(acc, hi, k);
-#pragma GCC unroll 16
-    for (size_t i = 0; i < k; ++i) mac(acc, hi, q[i], m[k - i]);
-    q[k] = static_cast<u64>(acc) * minv;
-    mac(acc, hi, q[k], m[0]);
-    next();
-  }
-#pragma GCC unroll 16
-  for (size_t k = N; k < 2 * N - 1; ++k) {
-    column(acc, hi, k);
-#pragma GCC unroll 16
-    for (size_t i = k - N + 1; i < N; ++i) mac(acc, hi, q[i], m[k - i]);
-    t[k - N] = static_cast<u64>(acc);
-    next();
-  }
-  t[N - 1] = static_cast<u64>(acc);
-  final_sub<N>(r, t, static_cast<u64>(acc >> 64), m);  // below 2m
-  wipe_bytes(q, sizeof q);
-  wipe_bytes(t, sizeof t);
-}
-
-// Column k of a*b: the a[i]*b[k-i].
-template <size_t N>
-struct mul_column {
-  const u64* a;
-  const u64* b;
-  void operator()(u128& acc, u64& hi, size_t k) const {
-    const size_t last = k < N ? k : N - 1;
-#pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i <= last; ++i) mac(acc, hi, a[i], b[k - i]);
-  }
-};
-
-// Column k of a^2: the cross products a[i]*a[k-i] (i < k-i) once, doubled,
-// plus a[k/2]^2 for even k.
-template <size_t N>
-struct sqr_column {
-  const u64* a;
-  void operator()(u128& acc, u64& hi, size_t k) const {
-    u128 c = 0;
-    u64 chi = 0;
-#pragma GCC unroll 16
-    for (size_t i = k >= N ? k - N + 1 : 0; i < k - i; ++i) mac(c, chi, a[i], a[k - i]);
-    chi = (chi << 1) | static_cast<u64>(c >> 127);
-    c <<= 1;
-    if (k % 2 == 0) mac(c, chi, a[k / 2], a[k / 2]);
-    acc += c;
-    hi += chi + (acc < c);
-  }
-};
-
-// r[0..2N) := the product whose columns column(acc, hi, k) gives.
-template <size_t N, class Column>
-inline void product_columns(u64* r, Column column) {
-  u128 acc = 0;
-  u64 hi = 0;
-#pragma GCC unroll 32
-  for (size_t k = 0; k < 2 * N - 1; ++k) {
-    column(acc, hi, k);
-    r[k] = static_cast<u64>(acc);
-    acc = (acc >> 64) | (static_cast<u128>(hi) << 64);
-    hi = 0;
-  }
-  r[2 * N - 1] = static_cast<u64>(acc);
-}
-
-template <size_t N>
-inline void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, mul_column<N>{a, b});
-}
-
-template <size_t N>
-inline void mont_sqr_fixed(u64* r, const u64* a, const u64* m, u64 minv) {
-  mont_columns<N>(r, m, minv, sqr_column<N>{a});
-}
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,
 // plain product and reduction for even m.
@@ -566,8 +561,8 @@ struct mont_any {
 template <size_t N>
 struct mont_n {
   const mont& M;
-  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_fixed<N>(r, a, b, M.m, M.minv); }
-  void sqr(u64* r, const u64* a) const { mont_sqr_fixed<N>(r, a, M.m, M.minv); }
+  void mul(u64* r, const u64* a, const u64* b) const { mont_mul_n<N>(r, a, b, M.m, M.minv); }
+  void sqr(u64* r, const u64* a) const { mont_sqr_n<N>(r, a, M.m, M.minv); }
 };
 struct plain_mod {
   const u64* m;
@@ -606,38 +601,46 @@ void window_power(const Ops& ops, u64* acc, u64* table, size_t mn, const u64* e,
   }
 }
 
-// f(std::integral_constant<size_t, n>) for n in [K, 9]; false for other n.
+// f(std::integral_constant<size_t, n>) for n in [K, kFixedWidths]; false for
+// other n.
 template <size_t K = 2, class F>
 bool with_fixed_size(size_t n, F&& f) {
   if (n == K) {
     f(std::integral_constant<size_t, K>());
     return true;
   }
-  if constexpr (K < 9) return with_fixed_size<K + 1>(n, f);
+  if constexpr (K < kFixedWidths) return with_fixed_size<K + 1>(n, f);
   return false;
 }
 
 }  // namespace
 
 bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M) {
-  return with_fixed_size(M.n, [&](auto k) { mont_mul_fixed<decltype(k)::value>(r, a, b, M.m, M.minv); });
+  return with_fixed_size(M.n, [&](auto k) { mont_mul_n<decltype(k)::value>(r, a, b, M.m, M.minv); });
 }
 
 bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M) {
-  return with_fixed_size(M.n, [&](auto k) { mont_sqr_fixed<decltype(k)::value>(r, a, M.m, M.minv); });
+  return with_fixed_size(M.n, [&](auto k) { mont_sqr_n<decltype(k)::value>(r, a, M.m, M.minv); });
 }
 
-// Equal lengths of 2-9 words go by columns, fully unrolled.
+// Equal lengths of 2-16 words go by columns, fully unrolled.
+// Equal lengths above go by the column loops.
 void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
-  if (an == bn &&
-      with_fixed_size(an, [&](auto k) { product_columns<decltype(k)::value>(r, mul_column<decltype(k)::value>{a, b}); }))
+  if (an == bn && with_fixed_size(an, [&](auto k) { mul_n<decltype(k)::value>(r, a, b); }))
     return;
+  if (an == bn && an > kFixedWidths) {
+    kmul(r, a, b, an, false);
+    return;
+  }
   mul_rows(r, a, an, b, bn);
 }
 
 void sqr(u64* r, const u64* a, size_t n) {
-  if (with_fixed_size(n, [&](auto k) { product_columns<decltype(k)::value>(r, sqr_column<decltype(k)::value>{a}); }))
+  if (with_fixed_size(n, [&](auto k) { sqr_n<decltype(k)::value>(r, a); })) return;
+  if (n > kFixedWidths) {
+    kmul(r, a, a, n, true);
     return;
+  }
   sqr_rows(r, a, n);
 }
 
@@ -653,7 +656,7 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
     return;
   }
   unsigned ebits = static_cast<unsigned>((en - 1) * 64) + bitlen(e[en - 1]);
-  unsigned w = ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
+  unsigned w = ebits > 1536 ? 6 : ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
   size_t tsize = static_cast<size_t>(1) << w;
   wbuf table(tsize * mn), acc(mn), t(2 * mn + 2), tmp(2 * mn + 2);
   u64* entry0 = table.p();
@@ -684,7 +687,8 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   // out of Montgomery form: acc/R
   tmp.reset(2 * mn + 2);
   std::memcpy(tmp.p(), acc.p(), mn * 8);
-  redc(M, r, tmp.p());
+  wbuf q(mn, false);
+  redc_any(r, tmp.p(), M.m, M.minv, mn, q.p());
 }
 
 }  // namespace words64
@@ -817,7 +821,7 @@ void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
     unsigned sh = bit % 64;
     i128 t = static_cast<i128>(v[i]) * (static_cast<i128>(1) << sh);
     u64 lo = static_cast<u64>(t), hi = static_cast<u64>(static_cast<unsigned __int128>(t) >> 64);
-    u64 ext = t < 0 ? ~static_cast<u64>(0) : 0;
+    u64 ext = static_cast<u64>(static_cast<i64>(hi) >> 63);  // sign, without a branch
     u64 c = 0;
     for (size_t k = w; k < nw; ++k) {
       u64 add = k == w ? lo : (k == w + 1 ? hi : ext);
@@ -857,28 +861,43 @@ void inverse_batches(size_t L, size_t& len, i64* f, i64* g, i64* d, i64* e, cons
   }
 }
 
+// f := m, g := a, d := 0, e := 1 and m itself in signed 62-bit limbs, for m
+// of mn words (normalized, odd) and a below 2^bits(m).
+struct divstep_state {
+  size_t bits, L;
+  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
+  wbuf fw, gw, dw, ew, msw;
+  i64 *f, *g, *d, *e, *ms;
+  u64 minv62;
+  divstep_state(const u64* a, const u64* m, size_t mn)
+      : bits((mn - 1) * 64 + bitlen(m[mn - 1])),
+        // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
+        L(bits / 62 + 1),
+        fw(L), gw(L), dw(L), ew(L), msw(L) {
+    f = reinterpret_cast<i64*>(fw.p());
+    g = reinterpret_cast<i64*>(gw.p());
+    d = reinterpret_cast<i64*>(dw.p());
+    e = reinterpret_cast<i64*>(ew.p());
+    ms = reinterpret_cast<i64*>(msw.p());
+    to_s62(f, L, m, mn);
+    to_s62(ms, L, m, mn);
+    to_s62(g, L, a, mn);
+    e[0] = 1;
+    u64 inv = m[0];
+    for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+    minv62 = inv & kM62;
+  }
+};
+
 }  // namespace
 
 int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   mn = normalized(m, mn);
   if (mn == 0 || (m[0] & 1) == 0) return 0;
-  size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
-  // L-1 limbs of 62 bits and a signed top limb hold every value in (-2m, m)
-  size_t L = bits / 62 + 1;
-  // signed 62-bit limbs in word buffers (stack for small sizes, wiped on release)
-  wbuf fw(L), gw(L), dw(L), ew(L), msw(L);
-  i64* f = reinterpret_cast<i64*>(fw.p());
-  i64* g = reinterpret_cast<i64*>(gw.p());
-  i64* d = reinterpret_cast<i64*>(dw.p());
-  i64* e = reinterpret_cast<i64*>(ew.p());
-  i64* ms = reinterpret_cast<i64*>(msw.p());
-  to_s62(f, L, m, mn);
-  to_s62(ms, L, m, mn);
-  to_s62(g, L, a, mn);
-  e[0] = 1;
-  u64 inv = m[0];
-  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
-  u64 minv62 = inv & kM62;
+  divstep_state st(a, m, mn);
+  const size_t L = st.L;
+  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
+  const u64 minv62 = st.minv62;
   size_t len = L;
   auto run = [&](auto k) { inverse_batches<decltype(k)::value>(L, len, f, g, d, e, ms, minv62); };
   if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
@@ -901,6 +920,108 @@ int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   while (cmp(D.p(), M.p(), nw) >= 0) sub_n(D.p(), D.p(), M.p(), nw);
   std::memcpy(r, D.p(), mn * 8);
   return 1;
+}
+
+// ---- the same in constant time ------------------------------------------------
+//
+// Half-delta divsteps in 59-step batches that branch on nothing (masks
+// only), a fixed number of batches for the bit length of m (enough for every
+// input: once g is 0 a batch changes nothing), the cofactor brought into
+// [0, m) by masked additions and negation.
+namespace {
+
+i64 divsteps_59_ct(i64 zeta, u64 f0, u64 g0, trans& t) {
+  u64 u = 8, v = 0, q = 0, r = 8;  // scaled by 2^3: 59 steps make the 2^62 of a batch
+  u64 f = f0, g = g0;
+  for (int i = 3; i < 62; ++i) {
+    u64 mask1 = value_barrier(static_cast<u64>(zeta >> 63));  // zeta < 0
+    u64 mask2 = value_barrier(0 - (g & 1));                   // g odd
+    u64 x = (f ^ mask1) - mask1;
+    u64 y = (u ^ mask1) - mask1;
+    u64 z = (v ^ mask1) - mask1;
+    g += x & mask2;
+    q += y & mask2;
+    r += z & mask2;
+    mask1 &= mask2;
+    zeta = (zeta ^ static_cast<i64>(mask1)) - 1;
+    f += g & mask1;
+    u += q & mask1;
+    v += r & mask1;
+    g >>= 1;
+    u <<= 1;
+    v <<= 1;
+  }
+  t.u = static_cast<i64>(u);
+  t.v = static_cast<i64>(v);
+  t.q = static_cast<i64>(q);
+  t.r = static_cast<i64>(r);
+  return zeta;
+}
+
+template <size_t LEN>
+void inverse_batches_ct(size_t L, size_t batches, i64* f, i64* g, i64* d, i64* e, const i64* ms,
+                        u64 minv62) {
+  i64 zeta = -1;
+  for (size_t b = 0; b < batches; ++b) {
+    trans t;
+    zeta = divsteps_59_ct(zeta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
+    update_de<LEN>(L, d, e, t, ms, minv62);
+    update_fg(L, f, g, t);
+  }
+}
+
+// x := x + (m & mask) over nw words.
+void add_masked(u64* x, const u64* m, u64 mask, size_t nw) {
+  u64 c = 0;
+  for (size_t i = 0; i < nw; ++i) {
+    u128 s = static_cast<u128>(x[i]) + (m[i] & mask) + c;
+    x[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+// x := -x where mask is all ones (two's complement over nw words).
+void negate_masked(u64* x, u64 mask, size_t nw) {
+  u64 c = mask & 1;
+  for (size_t i = 0; i < nw; ++i) {
+    u128 s = static_cast<u128>(x[i] ^ mask) + c;
+    x[i] = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+  }
+}
+
+inline u64 sign_mask(const u64* W, size_t nw) {
+  return static_cast<u64>(static_cast<i64>(W[nw - 1]) >> 63);
+}
+
+}  // namespace
+
+u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn) {
+  mn = normalized(m, mn);
+  divstep_state st(a, m, mn);
+  const size_t L = st.L;
+  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
+  const u64 minv62 = st.minv62;
+  // divsteps that suffice for inputs below 2^bits (with room to spare)
+  const size_t steps = (49 * st.bits + 80) / 17;
+  const size_t batches = steps / 59 + 2;
+  auto run = [&](auto k) { inverse_batches_ct<decltype(k)::value>(L, batches, f, g, d, e, ms, minv62); };
+  if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
+  const size_t nw = mn + 2;
+  wbuf F(nw), D(nw), M(nw);
+  std::memcpy(M.p(), m, mn * 8);
+  from_s62(F.p(), nw, f, L);
+  from_s62(D.p(), nw, d, L);
+  // d in (-2m, m): add m below 0, take f's sign, add m below 0 again
+  const u64 fneg = sign_mask(F.p(), nw);
+  add_masked(D.p(), M.p(), sign_mask(D.p(), nw), nw);
+  negate_masked(D.p(), fneg, nw);
+  add_masked(D.p(), M.p(), sign_mask(D.p(), nw), nw);
+  negate_masked(F.p(), fneg, nw);
+  u64 other = F[0] ^ 1;
+  for (size_t i = 1; i < nw; ++i) other |= F[i];
+  std::memcpy(r, D.p(), mn * 8);
+  return value_barrier(((other | (0 - other)) >> 63) - 1);
 }
 
 }  // namespace words64

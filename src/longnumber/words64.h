@@ -72,12 +72,13 @@ struct mont {
   u64 minv;  // -m^-1 mod 2^64
   void init(const u64* mod, size_t nwords);
   // r := a*b/R mod m, inputs below m; r may alias a or b; t: 2n+2 words.
+  // Any width, by the column loops of mont_columns.h.
   void mul(u64* r, const u64* a, const u64* b, u64* t) const;
   void sqr(u64* r, const u64* a, u64* t) const;
 };
 
-// Fixed-size kernels (2..9 words) with the results of mont::mul and
-// mont::sqr; false when M.n has none.  r may alias a or b.
+// Fixed-size kernels (2..16 words, mont_columns.h) with the results of
+// mont::mul and mont::sqr; false when M.n has none.  r may alias a or b.
 bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M);
 bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M);
 
@@ -85,8 +86,11 @@ bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M);
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn);
 
 // 1 and r := a^-1 mod m when gcd(a, m) = 1 for odd m (a < m, mn words);
-// 0 otherwise.
+// 0 otherwise.  Variable time (public values).
 int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn);
+// The same in constant time (a secret a; m public): r := a^-1 mod m and all
+// ones when gcd(a, m) = 1, else zero (r then meaningless; 0 for a = 0).
+u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn);
 
 inline unsigned bitlen(u64 x) { return x ? 64u - static_cast<unsigned>(__builtin_clzll(x)) : 0u; }
 

@@ -397,7 +397,8 @@ TEST_F(Frame, ThreeWrongPassphrasesEndTheProgramAndSaveThePool) {
   randpool back;
   EXPECT_TRUE(back.load(secrets + wxT("/randpool.rnpl")));  // under the pool's own key
   EXPECT_EQ(ward::test::list_dir(secrets.utf8_string()),
-            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt"}));
+            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt",
+                                      "wardlight.lock"}));
 }
 
 TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
@@ -507,8 +508,9 @@ TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
   gone(f);
 }
 
-// "Select Version" opens the program choice; the GnuPG task items stay
-// disabled until their dialogs are built, whatever the choice.
+// "Select Version" opens the program choice; a program enables the GnuPG
+// task items whose dialogs are built ("Manage PubKeys", "Manage Privkeys"),
+// switching GnuPG off disables them again.
 TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
   enter(false);
   ward::gnupg::forget_programs();
@@ -531,9 +533,14 @@ TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
           ward::test::click(d, wxT("ID_BUTTON1"));
         })});
     EXPECT_EQ(gpg_prefix, wxString::FromUTF8(c.prefix));
-    for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys, ward_coreFrame::GpgSign,
+    for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys,
+                                   ward_coreFrame::GpgManagePrivkeys, ward_coreFrame::GpgSign,
                                    ward_coreFrame::GpgDecrypt})
-      EXPECT_EQ(f->menu_item(i)->IsEnabled(), ward_coreFrame::has_action(i));
+      EXPECT_EQ(f->menu_item(i)->IsEnabled(), c.entry == 1 && ward_coreFrame::has_action(i));
+    if (c.entry == 1) {
+      EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgManagePubkeys)->IsEnabled());
+      EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgManagePrivkeys)->IsEnabled());
+    }
   }
   EXPECT_FALSE(closing(f));
   gone(f);

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include <wx/init.h>
 
@@ -322,6 +325,51 @@ TEST(BytmixLanes, WorkerThatCannotStartLeavesTheBufferAlone) {
   EXPECT_EQ(develop_l_thr(s.data(), 512, 1, 2, 1, 1), 0);
   bytmix_detail::set_thread_start_fault(-1);
   EXPECT_EQ(s, keep);
+}
+
+// Jobs too short to hand over run on the calling thread.
+TEST(BytmixLanePool, ShortJobsStayOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread::id> ran(3);
+  bytmix_detail::lane_group g(bytmix_detail::lane_pool_min_steps - 1);
+  for (size_t i = 0; i < ran.size(); ++i)
+    ASSERT_TRUE(g.run([&ran, i] { ran[i] = std::this_thread::get_id(); }));
+  g.wait();
+  EXPECT_FALSE(g.on_workers());
+  for (const auto& id : ran) EXPECT_EQ(id, caller);
+}
+
+// While every worker is held by another caller's jobs, a group still ends:
+// its caller runs the jobs no worker has begun.
+TEST(BytmixLanePool, BusyWorkersLeaveTheCallerItsOwnJobs) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  auto hold = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return release; });
+  };
+  std::thread other([&] {
+    bytmix_detail::lane_group busy;
+    for (int i = 0; i < 8; ++i) busy.run(hold);
+    busy.wait();
+  });
+  int done = 0;
+  {
+    bytmix_detail::lane_group mine;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(mine.run([&done, &m] {
+      std::lock_guard<std::mutex> lock(m);
+      ++done;
+    }));
+    mine.wait();
+  }
+  EXPECT_EQ(done, 4);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  other.join();
 }
 
 TEST(BytmixLanes, LongBlockThreadsKeyBothLanesWithA) {

@@ -131,16 +131,18 @@ TEST_P(tiny, every_scalar_times_every_point_matches_repeated_addition) {
       for (int i = 0; i < 8; ++i) bin[i] = (int8_t)((k >> i) & 1);
       std::vector<int8_t> sd = signed_digits((u64)k);
       wpoint r1, r2, r3, r4;
-      e->mult_digits(bin.data(), bin.size(), to_w(P), r1, false);
-      e->mult_digits(sd.data(), sd.size(), to_w(P), r2, false);
-      e->mult_digits(sd.data(), sd.size(), to_w(P), r3, k % 7 == 0);
+      u64 kw = (u64)k;
+      e->mult_digits_vartime(bin.data(), bin.size(), to_w(P), r1);
+      e->mult_digits_vartime(sd.data(), sd.size(), to_w(P), r2);
+      e->mult(&kw, 1, to_w(P), r3);
       ASSERT_EQ(from_w(r1), acc) << "k=" << k;
       ASSERT_EQ(from_w(r2), acc) << "k=" << k;
-      ASSERT_EQ(from_w(r3), acc) << "k=" << k;
+      ASSERT_EQ(from_w(r3), acc) << "constant time, k=" << k;
       if (!P.inf) {
-        u64 kw = (u64)k;
         ASSERT_TRUE(e->mult_base(&kw, 1, r4));
         ASSERT_EQ(from_w(r4), acc) << "base k=" << k;
+        ASSERT_TRUE(e->mult_base_vartime(&kw, 1, r4));
+        ASSERT_EQ(from_w(r4), acc) << "base, variable time, k=" << k;
       }
       acc = ref_add(c, acc, P);
     }
@@ -158,7 +160,7 @@ TEST_P(tiny, joint_multiple_is_the_sum_of_both_multiples) {
       for (u64 i = 0; i < k1; ++i) want = ref_add(c, want, G);
       for (u64 i = 0; i < k2; ++i) want = ref_add(c, want, Q);
       wpoint r;
-      e->mult_joint(&k1, 1, &k2, 1, to_w(Q), r);
+      e->mult_joint_vartime(&k1, 1, &k2, 1, to_w(Q), r);
       ASSERT_EQ(from_w(r), want);
     }
   }
@@ -261,13 +263,14 @@ TEST(curve_engine, multiples_on_the_built_in_domains_match_the_vectors) {
       ASSERT_TRUE(e->on_curve(P));
       std::vector<int8_t> d(64 * kw.size());
       for (size_t i = 0; i < d.size(); ++i) d[i] = (int8_t)((kw[i / 64] >> (i % 64)) & 1);
-      wpoint r[3];
-      e->mult_digits(d.data(), d.size(), P, r[0], false);
-      e->mult_digits(d.data(), d.size(), P, r[1], true);
+      wpoint r[4];
+      e->mult_digits_vartime(d.data(), d.size(), P, r[0]);
+      e->mult(kw.data(), kw.size(), P, r[1]);
       if (e->is_base(P)) {
         ASSERT_TRUE(e->mult_base(kw.data(), kw.size(), r[2]));
+        ASSERT_TRUE(e->mult_base_vartime(kw.data(), kw.size(), r[3]));
       } else {
-        r[2] = r[0];
+        r[2] = r[3] = r[0];
       }
       for (const wpoint& R : r) {
         if (x == "inf") {

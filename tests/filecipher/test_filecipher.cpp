@@ -25,15 +25,7 @@ using bytes = std::vector<unsigned char>;
 using ward::cipher_status;
 using ward::engine_params;
 
-bytes pattern(std::size_t n, unsigned seed) {
-  bytes v(n);
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : v) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<unsigned char>(x >> 16);
-  }
-  return v;
-}
+using ward::test::pattern;
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_draws {
@@ -248,6 +240,32 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
     bytes back;
     ASSERT_EQ(decipher(c, four, key64, back, 1), cipher_status::ok) << c.id;
     EXPECT_TRUE(back == data) << c.id;
+  }
+}
+
+// The Threefish keystreams split each chunk's blocks over the workers in
+// contiguous ranges; the data runs over a chunk boundary, and its length
+// leaves ranges of unequal size.
+TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
+  bytes data = pattern((1 << 20) + (1 << 16) + 77, 5);
+  for (const char* id : {"threefish", "chimera"}) {
+    const cipher_case& c = case_of(id);
+    bytes one;
+    {
+      scripted_draws same(4);
+      one = encipher(c, data, key64, 1);
+    }
+    for (int workers : {2, 3, 4}) {
+      bytes more;
+      {
+        scripted_draws same(4);
+        more = encipher(c, data, key64, workers);
+      }
+      EXPECT_TRUE(one == more) << id << " " << workers;
+      bytes back;
+      ASSERT_EQ(decipher(c, more, key64, back, 5 - workers), cipher_status::ok) << id;
+      EXPECT_TRUE(back == data) << id << " " << workers;
+    }
   }
 }
 

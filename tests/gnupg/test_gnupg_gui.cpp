@@ -230,38 +230,12 @@ TEST_F(GnupgSelect, NoGnupgAtAll) {
 // ---------------------------------------------------------------------------
 // On the screen
 
-// Shows d, waits until it has been drawn, keeps the picture and its place.
-wxImage shoot(wxDialog& d, const char* file) {
-  wxImage shot;
-  run_modal(d, {[&]() -> bool {
-                  d.Raise();
-                  wxRect r = d.GetScreenRect();
-                  shot = ward::test::grab_screen(r);
-                  if (!shot.IsOk()) return true;
-                  // drawn once the middle of the window is not the root's black
-                  const wxPoint m(r.width / 2, r.height / 2);
-                  return shot.GetRed(m.x, m.y) + shot.GetGreen(m.x, m.y) + shot.GetBlue(m.x, m.y) > 0;
-                },
-                [&] { d.EndModal(0); }});
-  if (const char* dir = std::getenv("WARD_SCREENSHOTS"))
-    shot.SaveFile(wxString::FromUTF8(dir) + wxT("/") + wxString::FromUTF8(file),
-                  wxBITMAP_TYPE_PNG);
-  return shot;
-}
-
-// The colour in the middle of a child, as the screen shows it.
-wxColour colour_at(const wxImage& shot, wxDialog& d, const char* name) {
-  const wxRect c = ward::test::child(&d, wxString::FromUTF8(name))->GetScreenRect();
-  const wxPoint p = c.GetPosition() - d.GetScreenPosition() + wxPoint(6, c.height / 2);
-  return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
-}
-
 TEST_F(PwRequest, OnTheScreen) {
   wxString answer;
   pw_request d(nullptr, wxT("Enter password for GnuPG private key access! "), &answer);
-  const wxImage shot = shoot(d, "pw_request.png");
+  const wxImage shot = ward::test::shoot(d, "pw_request.png");
   ASSERT_TRUE(shot.IsOk());
-  const wxColour field_bg = colour_at(shot, d, "ID_TEXTCTRL2");
+  const wxColour field_bg = ward::test::colour_at(shot, d, "ID_TEXTCTRL2");
   EXPECT_NEAR(field_bg.Red(), 253, 12);
   EXPECT_NEAR(field_bg.Green(), 208, 12);
   EXPECT_NEAR(field_bg.Blue(), 208, 12);
@@ -271,7 +245,7 @@ TEST_F(GnupgSelect, OnTheScreen) {
   ward::test::fake_path path;
   path.add_gpg("gpg", "gpg (GnuPG) 2.2.40");
   gnupg_select d(nullptr);
-  const wxImage shot = shoot(d, "gnupg_select.png");
+  const wxImage shot = ward::test::shoot(d, "gnupg_select.png");
   ASSERT_TRUE(shot.IsOk());
   EXPECT_GT(shot.GetWidth(), 100);
 }

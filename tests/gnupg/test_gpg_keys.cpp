@@ -191,10 +191,7 @@ class RealKeyring : public testing::Test {
  protected:
   void SetUp() override {
     ward::test::use_real_gpg();
-    gpg_seckeys.clear();
-    gpg_pubkeys.clear();
-    gpg_sec_selected = gpg_pub_selected = 0;
-    gpg_signing_key_id.clear();
+    ward::test::fresh_key_tables();
   }
   void TearDown() override { ward::test::reset_gnupg_choice(); }
   ward::test::gnupg_home home;

@@ -6,13 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "longnumber/mont_columns.h"
 #include "longnumber/words64.h"
 
 using words64::u64;
 
 TEST(Words64, FixedMontgomeryKernelsMatchGeneric) {
   std::mt19937_64 rng(7);
-  for (size_t n = 2; n <= 9; ++n) {
+  for (size_t n = 2; n <= 16; ++n) {
     for (int round = 0; round < 200; ++round) {
       std::vector<u64> m(n), a(n), b(n), wide(n + 1), r1(n), r2(n), t(2 * n + 2);
       for (auto& w : m) w = rng();
@@ -47,14 +48,100 @@ TEST(Words64, FixedMontgomeryKernelsMatchGeneric) {
     }
   }
   words64::mont M;
-  std::vector<u64> m(10, 3), a(10), r(10);
-  M.init(m.data(), 10);
+  std::vector<u64> m(17, 3), a(17), r(17);
+  M.init(m.data(), 17);
   EXPECT_FALSE(words64::mont_mul_fixed_size(r.data(), a.data(), a.data(), M));
+}
+
+namespace {
+
+// a*b/R mod m by GMP (R = 2^(64n)).
+std::vector<u64> gmp_redc(const std::vector<u64>& a, const std::vector<u64>& b,
+                          const std::vector<u64>& m) {
+  size_t n = m.size();
+  mpz_t za, zb, zm, zr, zR;
+  mpz_inits(za, zb, zm, zr, zR, nullptr);
+  mpz_import(za, n, -1, 8, 0, 0, a.data());
+  mpz_import(zb, n, -1, 8, 0, 0, b.data());
+  mpz_import(zm, n, -1, 8, 0, 0, m.data());
+  mpz_setbit(zR, 64 * n);
+  mpz_invert(zR, zR, zm);
+  mpz_mul(zr, za, zb);
+  mpz_mul(zr, zr, zR);
+  mpz_mod(zr, zr, zm);
+  std::vector<u64> r(n, 0);
+  mpz_export(r.data(), nullptr, -1, 8, 0, 0, zr);
+  mpz_clears(za, zb, zm, zr, zR, nullptr);
+  return r;
+}
+
+// Unrolled kernels at N <= 16, the column loops (both word-product forms)
+// at every N.
+template <size_t N>
+void fixed_width_against_gmp(std::mt19937_64& rng) {
+  for (int round = 0; round < 40; ++round) {
+    std::vector<u64> m(N), a(N), b(N), r(N), r2(N);
+    for (auto& w : m) w = rng();
+    if (round % 3 == 0) m[N - 1] |= static_cast<u64>(1) << 63;  // full top word
+    if (round % 3 == 1) m[N - 1] >>= 1 + rng() % 62;
+    if (m[N - 1] == 0) m[N - 1] = 1;
+    m[0] |= 1;
+    for (size_t i = 0; i < N; ++i) {
+      a[i] = round % 5 == 0 ? m[i] : rng();
+      b[i] = rng();
+    }
+    if (round % 5 == 0) a[0] -= 1;  // m - 1
+    std::vector<u64> wide(N + 1);
+    for (auto* x : {&a, &b}) {
+      std::copy(x->begin(), x->end(), wide.begin());
+      wide[N] = 0;
+      words64::mod(x->data(), wide.data(), N + 1, m.data(), N);
+    }
+    words64::mont M;
+    M.init(m.data(), N);
+    const auto want_mul = gmp_redc(a, b, m), want_sqr = gmp_redc(a, a, m);
+    if constexpr (N <= words64::kFixedWidths) {
+      words64::mont_mul_n<N>(r.data(), a.data(), b.data(), m.data(), M.minv);
+      ASSERT_EQ(r, want_mul) << "unrolled mul, " << N << " words";
+      words64::mont_sqr_n<N>(r.data(), a.data(), m.data(), M.minv);
+      ASSERT_EQ(r, want_sqr) << "unrolled sqr, " << N << " words";
+    }
+    std::vector<u64> q(N), t(N), wide_t(2 * N + 2);
+    M.mul(r.data(), a.data(), b.data(), wide_t.data());
+    ASSERT_EQ(r, want_mul) << "any-width mul, " << N << " words";
+    M.sqr(r.data(), a.data(), wide_t.data());
+    ASSERT_EQ(r, want_sqr) << "any-width sqr, " << N << " words";
+    r2 = a;  // loops, output on the input
+    words64::mont_mul_any(r2.data(), r2.data(), b.data(), m.data(), M.minv, N, q.data(), t.data());
+    ASSERT_EQ(r2, want_mul) << "loop mul, " << N << " words";
+    words64::mont_sqr_any(r.data(), a.data(), m.data(), M.minv, N, q.data(), t.data());
+    ASSERT_EQ(r, want_sqr) << "loop sqr, " << N << " words";
+    // the __int128 form, which processors without mulx run
+    using words64::mac_int128;
+    words64::mont_mul_loop<mac_int128>(r.data(), a.data(), b.data(), m.data(), M.minv, N, q.data(),
+                                       t.data());
+    ASSERT_EQ(r, want_mul) << "int128 mul, " << N << " words";
+    words64::mont_sqr_loop<mac_int128>(r.data(), a.data(), m.data(), M.minv, N, q.data(), t.data());
+    ASSERT_EQ(r, want_sqr) << "int128 sqr, " << N << " words";
+  }
+}
+
+template <size_t... N>
+void widths_against_gmp(std::index_sequence<N...>) {
+  std::mt19937_64 rng(21);
+  (fixed_width_against_gmp<N + 1>(rng), ...);
+}
+
+}  // namespace
+
+// Montgomery products and squares at 1-33 words.
+TEST(Words64, MontgomeryKernelsOfEveryWidthMatchGmp) {
+  widths_against_gmp(std::make_index_sequence<33>());
 }
 
 TEST(Words64, ProductsMatchGmp) {
   std::mt19937_64 rng(9);
-  for (size_t n = 1; n <= 11; ++n) {
+  for (size_t n = 1; n <= 40; ++n) {  // unrolled columns to 16, Karatsuba above
     for (int round = 0; round < 50; ++round) {
       std::vector<u64> a(n), b(n), r(2 * n), want(2 * n);
       for (size_t i = 0; i < n; ++i) {
@@ -74,7 +161,8 @@ TEST(Words64, ProductsMatchGmp) {
 }
 
 // Inverses for moduli of every length around the 62-bit limb borders, the
-// largest modulus of each length (2^k - 1) and operands 1, m-1 and random.
+// largest modulus of each length (2^k - 1) and operands 1, m-1 and random,
+// in variable and in constant time.
 TEST(Words64, InverseAtLimbBorders) {
   std::mt19937_64 rng(13);
   for (unsigned k = 2; k <= 660; ++k) {
@@ -104,10 +192,14 @@ TEST(Words64, InverseAtLimbBorders) {
         int want = mpz_invert(zr, za, zm);
         int got = words64::invmod_odd(r.data(), a.data(), m.data(), n);
         ASSERT_EQ(got != 0, want != 0) << k << " bits, kind " << kind << ", op " << op;
+        std::vector<u64> rc(n);
+        u64 ok = words64::invmod_odd_ct(rc.data(), a.data(), m.data(), n);
+        ASSERT_EQ(ok != 0, want != 0) << "constant time, " << k << " bits, kind " << kind;
         if (!want) continue;
         std::vector<u64> w(n);
         mpz_export(w.data(), nullptr, -1, 8, 0, 0, zr);
         ASSERT_EQ(r, w) << k << " bits, kind " << kind << ", op " << op;
+        ASSERT_EQ(rc, w) << "constant time, " << k << " bits, kind " << kind << ", op " << op;
       }
       mpz_clears(zm, za, zr, nullptr);
     }

@@ -10,6 +10,7 @@
 
 #include <wx/arrstr.h>
 
+#include "gnupg/gpg_keys.h"
 #include "gnupg/gpg_program.h"
 #include "gnupg/gpg_run.h"
 #include "session/process_state.h"
@@ -113,10 +114,34 @@ void gnupg_home::delete_key(const std::string& fpr) {
   EXPECT_EQ(gpg({"--yes", "--delete-secret-and-public-key", fpr}), 0) << "deleting " << fpr;
 }
 
+void gnupg_home::delete_secret(const std::string& fpr) {
+  EXPECT_EQ(gpg({"--yes", "--delete-secret-keys", fpr}), 0) << "deleting the private " << fpr;
+}
+
+void gnupg_home::export_secret(const std::string& fpr, const std::string& passphrase,
+                               const std::string& path) {
+  EXPECT_EQ(gpg({"--pinentry-mode", "loopback", "--passphrase-fd", "0", "-a", "--output", path,
+                 "--export-secret-keys", fpr},
+                passphrase + "\n"),
+            0)
+      << "exporting the private " << fpr;
+}
+
+void gnupg_home::export_public(const std::string& fpr, const std::string& path) {
+  EXPECT_EQ(gpg({"-a", "--output", path, "--export", fpr}), 0) << "exporting " << fpr;
+}
+
 void use_real_gpg() {
   reset_gnupg_choice();
   ward::gnupg::detect_programs();
   EXPECT_EQ(gpg_prefix, wxT("gpg "));
+}
+
+void fresh_key_tables() {
+  gpg_seckeys.clear();
+  gpg_pubkeys.clear();
+  gpg_sec_selected = gpg_pub_selected = 0;
+  gpg_signing_key_id.clear();
 }
 
 void reset_gnupg_choice() {

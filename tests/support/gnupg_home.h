@@ -29,8 +29,14 @@ class gnupg_home {
   // encryption when asked; an empty passphrase leaves it unprotected.
   std::string make_key(const std::string& uid, const std::string& passphrase = "",
                        const std::string& algo = "ed25519", bool encryption_subkey = false);
-  // Removes a key pair by its fingerprint.
+  // Removes a key pair by its fingerprint; delete_secret only its private
+  // key.
   void delete_key(const std::string& fpr);
+  void delete_secret(const std::string& fpr);
+  // Writes the key armored to path, the private one unlocked with passphrase.
+  void export_secret(const std::string& fpr, const std::string& passphrase,
+                     const std::string& path);
+  void export_public(const std::string& fpr, const std::string& path);
   // Runs gpg in batch with these arguments, input on its standard input;
   // its exit status, and its standard output lines when asked.
   int gpg(const std::vector<std::string>& args, const std::string& input = "",
@@ -47,6 +53,8 @@ class gnupg_home {
 void use_real_gpg();
 // Back to the start: no detection, gpg_prefix "none ".
 void reset_gnupg_choice();
+// Both key tables empty, the selections at their start.
+void fresh_key_tables();
 
 // A folder of fake programs that PATH names while the object lives.  It
 // holds `which` (the system's) and the fakes added.

@@ -161,6 +161,30 @@ wxImage grab_screen(const wxRect& r) {
   return img;
 }
 
+wxImage shoot(wxDialog& d, const char* file) {
+  wxImage shot;
+  run_modal(d, {[&]() -> bool {
+                  d.Raise();
+                  wxRect r = d.GetScreenRect();
+                  shot = grab_screen(r);
+                  if (!shot.IsOk()) return true;
+                  // drawn once the middle of the window is not the root's black
+                  const wxPoint m(r.width / 2, r.height / 2);
+                  return shot.GetRed(m.x, m.y) + shot.GetGreen(m.x, m.y) + shot.GetBlue(m.x, m.y) > 0;
+                },
+                [&] { d.EndModal(0); }});
+  if (const char* dir = std::getenv("WARD_SCREENSHOTS"))
+    shot.SaveFile(wxString::FromUTF8(dir) + wxT("/") + wxString::FromUTF8(file),
+                  wxBITMAP_TYPE_PNG);
+  return shot;
+}
+
+wxColour colour_at(const wxImage& shot, wxDialog& d, const char* name) {
+  const wxRect c = child(&d, wxString::FromUTF8(name))->GetScreenRect();
+  const wxPoint p = c.GetPosition() - d.GetScreenPosition() + wxPoint(6, c.height / 2);
+  return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
+}
+
 }  // namespace ward::test
 
 // The GUI tests run inside a plain application object.

@@ -91,5 +91,11 @@ int shown_windows();
 // (the toolkit's own screen DC cannot be read under GTK 3); an invalid image
 // when that fails.
 wxImage grab_screen(const wxRect& r);
+// Shows d modally until it has been drawn and returns its picture (saved
+// as file in $WARD_SCREENSHOTS when set); invalid when the screen cannot
+// be read.
+wxImage shoot(wxDialog& d, const char* file);
+// The colour a little inside the left edge of d's child, as shot shows it.
+wxColour colour_at(const wxImage& shot, wxDialog& d, const char* name);
 
 }  // namespace ward::test

@@ -15,6 +15,8 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "gnupg/ui/gnupg_select.h"
+#include "gnupg/ui/gpg_add_pub.h"
+#include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/pw_request.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
@@ -100,8 +102,8 @@ const menu_row kRows[F::item_count] = {
     {F::ViewDomain, "View default domain parameters", "Show the Parameters of the Elliptic Curve",
      &F::OnViewDomain, true},
     {F::GpgSelectVersion, "Select Version", "", &F::OnGpgSelectVersion, true},
-    {F::GpgManagePubkeys, "Manage PubKeys", "", &F::OnGpgManagePubkeys, false},
-    {F::GpgManagePrivkeys, "Manage Privkeys", "", &F::OnGpgManagePrivkeys, false},
+    {F::GpgManagePubkeys, "Manage PubKeys", "", &F::OnGpgManagePubkeys, true},
+    {F::GpgManagePrivkeys, "Manage Privkeys", "", &F::OnGpgManagePrivkeys, true},
     {F::GpgSign, "GPG Sign", "", &F::OnGpgSign, false},
     {F::GpgVerify, "GPG Verify", "", &F::OnGpgVerify, false},
     {F::GpgEncrypt, "GPG Encrypt", "", &F::OnGpgEncrypt, false},
@@ -387,10 +389,18 @@ void ward_coreFrame::OnGpgSelectVersion(wxCommandEvent&) {
 }
 
 void ward_coreFrame::OnGpgManagePubkeys(wxCommandEvent&) {
-  if (run_action(true, no_dialog, true) != -1) after_gpg_dialog();
+  if (run_action(true, [this] {
+        gpg_add_pub dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+        return dlg.ShowModal();
+      }, true) != -1)
+    after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgManagePrivkeys(wxCommandEvent&) {
-  if (run_action(true, no_dialog, true) != -1) after_gpg_dialog();
+  if (run_action(true, [this] {
+        gpg_manag_priv dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+        return dlg.ShowModal();
+      }, true) != -1)
+    after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgSign(wxCommandEvent&) {
   const int r = run_action(true, no_dialog, true);

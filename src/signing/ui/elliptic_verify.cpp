@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/maintainer.h"
@@ -12,7 +13,6 @@
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "signing/sign_session.h"
-#include "signing/ui/drop_files.h"
 #include "signing/verify_job.h"
 
 const long elliptic_verify::ID_BUTTON5 = wxNewId();
@@ -130,7 +130,7 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
   Bind(wxEVT_BUTTON, &elliptic_verify::OnImportPubkey, this, ID_BUTTON4);
   Bind(wxEVT_BUTTON, &elliptic_verify::OnAddKeyToStore, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &elliptic_verify::OnNewSystemDomain, this, ID_BUTTON7);
-  TextCtrl1->SetDropTarget(new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+  TextCtrl1->SetDropTarget(new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 
   // No store is read under a key that is not the user's.
   if (!armed_ok) {
@@ -210,7 +210,7 @@ void elliptic_verify::OnSelectFile(wxCommandEvent&) {
 
 void elliptic_verify::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (!ward::signing::accept_dropped_file(files, path)) return;
+  if (!ward::accept_dropped_file(files, path)) return;
   TextCtrl1->ChangeValue(path);
   file_name = path;
   take_document();

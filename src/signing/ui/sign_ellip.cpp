@@ -14,7 +14,7 @@
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
+#include "common/ui/drop_files.h"
 #include "signing/signature_file.h"
 
 const long sign_ellip::ID_BUTTON4 = wxNewId();
@@ -137,7 +137,7 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   Bind(wxEVT_BUTTON, &sign_ellip::OnSelectKey, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &sign_ellip::OnCreateSignature, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &sign_ellip::OnMultipleSignatures, this, ID_BUTTON5);
-  TextCtrl1->SetDropTarget(new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+  TextCtrl1->SetDropTarget(new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 
   work.open();
   show_key();
@@ -178,7 +178,7 @@ void sign_ellip::OnSelectFile(wxCommandEvent&) {
 
 void sign_ellip::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (!ward::signing::accept_dropped_file(files, path)) return;
+  if (!ward::accept_dropped_file(files, path)) return;
   TextCtrl1->Clear();
   TextCtrl1->SetValue(path);
   sign_work_path = ward::signing::folder_of(path);

@@ -12,7 +12,7 @@
 #include "session/process_state.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
-#include "signing/ui/drop_files.h"
+#include "common/ui/drop_files.h"
 #include "signing/ects_file.h"
 #include "signing/sign_session.h"
 #include "signing/ui/timstamp.h"
@@ -99,7 +99,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   Bind(wxEVT_BUTTON, &time_verify::OnSelectKey, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &time_verify::OnVerify, this, ID_BUTTON2);
   StampeeCtrl->SetDropTarget(
-      new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+      new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 
   signer_key.assign(ward::session::current_pubkey());
   show_key();
@@ -161,7 +161,7 @@ void time_verify::OnSelectFile(wxCommandEvent&) {
 
 void time_verify::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (!ward::signing::accept_dropped_file(files, path)) return;
+  if (!ward::accept_dropped_file(files, path)) return;
   StampeeCtrl->ChangeValue(path);
   file_name = path;
   ::sign_work_path = ward::signing::folder_of(path);

@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/maintainer.h"
@@ -15,7 +16,6 @@
 #include "session/session_state.h"
 #include "signing/ects_file.h"
 #include "signing/sign_session.h"
-#include "signing/ui/drop_files.h"
 
 const long timstamp::ID_BUTTON1 = wxNewId();
 const long timstamp::ID_STATICTEXT1 = wxNewId();
@@ -144,7 +144,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
   for (long id : {ID_CLI_NAM, ID_COMM_CTRL, ID_TEXTCTRL3})
     Bind(wxEVT_TEXT, &timstamp::OnTextChanged, this, id);
   StampeeCtrl->SetDropTarget(
-      new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+      new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 
   CurrentDomainCtrl->ChangeValue(ward::session::current_domain().name);
   show_key();
@@ -227,7 +227,7 @@ void timstamp::OnSelectFile(wxCommandEvent&) {
 
 void timstamp::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (ward::signing::accept_dropped_file(files, path)) take_file(path);
+  if (ward::accept_dropped_file(files, path)) take_file(path);
 }
 
 void timstamp::OnSelectKey(wxCommandEvent&) {

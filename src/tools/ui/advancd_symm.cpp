@@ -8,9 +8,9 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
+#include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "session/process_state.h"
-#include "signing/ui/drop_files.h"
 #include "signing/ui/timstamp.h"
 #include "tools/password_cipher.h"
 
@@ -125,7 +125,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   Bind(wxEVT_BUTTON, &advancd_symm::OnDecipher, this, ID_BUTTON6);
 
   TextCtrl1->SetDropTarget(
-      new ward::signing::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
+      new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
   TextCtrl3->ChangeValue(::stretch_domain.name);
   ward::tools::make_ciph_salt(salt, salt_text);
   TextCtrl2->ChangeValue(salt_text);
@@ -162,7 +162,7 @@ void advancd_symm::take_file(const wxString& path) {
 
 void advancd_symm::OnDropFile(const wxArrayString& files) {
   wxString path;
-  if (ward::signing::accept_dropped_file(files, path)) take_file(path);
+  if (ward::accept_dropped_file(files, path)) take_file(path);
 }
 
 void advancd_symm::OnDoSymmetric(wxCommandEvent& event) {

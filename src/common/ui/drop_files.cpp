@@ -1,4 +1,4 @@
-#include "signing/ui/drop_files.h"
+#include "common/ui/drop_files.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@
 #include "common/messages.h"
 #include "common/responder.h"
 
-namespace ward::signing {
+namespace ward {
 
 bool drop_files::OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) {
   if (on_drop_) on_drop_(files);
@@ -33,4 +33,4 @@ bool accept_dropped_file(const wxArrayString& files, wxString& path) {
   return true;
 }
 
-}  // namespace ward::signing
+}  // namespace ward

@@ -7,7 +7,7 @@
 #include <wx/arrstr.h>
 #include <wx/dnd.h>
 
-namespace ward::signing {
+namespace ward {
 
 class drop_files : public wxFileDropTarget {
  public:
@@ -23,4 +23,4 @@ class drop_files : public wxFileDropTarget {
 // rejection message (nothing for an empty drop) and false.
 bool accept_dropped_file(const wxArrayString& files, wxString& path);
 
-}  // namespace ward::signing
+}  // namespace ward

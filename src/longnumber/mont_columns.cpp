@@ -1,0 +1,81 @@
+// The kernels of mont_columns.h, compiled once for every fixed width.
+#include "longnumber/mont_columns.h"
+
+namespace words64 {
+
+const bool kernels_use_mulx = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") != 0;
+#else
+  return false;
+#endif
+}();
+
+template <size_t N>
+void mont_mul_n(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+  if (kernels_use_mulx) {
+    mont_mul_cols<N, mac_mulx>(r, a, b, m, minv);
+  } else {
+    u64 q[N] = {}, t[N] = {};
+    mont_mul_loop<mac_int128>(r, a, b, m, minv, N, q, t);
+  }
+}
+
+template <size_t N>
+void mont_sqr_n(u64* r, const u64* a, const u64* m, u64 minv) {
+  if (kernels_use_mulx) {
+    mont_sqr_cols<N, mac_mulx>(r, a, m, minv);
+  } else {
+    u64 q[N] = {}, t[N] = {};
+    mont_sqr_loop<mac_int128>(r, a, m, minv, N, q, t);
+  }
+}
+
+template <size_t N>
+void mul_n(u64* r, const u64* a, const u64* b) {
+  if (kernels_use_mulx)
+    mul_cols<N, mac_mulx>(r, a, b);
+  else
+    mul_loop<mac_int128>(r, a, b, N);
+}
+
+template <size_t N>
+void sqr_n(u64* r, const u64* a) {
+  if (kernels_use_mulx)
+    sqr_cols<N, mac_mulx>(r, a);
+  else
+    sqr_loop<mac_int128>(r, a, N);
+}
+
+#define WORDS64_DEFINE(N)                                                         \
+  template void mont_mul_n<N>(u64*, const u64*, const u64*, const u64*, u64);   \
+  template void mont_sqr_n<N>(u64*, const u64*, const u64*, u64);               \
+  template void mul_n<N>(u64*, const u64*, const u64*);                         \
+  template void sqr_n<N>(u64*, const u64*);
+WORDS64_FIXED_WIDTHS(WORDS64_DEFINE)
+#undef WORDS64_DEFINE
+
+void mont_mul_any(u64* r, const u64* a, const u64* b, const u64* m, u64 minv, size_t n, u64* q,
+                  u64* t) {
+  if (kernels_use_mulx)
+    mont_mul_loop<mac_mulx>(r, a, b, m, minv, n, q, t);
+  else
+    mont_mul_loop<mac_int128>(r, a, b, m, minv, n, q, t);
+}
+
+void mont_sqr_any(u64* r, const u64* a, const u64* m, u64 minv, size_t n, u64* q, u64* t) {
+  if (kernels_use_mulx)
+    mont_sqr_loop<mac_mulx>(r, a, m, minv, n, q, t);
+  else
+    mont_sqr_loop<mac_int128>(r, a, m, minv, n, q, t);
+}
+
+void redc_any(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q) {
+  if (kernels_use_mulx)
+    redc_loop<mac_mulx>(r, t, m, minv, n, q);
+  else
+    redc_loop<mac_int128>(r, t, m, minv, n, q);
+}
+
+}  // namespace words64

@@ -3,13 +3,16 @@
 // 2011-byte blocks; develop_ln2 and the lane mixes also in the form first
 // built (tests/bytmix/reference_mixes.cpp) in the same run, with the ratios
 // printed after the table (of the best repetition: on a shared machine run
-// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
+// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true);
+// BM_develop_ln2_beside_reference times both forms in turn in one loop.
 //
 // A mixing step is one step of a keyed lane mix (forward, backward or walk);
 // with sub-rounds 2 a lane of L bytes makes 4L - 1 steps per round.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -30,6 +33,12 @@ int bytmult_a_reference(int32_t L, const unsigned char* s, unsigned char* d, int
 int bytadd_a_reference(int32_t L, const unsigned char* s, unsigned char* d, int32_t r, uint32_t k,
                        int32_t sub) {
   return bytmix_reference::bytadd_a(L, s, d, r, k, sub);
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
 }
 
 std::vector<unsigned char> random_block(size_t n) {
@@ -66,6 +75,33 @@ void BM_develop_ln2_reference(benchmark::State& state) {
     bytmix_reference::develop_ln2(b.data(), L, 2, k, 1, 1);
     benchmark::DoNotOptimize(b.data());
   }
+  report(state, lane_steps(L, k, 2), L);
+}
+
+// Ours and the first form in turn at every iteration, each call timed; the
+// counter "ratio" is the first form's median call over ours (above 1: ours
+// faster): both see the same blocks, and a shared machine's load, which
+// differs between runs minutes apart, falls on both alike.
+// args: block length, lanes
+void BM_develop_ln2_beside_reference(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0)), k = static_cast<int32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L)), c = b;
+  std::vector<double> ours, first;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    develop_ln2(b.data(), L, 2, k, 1, 1);
+    auto t1 = std::chrono::steady_clock::now();
+    bytmix_reference::develop_ln2(c.data(), L, 2, k, 1, 1);
+    auto t2 = std::chrono::steady_clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    ours.push_back(a);
+    first.push_back(std::chrono::duration<double>(t2 - t1).count());
+    state.SetIterationTime(a);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(c.data());
+  }
+  if (b != c) state.SkipWithError("the forms differ");
+  state.counters["ratio"] = median(first) / median(ours);
   report(state, lane_steps(L, k, 2), L);
 }
 
@@ -128,6 +164,8 @@ BENCHMARK(BM_develop_ln2)->Args({512, 1})->Args({512, 4})->Args({2011, 1})->Args
     ->UseRealTime();
 BENCHMARK(BM_develop_ln2_reference)->Args({512, 1})->Args({512, 4})->Args({2011, 1})
     ->Args({2011, 4})->UseRealTime();
+BENCHMARK(BM_develop_ln2_beside_reference)->Args({512, 1})->Args({2011, 1})->Args({512, 4})
+    ->Args({2011, 4})->UseManualTime();
 BENCHMARK_TEMPLATE(BM_lane_mix, bytmult_a)->Name("BM_bytmult_a")->Arg(512)->Arg(2011)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_lane_mix, bytmult_a_reference)->Name("BM_bytmult_a_reference")->Arg(512)

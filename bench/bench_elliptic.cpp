@@ -2,10 +2,13 @@
 // OpenSSL's generic-curve code on brainpoolP256r1 and brainpoolP512r1 in
 // the same run; the ratios are printed at the end.
 //
-//   base:     k*G through the table of base-point multiples (signing, key making)
-//   var:      k*P of another point, sliding windows (shared points, caps)
-//   threaded: k*P with a worker thread forming the doublings
-//   joint:    k1*G + k2*Q (verification)
+//   base:          k*G, constant time, table of base-point multiples (signing, key making)
+//   base_vartime:  the same table, variable time (the cost of constant time)
+//   var:           k*P of another point, constant time (key agreement, caps, stretching)
+//   var_vartime:   k*P by sliding windows over signed-binary digits
+//   joint:         k1*G + k2*Q, variable time (verification)
+//   point/plain, point/threaded: ell_point::mult of another point with
+//                  threaded 0 and 1 (pin to one core to compare)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include <wx/init.h>
 
 #include "elliptic/curve_fast.h"
+#include "elliptic/elliptic.h"
 
 using ell_fast::u64;
 
@@ -108,15 +112,41 @@ void BM_ward(benchmark::State& st, const std::string& name, int mode) {
         d.e->mult_base(k.data(), k.size(), r);
         break;
       case 1:
-        d.e->mult(k.data(), k.size(), d.P, r);
+        d.e->mult_base_vartime(k.data(), k.size(), r);
         break;
       case 2:
+        d.e->mult(k.data(), k.size(), d.P, r);
+        break;
+      case 3:
         d.e->mult_digits_vartime(dg.data(), dg.size(), d.P, r);
         break;
       default:
         d.e->mult_joint_vartime(k.data(), k.size(), k2.data(), k2.size(), d.P, r);
     }
     benchmark::DoNotOptimize(r);
+  }
+  st.counters["mults/s"] = benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
+}
+
+// ell_point::mult of 7G on a built-in domain, threaded 0 or 1.
+void BM_point(benchmark::State& st, const std::string& name, int threaded) {
+  ell_domain dom;
+  if (name == "stretchdom_1024") dom.set_stretchdom_1024();
+  if (name == "holmer_768_1") dom.set_holmer_768_1();
+  if (name == "stretchdom_253") dom.set_stretchdom_253();
+  ell_point P;
+  P.assign(dom.g);
+  longnumber seven;
+  seven.set_uint(7);
+  P.mult(seven, dom, 0);
+  longnumber k;
+  k.copy_plain(dom.q);
+  k.shift_right1();
+  for (auto _ : st) {
+    ell_point R;
+    R.assign(P);
+    R.mult(k, dom, threaded);
+    benchmark::DoNotOptimize(R.x.data);
   }
   st.counters["mults/s"] = benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
 }
@@ -151,36 +181,50 @@ void BM_openssl(benchmark::State& st, int nid, int mode) {
   EC_GROUP_free(g);
 }
 
-// Console output plus the mean time of each run, for the ratios.
+// Console output plus the time of each run, for the ratios.
 class recording_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e-9;
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;  // the fastest repetition
+      const std::string name = r.run_name.function_name;
+      const double t = r.GetAdjustedRealTime() * 1e-9;
+      if (!seconds.count(name) || t < seconds[name]) seconds[name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
-const char* const kModes[4] = {"base", "var", "threaded", "joint"};
+const char* const kModes[5] = {"base", "base_vartime", "var", "var_vartime", "joint"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   wxInitializer wx_init;
   for (const char* name : {"p256r1", "stretchdom_253", "holmer_768_1", "stretchdom_1024"}) {
-    for (int m = 0; m < 4; ++m) {
+    for (int m = 0; m < 5; ++m) {
       benchmark::RegisterBenchmark((std::string("ward/") + name + "/" + kModes[m]).c_str(),
                                    [name, m](benchmark::State& st) { BM_ward(st, name, m); })
           ->Unit(benchmark::kMicrosecond);
+    }
+    for (int t = 0; t < 2; ++t) {
+      benchmark::RegisterBenchmark(
+          (std::string("ward/") + name + (t ? "/point/threaded" : "/point/plain")).c_str(),
+          [name, t](benchmark::State& st) { BM_point(st, name, t); })
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
     }
   }
   const std::pair<const char*, int> ossl[2] = {{"brainpoolP256r1", NID_brainpoolP256r1},
                                                {"brainpoolP512r1", NID_brainpoolP512r1}};
   for (auto [name, nid] : ossl) {
-    int modes[3] = {0, 1, 3};
+    int modes[3] = {0, 2, 4};
     for (int m : modes) {
       benchmark::RegisterBenchmark((std::string("openssl/") + name + "/" + kModes[m]).c_str(),
-                                   [nid = nid, m](benchmark::State& st) { BM_openssl(st, nid, m); })
+                                   [nid = nid, m](benchmark::State& st) {
+                                     BM_openssl(st, nid, m == 0 ? 0 : m == 2 ? 1 : 3);
+                                   })
           ->Unit(benchmark::kMicrosecond);
     }
   }
@@ -192,7 +236,6 @@ int main(int argc, char** argv) {
   const char* pairs[][2] = {
       {"ward/p256r1/base", "openssl/brainpoolP256r1/base"},
       {"ward/p256r1/var", "openssl/brainpoolP256r1/var"},
-      {"ward/p256r1/threaded", "openssl/brainpoolP256r1/var"},
       {"ward/p256r1/joint", "openssl/brainpoolP256r1/joint"},
   };
   for (auto& pr : pairs) {
@@ -210,6 +253,18 @@ int main(int argc, char** argv) {
         std::printf("  %-24s / %-32s %6.2f (larger curve)\n", w.c_str(), o.c_str(),
                     rep.seconds[o] / rep.seconds[w]);
       }
+    }
+  }
+  std::printf("\nConstant time against variable time, and threaded against plain (rate ratio):\n");
+  for (const char* name : {"p256r1", "stretchdom_253", "holmer_768_1", "stretchdom_1024"}) {
+    const std::string w = std::string("ward/") + name + "/";
+    const char* cmp[][2] = {{"base", "base_vartime"},
+                            {"var", "var_vartime"},
+                            {"point/threaded", "point/plain"}};
+    for (auto& c : cmp) {
+      if (rep.seconds.count(w + c[0]) && rep.seconds.count(w + c[1]))
+        std::printf("  %-36s / %-16s %6.2f\n", (w + c[0]).c_str(), c[1],
+                    rep.seconds[w + c[1]] / rep.seconds[w + c[0]]);
     }
   }
   benchmark::Shutdown();

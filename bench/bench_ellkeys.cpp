@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/ec.h>
@@ -109,6 +111,21 @@ BENCHMARK(BM_verify)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->UseRealTi
 BENCHMARK(BM_openssl_sign)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_openssl_verify)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Console output plus the fastest repetition of each run, for the ratios.
+class ratio_reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> us;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+      const double t = r.GetAdjustedRealTime();
+      if (!us.count(name) || t < us[name]) us[name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +134,21 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(1);
   ward::set_random_source([&rng] { return (unsigned char)rng(); });
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  ratio_reporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  std::printf("\nOpenSSL time / Wardlight time (above 1: Wardlight faster):\n");
+  const char* pairs[][3] = {
+      {"BM_sign/0", "BM_openssl_sign/0", "p256r1 sign / brainpoolP256r1 ECDSA sign"},
+      {"BM_sign/1", "BM_openssl_sign/0", "stretchdom_253 sign / brainpoolP256r1 ECDSA sign"},
+      {"BM_sign/3", "BM_openssl_sign/1", "holmer_768_1 sign / brainpoolP512r1 ECDSA sign"},
+      {"BM_sign/2", "BM_openssl_sign/1", "stretchdom_1024 sign / brainpoolP512r1 ECDSA sign"},
+      {"BM_verify/0", "BM_openssl_verify/0", "p256r1 verify / brainpoolP256r1 ECDSA verify"},
+      {"BM_verify/3", "BM_openssl_verify/1", "holmer_768_1 verify / brainpoolP512r1 ECDSA verify"},
+  };
+  for (auto& p : pairs) {
+    if (rep.us.count(p[0]) && rep.us.count(p[1]))
+      std::printf("  %-52s %6.2f\n", p[2], rep.us[p[1]] / rep.us[p[0]]);
+  }
   std::remove(doc().utf8_str().data());
   return 0;
 }

@@ -1,8 +1,9 @@
 // Speed of the file cipher engines: MB/s per identifier enciphering and
 // deciphering a file (256 MB unless WARD_BENCH_MB says otherwise; the family's
 // Feistel identifiers 4 MB unless WARD_BENCH_FAMILY_MB says otherwise); "aes"
-// between memory buffers beside OpenSSL's EVP AES-256-CBC over a buffer of the
-// same size in the same run; the counter modes, "threefish" and "chimera"
+// in memory (its chaining over a buffer, and the whole engine between memory
+// buffers) beside OpenSSL's EVP AES-256-CBC over a buffer of the same size in
+// the same run; the counter modes, "threefish" and "chimera"
 // with 1 and 4 workers; and 100 MiB round trips checked byte for byte.  The
 // ratios are printed after the table.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "cipher_rows.h"
 #include "common/files.h"
 #include "filecipher/filecipher.h"
+#include "filecipher/filecipher_internal.h"
 
 namespace {
 
@@ -149,6 +151,28 @@ void raw_cbc(benchmark::State& s, int enc) {
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
+// The "aes" engine's block function and chaining over the same buffer (the
+// engine's cipher work without its streaming).
+void aes_chain_memory(benchmark::State& s, int enc) {
+  const std::size_t bytes = file_mb() << 20;
+  std::vector<unsigned char> buf(bytes, 0x5a);
+  unsigned char key[32] = {1, 2, 3};
+  auto fn = ward::fc::aes_block_fn(key);
+  double seconds = 0;
+  for (auto _ : s) {
+    unsigned char prev[16] = {};
+    auto t0 = std::chrono::steady_clock::now();
+    const bool ok = enc ? ward::fc::cbc_encipher(*fn, 16, prev, buf.data(), bytes)
+                        : ward::fc::cbc_decipher(*fn, 16, prev, buf.data(), bytes);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!ok) s.SkipWithError("chaining failed");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
+  rates[enc ? "aes chaining encipher" : "aes chaining decipher"] =
+      static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
+}
+
 // A sink into a buffer of known size.
 class memory_sink : public ward::byte_sink {
  public:
@@ -166,14 +190,14 @@ class memory_sink : public ward::byte_sink {
   std::size_t at_ = 0;
 };
 
-// The "aes" engine from one memory buffer into another of the file's size.
-void aes_memory(benchmark::State& s, bool decipher) {
-  const cipher_row& r = rows[0];
+// An engine from one memory buffer into another of the file's size (no
+// file system in the way).
+void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
   const std::size_t bytes = file_mb() << 20;
   std::vector<unsigned char> plain(bytes), body(bytes + 4096), back(bytes);
   for (std::size_t i = 0; i < bytes; ++i) plain[i] = static_cast<unsigned char>(i * 29 + 3);
   const auto key = key_bytes();
-  const ward::engine_params p = params_of(r, 4);
+  const ward::engine_params p = params_of(r, workers);
   const wxString id = wxString::FromAscii(r.id);
   std::size_t body_size = 0;
   {
@@ -201,7 +225,8 @@ void aes_memory(benchmark::State& s, bool decipher) {
   }
   if (decipher && back != plain) s.SkipWithError("round trip differs");
   s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
-  rates[decipher ? "aes decipher in memory" : "aes encipher in memory"] =
+  rates[std::string(r.id) + (decipher ? " decipher in memory" : " encipher in memory") +
+        (workers == 1 ? " 1 worker" : "")] =
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
@@ -249,11 +274,15 @@ bool has_workers(const cipher_row& r) {
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("openssl_aes256_cbc_encrypt", raw_cbc, 1)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("aes_encipher_memory", aes_memory, false)
+  benchmark::RegisterBenchmark("aes_chain_encipher", aes_chain_memory, 1)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aes_encipher_memory", in_memory, rows[0], 4, false)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("openssl_aes256_cbc_decrypt", raw_cbc, 0)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("aes_decipher_memory", aes_memory, true)
+  benchmark::RegisterBenchmark("aes_chain_decipher", aes_chain_memory, 0)
+      ->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("aes_decipher_memory", in_memory, rows[0], 4, true)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   for (const cipher_row& r : rows) {
     for (bool dec : {false, true})
@@ -264,6 +293,12 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("encipher_1_worker/") + r.id).c_str(), run_cipher,
                                    r, 1, false)
           ->Iterations(1)->Unit(benchmark::kMillisecond);
+    if (std::string(r.id) == "threefish")
+      for (int w : {4, 1})
+        benchmark::RegisterBenchmark(
+            (std::string("encipher_memory_") + std::to_string(w) + "_worker/" + r.id).c_str(),
+            in_memory, r, w, false)
+            ->Iterations(3)->Unit(benchmark::kMillisecond);
   }
   for (const cipher_row& r : rows)
     if (std::string(r.id) == "aes" || std::string(r.id) == "V_cnt_1c")
@@ -284,10 +319,13 @@ int main(int argc, char** argv) {
       std::printf("  %-28s / %-24s = %.2f\n", a, b, x->second / y->second);
   };
   std::printf("Ratios:\n");
+  ratio("aes chaining encipher", "openssl cbc encrypt");
+  ratio("aes chaining decipher", "openssl cbc decrypt");
   ratio("aes encipher in memory", "openssl cbc encrypt");
   ratio("aes decipher in memory", "openssl cbc decrypt");
   ratio("aes encipher", "openssl cbc encrypt");
   ratio("aes decipher", "openssl cbc decrypt");
+  ratio("threefish encipher in memory", "threefish encipher in memory 1 worker");
   for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x", "threefish", "chimera"})
     ratio((std::string(id) + " encipher").c_str(), (std::string(id) + " encipher 1 worker").c_str());
   std::string cmd = "rm -rf " + scratch_dir();

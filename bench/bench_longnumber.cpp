@@ -1,6 +1,11 @@
 // longnumber beside GMP in the same run: modular products and squares, powers,
-// inverses, square roots and primality at 256, 384, 521 and 1024 bits, then
-// the ratio of each routine to its GMP counterpart.
+// inverses, square roots and primality at 256, 384, 521, 1024 and 2048 bits,
+// the Montgomery kernels beside GMP's plain multiply-and-divide at 4-32
+// words, then the ratio of each GMP time to the project's (above 1: the
+// project is faster).  Run pinned to one core with repetitions, e.g.
+//   taskset -c 3 bench_longnumber --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true
+// (the table takes the fastest repetition of each).
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -8,9 +13,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/random_source.h"
 #include "longnumber/longnumber.h"
+#include "longnumber/mont_columns.h"
+#include "longnumber/words64.h"
 
 namespace {
 
@@ -110,7 +118,7 @@ void gmp_invmod(benchmark::State& s) {
   for (auto _ : s) mpz_invert(o.t, o.a, o.p);
 }
 // GMP has no square root modulo a prime: its counterpart is the same power
-// a^((p+1)/4) mod p.
+// a^((p+1)/4) mod p and the same check that its square is a.
 void lonu_sqrtmod(benchmark::State& s) {
   auto& o = ops(static_cast<int>(s.range(0)));
   longnumber sq(o.A), out;
@@ -125,8 +133,85 @@ void gmp_sqrtmod(benchmark::State& s) {
   mpz_tdiv_q_2exp(e, e, 2);
   mpz_mul(sq, o.a, o.a);
   mpz_mod(sq, sq, o.p);
-  for (auto _ : s) mpz_powm(o.t, sq, e, o.p);
-  mpz_clears(e, sq, nullptr);
+  mpz_t chk;
+  mpz_init(chk);
+  for (auto _ : s) {
+    mpz_powm(o.t, sq, e, o.p);
+    mpz_mul(chk, o.t, o.t);
+    mpz_mod(chk, chk, o.p);
+    benchmark::DoNotOptimize(mpz_cmp(chk, sq));
+  }
+  mpz_clears(e, sq, chk, nullptr);
+}
+
+// The kernels alone: a Montgomery product or square of N words against
+// GMP's plain product and division (mpn_mul_n or mpn_sqr, mpn_tdiv_qr).
+struct kernel_operands {
+  std::vector<words64::u64> m, a, b, q, t;
+  words64::u64 minv = 0;
+  explicit kernel_operands(size_t n) : m(n), a(n), b(n), q(n + 1), t(2 * n + 2) {
+    std::mt19937_64 rng(n);
+    for (auto& w : m) w = rng();
+    m[0] |= 1;
+    m[n - 1] |= static_cast<words64::u64>(1) << 63;
+    for (size_t i = 0; i < n; ++i) a[i] = rng(), b[i] = rng();
+    a[n - 1] >>= 1;
+    b[n - 1] >>= 1;
+    words64::mont M;
+    M.init(m.data(), n);
+    minv = M.minv;
+  }
+};
+template <size_t N>
+void lonu_kernel_mul(benchmark::State& s) {
+  kernel_operands o(N);
+  for (auto _ : s) words64::mont_mul_n<N>(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.minv);
+  benchmark::DoNotOptimize(o.a.data());
+}
+template <size_t N>
+void lonu_kernel_sqr(benchmark::State& s) {
+  kernel_operands o(N);
+  for (auto _ : s) words64::mont_sqr_n<N>(o.a.data(), o.a.data(), o.m.data(), o.minv);
+  benchmark::DoNotOptimize(o.a.data());
+}
+// Widths above the unrolled ones: the curve fields' column loops.
+void lonu_kernel_mul_loop(benchmark::State& s) {
+  const size_t n = static_cast<size_t>(s.range(0));
+  kernel_operands o(n);
+  for (auto _ : s)
+    words64::mont_mul_any(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.minv, n, o.q.data(),
+                          o.t.data());
+  benchmark::DoNotOptimize(o.a.data());
+}
+void lonu_kernel_sqr_loop(benchmark::State& s) {
+  const size_t n = static_cast<size_t>(s.range(0));
+  kernel_operands o(n);
+  for (auto _ : s)
+    words64::mont_sqr_any(o.a.data(), o.a.data(), o.m.data(), o.minv, n, o.q.data(), o.t.data());
+  benchmark::DoNotOptimize(o.a.data());
+}
+void gmp_kernel_mul(benchmark::State& s) {
+  const size_t n = static_cast<size_t>(s.range(0));
+  kernel_operands o(n);
+  auto* t = reinterpret_cast<mp_ptr>(o.t.data());
+  for (auto _ : s) {
+    mpn_mul_n(t, reinterpret_cast<mp_srcptr>(o.a.data()), reinterpret_cast<mp_srcptr>(o.b.data()),
+              static_cast<mp_size_t>(n));
+    mpn_tdiv_qr(reinterpret_cast<mp_ptr>(o.q.data()), reinterpret_cast<mp_ptr>(o.a.data()), 0, t,
+                static_cast<mp_size_t>(2 * n), reinterpret_cast<mp_srcptr>(o.m.data()),
+                static_cast<mp_size_t>(n));
+  }
+}
+void gmp_kernel_sqr(benchmark::State& s) {
+  const size_t n = static_cast<size_t>(s.range(0));
+  kernel_operands o(n);
+  auto* t = reinterpret_cast<mp_ptr>(o.t.data());
+  for (auto _ : s) {
+    mpn_sqr(t, reinterpret_cast<mp_srcptr>(o.a.data()), static_cast<mp_size_t>(n));
+    mpn_tdiv_qr(reinterpret_cast<mp_ptr>(o.q.data()), reinterpret_cast<mp_ptr>(o.a.data()), 0, t,
+                static_cast<mp_size_t>(2 * n), reinterpret_cast<mp_srcptr>(o.m.data()),
+                static_cast<mp_size_t>(n));
+  }
 }
 void lonu_isprime(benchmark::State& s) {
   auto& o = ops(static_cast<int>(s.range(0)));
@@ -162,7 +247,7 @@ void gmp_multmod_lean(benchmark::State& s) {
   mpz_clears(p, a, b, t, nullptr);
 }
 
-#define SIZES ->Arg(256)->Arg(384)->Arg(521)->Arg(1024)
+#define SIZES ->Arg(256)->Arg(384)->Arg(521)->Arg(1024)->Arg(2048)
 BENCHMARK(lonu_multmod) SIZES;
 BENCHMARK(gmp_multmod) SIZES;
 BENCHMARK(lonu_quadmod) SIZES;
@@ -177,13 +262,34 @@ BENCHMARK(lonu_isprime) SIZES;
 BENCHMARK(gmp_isprime) SIZES;
 BENCHMARK(lonu_multmod_lean)->Arg(255)->Arg(521);
 BENCHMARK(gmp_multmod_lean)->Arg(255)->Arg(521);
+#define KERNEL(N)                                             \
+  BENCHMARK(lonu_kernel_mul<N>)->Name("lonu_kernel_mul/" #N); \
+  BENCHMARK(lonu_kernel_sqr<N>)->Name("lonu_kernel_sqr/" #N);
+KERNEL(4)
+KERNEL(6)
+KERNEL(8)
+KERNEL(9)
+KERNEL(12)
+KERNEL(16)
+#undef KERNEL
+BENCHMARK(lonu_kernel_mul_loop)->Name("lonu_kernel_mul")->Arg(24)->Arg(32);
+BENCHMARK(lonu_kernel_sqr_loop)->Name("lonu_kernel_sqr")->Arg(24)->Arg(32);
+#define KERNEL_WIDTHS ->Arg(4)->Arg(6)->Arg(8)->Arg(9)->Arg(12)->Arg(16)->Arg(24)->Arg(32)
+BENCHMARK(gmp_kernel_mul) KERNEL_WIDTHS;
+BENCHMARK(gmp_kernel_sqr) KERNEL_WIDTHS;
 
-// Keeps every run's time per iteration for the ratio table.
+// Keeps the fastest repetition of every run for the ratio table.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    for (const auto& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.str();
+      const double t = r.GetAdjustedCPUTime();
+      auto it = ns.find(name);
+      if (it == ns.end() || t < it->second) ns[name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -197,13 +303,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   ratio_reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nratio longnumber / GMP (time per operation; goal <= 2 at 256-521 bits)\n");
+  std::printf("\nGMP time / longnumber time (above 1: longnumber faster)\n");
   for (const auto& kv : rep.ns) {
     if (kv.first.rfind("lonu_", 0) != 0) continue;
     std::string g = "gmp_" + kv.first.substr(5);
     auto it = rep.ns.find(g);
-    if (it == rep.ns.end() || it->second <= 0) continue;
-    std::printf("  %-26s %8.2f\n", kv.first.substr(5).c_str(), kv.second / it->second);
+    if (it == rep.ns.end() || kv.second <= 0) continue;
+    std::printf("  %-26s %8.2f\n", kv.first.substr(5).c_str(), it->second / kv.second);
   }
   benchmark::Shutdown();
   return 0;

@@ -6,9 +6,11 @@
 //
 // The plain file is 256 MB (WARD_BENCH_MB) in /dev/shm (WARD_BENCH_DIR), made
 // once and removed at the end; WARD_BENCH_CIPHERS picks identifiers
-// ("aes,threefish").  Stretch factor 40, camouflage on, as the dialog starts.
+// ("aes,threefish"), WARD_BENCH_REPEAT how often each pass runs (the fastest
+// counts).  Stretch factor 40, camouflage on, as the dialog starts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,16 +113,24 @@ ward::engine_params engine_values(const ward::tools::ciph_algo& a) {
 
 std::map<std::string, double> seconds;  // by label
 
+// Each pass runs WARD_BENCH_REPEAT times (default 3); the fastest counts,
+// since on a shared machine the slower ones measure the neighbours.
+int repeats() {
+  const char* e = std::getenv("WARD_BENCH_REPEAT");
+  const int v = e ? std::atoi(e) : 3;
+  return v > 0 ? v : 3;
+}
+
 template <typename F>
 void timed(benchmark::State& s, const std::string& label, F run) {
-  double t = 0;
+  double best = 1e300;
   for (auto _ : s) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!run()) s.SkipWithError("failed");
-    t += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   s.SetBytesProcessed(static_cast<int64_t>((file_mb() << 20) * s.iterations()));
-  seconds[label] = t / static_cast<double>(s.iterations());
+  seconds[label] = best;
 }
 
 void engine_pass(benchmark::State& s, int pos, bool decipher) {
@@ -203,13 +213,13 @@ int main(int argc, char** argv) {
           benchmark::RegisterBenchmark(("mac/" + name).c_str(), mac_pass, pos),
           benchmark::RegisterBenchmark(("run_encipher/" + name).c_str(), password_run, pos, false),
           benchmark::RegisterBenchmark(("run_decipher/" + name).c_str(), password_run, pos, true)})
-      b->Iterations(1)->Unit(benchmark::kMillisecond);
+      b->Iterations(repeats())->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
 
-  std::printf("\nSeconds on a %zu MB file in %s (stretch 40, camouflage on):\n", file_mb(),
-              scratch_dir().c_str());
+  std::printf("\nSeconds on a %zu MB file in %s, best of %d (stretch 40, camouflage on):\n",
+              file_mb(), scratch_dir().c_str(), repeats());
   for (const char* id : measured) {
     const std::string n(id);
     if (!seconds.count(n + " run encipher")) continue;

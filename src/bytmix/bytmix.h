@@ -214,43 +214,19 @@ class oneway_thr : public wxThread {
   unsigned char additive_;
 };
 
-// The two lanes of develop_l_thr.
-class badd_thr : public wxThread {
+// The two lanes of develop_l_thr: the additive and the multiplicative lane.
+class badd_thr : public oneway_thr {
  public:
   badd_thr(int32_t length, unsigned char* source, unsigned char* destination, int32_t rounds,
-           uint32_t key, signed char subrounds, unsigned char* result);
-  ~badd_thr() override;
-
- protected:
-  ExitCode Entry() override;
-
- private:
-  int32_t length_;
-  unsigned char* source_;
-  unsigned char* destination_;
-  int32_t rounds_;
-  uint32_t key_;
-  signed char subrounds_;
-  unsigned char* result_;
+           uint32_t key, signed char subrounds, unsigned char* result)
+      : oneway_thr(length, source, destination, rounds, key, subrounds, result, 1) {}
 };
 
-class bmul_thr : public wxThread {
+class bmul_thr : public oneway_thr {
  public:
   bmul_thr(int32_t length, unsigned char* source, unsigned char* destination, int32_t rounds,
-           uint32_t key, signed char subrounds, unsigned char* result);
-  ~bmul_thr() override;
-
- protected:
-  ExitCode Entry() override;
-
- private:
-  int32_t length_;
-  unsigned char* source_;
-  unsigned char* destination_;
-  int32_t rounds_;
-  uint32_t key_;
-  signed char subrounds_;
-  unsigned char* result_;
+           uint32_t key, signed char subrounds, unsigned char* result)
+      : oneway_thr(length, source, destination, rounds, key, subrounds, result, 0) {}
 };
 
 // k chained, pre-mixed lanes, each developed by a keyed mix, XORed.

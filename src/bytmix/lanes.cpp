@@ -32,28 +32,6 @@ wxThread::ExitCode oneway_thr::Entry() {
   return nullptr;
 }
 
-badd_thr::badd_thr(int32_t length, unsigned char* source, unsigned char* destination,
-                   int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result)
-    : wxThread(wxTHREAD_JOINABLE), length_(length), source_(source), destination_(destination),
-      rounds_(rounds), key_(key), subrounds_(subrounds), result_(result) {}
-badd_thr::~badd_thr() = default;
-wxThread::ExitCode badd_thr::Entry() {
-  *result_ = static_cast<unsigned char>(
-      bytadd_a(length_, source_, destination_, rounds_, key_, subrounds_));
-  return nullptr;
-}
-
-bmul_thr::bmul_thr(int32_t length, unsigned char* source, unsigned char* destination,
-                   int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result)
-    : wxThread(wxTHREAD_JOINABLE), length_(length), source_(source), destination_(destination),
-      rounds_(rounds), key_(key), subrounds_(subrounds), result_(result) {}
-bmul_thr::~bmul_thr() = default;
-wxThread::ExitCode bmul_thr::Entry() {
-  *result_ = static_cast<unsigned char>(
-      bytmult_a(length_, source_, destination_, rounds_, key_, subrounds_));
-  return nullptr;
-}
-
 namespace bytmix_detail {
 
 namespace {

@@ -4,14 +4,16 @@
 // length reducer (general, wide or power-of-two mask); all give identical
 // bytes.
 //
-// No branch depends on the bytes: complements are XOR masks stored
-// unconditionally, "unless q = j" additions are masked, choices are
-// conditional moves.  Remainders of values that move by small steps (the
-// mixes' running sums plus an index) are kept as running remainders, one
-// conditional subtraction per step, while the value cannot wrap at 2^32; a
-// pass whose values could wrap reduces them afresh at every step (fastmod,
-// two multiplications).  The walks' serial chain is then two dependent loads
-// and an add with its conditional subtraction.
+// No branch mispredicts on the bytes: complements chosen by bits of running
+// values are XOR masks stored unconditionally, remainders of byte values and
+// small sums are conditional moves; the branches left test the index pattern
+// or an equality that holds about once in L steps.  Remainders of values
+// that move by small steps (the mixes' running sums plus an index) are kept
+// as running remainders, one conditional subtraction per step, while the
+// value cannot wrap at 2^32; a pass whose values could wrap reduces them
+// afresh at every step (fastmod, two multiplications).  The walks' serial
+// chain is then two dependent loads and an add with its conditional
+// subtraction.
 
 #include <cstring>
 #include <memory>
@@ -108,7 +110,7 @@ struct running_rem {
   }
 };
 
-// Running (p + i) mod L for the walks' next index: the caller adds the step.
+// x mod L for x the sum of two values below L.
 template <class R>
 inline uint32_t step_index(const R& r, uint32_t x) {
   if constexpr (R::pow2)

@@ -65,6 +65,25 @@ class responder {
   virtual std::unique_ptr<busy_notice> busy(const wxString& text) = 0;
 };
 
+// The overrides of every responder, declared once for the classes that
+// implement them all.
+#define WARD_RESPONDER_OVERRIDES                                                               \
+  int message(const wxString& text, int seconds) override;                                     \
+  int info(const wxString& text) override;                                                     \
+  int message_box(const wxString& text, const wxString& caption, long style) override;         \
+  int ask(const wxString& question) override;                                                  \
+  int input(const wxString& prompt, wxString& answer, bool masked) override;                   \
+  wxString choose_file(const wxString& message, const wxString& default_dir,                   \
+                       const wxString& default_file, const wxString& wildcard, long style)     \
+      override;                                                                                \
+  bool choose_files(const wxString& message, const wxString& default_dir,                      \
+                    const wxString& wildcard, wxArrayString& paths) override;                  \
+  wxString choose_dir(const wxString& message, const wxString& default_path, long style)       \
+      override;                                                                                \
+  std::unique_ptr<progress_notice> progress(const wxString& title, const wxString& message,    \
+                                            int maximum, long style) override;                 \
+  std::unique_ptr<busy_notice> busy(const wxString& text) override;
+
 // The responder in force (the console one when none is installed).
 responder& current_responder();
 // Installs r (not owned); nullptr restores the console responder.  Returns
@@ -78,21 +97,7 @@ using responder_scope = seam_scope<responder*, set_responder>;
 // line break added; questions are answered "no", choosers are cancelled.
 class console_responder : public responder {
  public:
-  int message(const wxString& text, int seconds) override;
-  int info(const wxString& text) override;
-  int message_box(const wxString& text, const wxString& caption, long style) override;
-  int ask(const wxString& question) override;
-  int input(const wxString& prompt, wxString& answer, bool masked) override;
-  wxString choose_file(const wxString& message, const wxString& default_dir,
-                       const wxString& default_file, const wxString& wildcard,
-                       long style) override;
-  bool choose_files(const wxString& message, const wxString& default_dir,
-                    const wxString& wildcard, wxArrayString& paths) override;
-  wxString choose_dir(const wxString& message, const wxString& default_path,
-                      long style) override;
-  std::unique_ptr<progress_notice> progress(const wxString& title, const wxString& message,
-                                            int maximum, long style) override;
-  std::unique_ptr<busy_notice> busy(const wxString& text) override;
+  WARD_RESPONDER_OVERRIDES
 };
 
 // Writes text to standard output in the locale's multibyte encoding, no line

@@ -185,7 +185,7 @@ class ranged_stream : public keystream {
  public:
   explicit ranged_stream(int workers) : workers_(workers) {}
 
-  // Blocks [first, first + count) into out, on the calling thread.
+  // Blocks [first, first + count) into out, on the thread that calls it.
   virtual bool fill_range(uint64_t first, std::size_t count, unsigned char* out) const = 0;
 
   bool fill(uint64_t first, std::size_t count, unsigned char* out) override {

@@ -1,5 +1,5 @@
 // Chunked streaming with reading ahead and writing behind: one reader and one
-// writer worker, four chunk buffers in rotation, the caller's thread doing the
+// writer worker, eight chunk buffers in rotation, the caller's thread doing the
 // cipher work (and the progress display) in between.
 #include <condition_variable>
 #include <deque>
@@ -83,7 +83,7 @@ struct hand_over {
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                    const chunk_work& work) {
   ensure_threads_ready();
-  chunk chunks[4];
+  chunk chunks[8];
   hand_over h;
   for (chunk& c : chunks) {
     c.reserve(cap);

@@ -1,4 +1,5 @@
-// Shared by the two runners: the watch loop over a started child.
+// Shared by the two runners: the report they fill and the watch loop over a
+// started child.
 #pragma once
 
 #include <functional>
@@ -7,8 +8,14 @@
 #include <wx/string.h>
 
 #include "gnupg/gpg_process.h"
+#include "gnupg/gpg_run.h"
 
 namespace ward::gnupg {
+
+// The report a run fills: the caller's, else local; reset either way.
+gpg_run_report& fresh_report(gpg_run_report* report, gpg_run_report& local);
+// Records how the watch over p ended (whole: the child ended in time).
+void finish_report(gpg_run_report& r, bool whole, gpg_process& p);
 
 // Drains both streams of the child in every pass and hands each non-empty
 // line to its callback, in order of arrival, until both streams have ended

@@ -46,8 +46,7 @@ bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& st
                              wxArrayString& stdout_lines, wxArrayString& stderr_lines,
                              const wxString& token, gpg_run_report* report) {
   gpg_run_report local;
-  gpg_run_report& r = report ? *report : local;
-  r = gpg_run_report();
+  gpg_run_report& r = fresh_report(report, local);
   stdout_lines.Empty();
 
   gpg_command routed = command;
@@ -105,8 +104,6 @@ bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& st
       [&](const wxString& line) { err.Add(line); });
 
   stderr_lines = err;
-  r.timed_out = !whole;
-  r.exited = whole;
-  r.exit_code = whole ? p->exit_code() : -1;
+  finish_report(r, whole, *p);
   return token_seen && whole && !r.cancelled;
 }

@@ -31,6 +31,18 @@ bool watch_child(gpg_process& p, long long& deadline,
   }
 }
 
+gpg_run_report& fresh_report(gpg_run_report* report, gpg_run_report& local) {
+  gpg_run_report& r = report ? *report : local;
+  r = gpg_run_report();
+  return r;
+}
+
+void finish_report(gpg_run_report& r, bool whole, gpg_process& p) {
+  r.timed_out = !whole;
+  r.exited = whole;
+  r.exit_code = whole ? p.exit_code() : -1;
+}
+
 void write_lines(gpg_process& p, const wxArrayString& lines, long long deadline) {
   for (const wxString& l : lines) {
     const wxScopedCharBuffer bytes = l.utf8_str();
@@ -87,8 +99,7 @@ bool run_collecting(const gpg_command& command,
                     wxArrayString& stdout_lines, wxArrayString& stderr_lines,
                     const wxString& token, gpg_run_report* report) {
   gpg_run_report local;
-  gpg_run_report& r = report ? *report : local;
-  r = gpg_run_report();
+  gpg_run_report& r = ward::gnupg::fresh_report(report, local);
   stdout_lines.Empty();
   std::unique_ptr<gpg_process> p = gpg_open_process(command);
   if (!p) return false;
@@ -107,9 +118,7 @@ bool run_collecting(const gpg_command& command,
   const bool whole = ward::gnupg::watch_child(
       *p, deadline, [&](const wxString& line) { take(stdout_lines, line); },
       [&](const wxString& line) { take(stderr_lines, line); });
-  r.timed_out = !whole;
-  r.exited = whole;
-  r.exit_code = whole ? p->exit_code() : -1;
+  ward::gnupg::finish_report(r, whole, *p);
   return found && whole;
 }
 

@@ -9,9 +9,6 @@
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::report;
-using words64::u64;
-
 namespace {
 
 // Index of the highest non-zero byte below n, or -1.
@@ -31,6 +28,33 @@ inline int64_t top_nonzero_byte(const unsigned char* d, uint32_t n) {
 }
 
 inline int top_bit_of_byte(unsigned char b) { return 31 - __builtin_clz(b); }
+
+// The counts of n from the index of its highest non-zero byte (k < 0: zero).
+uint32_t settle_count(const longnumber& n, int64_t k) {
+  if (k < 0) {
+    n.used = 0;
+    n.topbit = -1;
+    n.counted = 1;
+    return 0;
+  }
+  n.used = static_cast<uint32_t>(k + 1);
+  if (n.used > 0x7FFFFE) report("warning: overflow in bitcounting possible!!!\n arithmetic errors in divisions possible");
+  n.topbit = static_cast<int32_t>(8 * k + top_bit_of_byte(n.data[k]));
+  n.counted = 1;
+  return n.used;
+}
+
+// A moved-from number: no buffer, no tables, value 0.
+void leave_empty(longnumber& n) {
+  n.data = nullptr;
+  n.alloc = 0;
+  n.used = 0;
+  n.topbit = -1;
+  n.counted = 1;
+  n.has_lean = 0;
+  n.lean_plus = n.lean_minus = nullptr;
+  n.mem_locked = 0;
+}
 
 unsigned char* dup_table(const unsigned char* t) {
   if (!t) return nullptr;
@@ -115,14 +139,7 @@ longnumber::longnumber(longnumber&& other) noexcept
     : data(other.data), alloc(other.alloc), used(other.used), topbit(other.topbit),
       counted(other.counted), has_lean(other.has_lean), lean_plus(other.lean_plus),
       lean_minus(other.lean_minus), mem_locked(other.mem_locked) {
-  other.data = nullptr;
-  other.alloc = 0;
-  other.used = 0;
-  other.topbit = -1;
-  other.counted = 1;
-  other.has_lean = 0;
-  other.lean_plus = other.lean_minus = nullptr;
-  other.mem_locked = 0;
+  leave_empty(other);
 }
 
 longnumber& longnumber::operator=(longnumber&& other) noexcept {
@@ -138,14 +155,7 @@ longnumber& longnumber::operator=(longnumber&& other) noexcept {
     lean_plus = other.lean_plus;
     lean_minus = other.lean_minus;
     mem_locked = other.mem_locked;
-    other.data = nullptr;
-    other.alloc = 0;
-    other.used = 0;
-    other.topbit = -1;
-    other.counted = 1;
-    other.has_lean = 0;
-    other.lean_plus = other.lean_minus = nullptr;
-    other.mem_locked = 0;
+    leave_empty(other);
   }
   return *this;
 }
@@ -217,24 +227,7 @@ uint32_t longnumber::recount(uint8_t force) const {
 uint32_t longnumber::recount_b(uint64_t) const { return recount_always(); }
 
 uint32_t longnumber::recount_always() const {
-  if (alloc == 0) {
-    used = 0;
-    topbit = -1;
-    counted = 1;
-    return 0;
-  }
-  int64_t k = top_nonzero_byte(data, alloc);
-  if (k < 0) {
-    used = 0;
-    topbit = -1;
-    counted = 1;
-    return 0;
-  }
-  used = static_cast<uint32_t>(k + 1);
-  if (used > 0x7FFFFE) report("warning: overflow in bitcounting possible!!!\n arithmetic errors in divisions possible");
-  topbit = static_cast<int32_t>(8 * k + top_bit_of_byte(data[k]));
-  counted = 1;
-  return used;
+  return settle_count(*this, alloc == 0 ? -1 : top_nonzero_byte(data, alloc));
 }
 
 uint32_t longnumber::recount_from_bit(int32_t bit) const {
@@ -244,18 +237,7 @@ uint32_t longnumber::recount_from_bit(int32_t bit) const {
   }
   uint32_t start = bit < 0 ? 0 : static_cast<uint32_t>(bit) / 8 + 1;
   if (start > alloc) start = alloc;
-  int64_t k = top_nonzero_byte(data, start);
-  if (k < 0) {
-    used = 0;
-    topbit = -1;
-    counted = 1;
-    return 0;
-  }
-  used = static_cast<uint32_t>(k + 1);
-  if (used > 0x7FFFFE) report("warning: overflow in bitcounting possible!!!\n arithmetic errors in divisions possible");
-  topbit = static_cast<int32_t>(8 * k + top_bit_of_byte(data[k]));
-  counted = 1;
-  return used;
+  return settle_count(*this, top_nonzero_byte(data, start));
 }
 
 int32_t longnumber::highest_bit() const {

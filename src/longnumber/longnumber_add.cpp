@@ -9,11 +9,6 @@
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::report;
-using lonu_detail::report_timed;
-using words64::u128;
-using words64::u64;
-
 namespace {
 
 inline u64 ld64(const unsigned char* p) {
@@ -205,51 +200,42 @@ int32_t longnumber::add_rare(const longnumber& m) {
   return 0;
 }
 
-int32_t longnumber::addnum_om(const longnumber& o, uint32_t k, uint32_t f, int flag) {
+namespace {
+
+// n += (f mod 2^16) * o * 2^(8k + t), n grown first when flag is 1; 0, or -1
+// after a report (add_error names the routine that failed).
+int32_t add_scaled(longnumber& n, const longnumber& o, uint32_t k, unsigned t, uint32_t f,
+                   int flag, const char* add_error) {
   f &= 0xFFFF;
   o.count();
   if (flag == 1) {
-    count();
+    n.count();
     uint32_t need = k + o.used + (f < 2 ? 4 : 6);
-    if (alloc < need && !resize(need, 1)) {
+    if (n.alloc < need && !n.resize(need, 1)) {
       report("resize-error 1 in addnum_om");
       return -1;
     }
   }
   if (f == 0 || o.used == 0) return 0;
-  std::vector<unsigned char> p = scaled_bytes(o, f, 0);
-  bool ok = add_at(data, alloc, k, p.data(), static_cast<uint32_t>(p.size()));
+  std::vector<unsigned char> p = scaled_bytes(o, f, t);
+  bool ok = add_at(n.data, n.alloc, k, p.data(), static_cast<uint32_t>(p.size()));
   wipe_vec(p);
-  counted = 0;
+  n.counted = 0;
   if (!ok) {
-    report("error2 in addnum_om");
+    report(add_error);
     return -1;
   }
   return 0;
 }
 
+}  // namespace
+
+int32_t longnumber::addnum_om(const longnumber& o, uint32_t k, uint32_t f, int flag) {
+  return add_scaled(*this, o, k, 0, f, flag, "error2 in addnum_om");
+}
+
 int32_t longnumber::addnum_om_bit(const longnumber& o, uint32_t s, uint32_t f, int flag) {
-  f &= 0xFFFF;
-  o.count();
-  uint32_t k = s / 8;
-  if (flag == 1) {
-    count();
-    uint32_t need = k + o.used + (f < 2 ? 4 : 6);
-    if (alloc < need && !resize(need, 1)) {
-      report("resize-error 1 in addnum_om");
-      return -1;
-    }
-  }
-  if (f == 0 || o.used == 0) return 0;
-  std::vector<unsigned char> p = scaled_bytes(o, f, s % 8);
-  bool ok = add_at(data, alloc, k, p.data(), static_cast<uint32_t>(p.size()));
-  wipe_vec(p);
-  counted = 0;
-  if (!ok) {
-    report("error2 in addnum_om_bit");
-    return -1;
-  }
-  return 0;
+  return add_scaled(*this, o, s / 8, s % 8, f, flag, "error2 in addnum_om_bit");
 }
 
 // ---- subtraction -----------------------------------------------------------------
@@ -342,31 +328,41 @@ int32_t longnumber::subtr_rare(const longnumber& m, uint32_t k) {
   return 1;
 }
 
-int32_t longnumber::subtr_rare_b(const longnumber& m, uint32_t s) {
-  if (s % 8 == 0) return subtr_rare(m, s / 8);
-  uint32_t k = s / 8;
-  unsigned t = s % 8;
+namespace {
+
+// n -= f * m * 2^s through m's lean tables (m = 2^k - minus + plus): the
+// minus entries are added, the plus entries subtracted.  False after a
+// report (add_error, sub_error) when a carry or borrow runs off the top.
+bool sub_lean_scaled(longnumber& n, const longnumber& m, uint32_t s, u64 f, const char* add_error,
+                     const char* sub_error) {
+  const uint32_t k = s / 8;
+  const unsigned t = s % 8;
   const unsigned char* tp = m.lean_plus;
   const unsigned char* tm = m.lean_minus;
   unsigned char b[8];
+  n.counted = 0;
   for (unsigned e = 0; e < tm[0]; ++e) {
-    uint32_t n = small_bytes(static_cast<u64>(tm[2 + 2 * e]) << t, b);
-    if (!add_at(data, alloc, k + tm[1 + 2 * e], b, n)) {
-      report("error in subtr_rare_b2");
-      counted = 0;
-      return 0;
+    uint32_t c = small_bytes((static_cast<u64>(tm[2 + 2 * e]) * f) << t, b);
+    if (!add_at(n.data, n.alloc, k + tm[1 + 2 * e], b, c)) {
+      report(add_error);
+      return false;
     }
   }
   for (unsigned e = 0; e < tp[0]; ++e) {
-    uint32_t n = small_bytes(static_cast<u64>(tp[2 + 2 * e]) << t, b);
-    if (!sub_at(data, alloc, k + tp[1 + 2 * e], b, n)) {
-      report("error in subtr_rare_b3");
-      counted = 0;
-      return 0;
+    uint32_t c = small_bytes((static_cast<u64>(tp[2 + 2 * e]) * f) << t, b);
+    if (!sub_at(n.data, n.alloc, k + tp[1 + 2 * e], b, c)) {
+      report(sub_error);
+      return false;
     }
   }
-  counted = 0;
-  return 1;
+  return true;
+}
+
+}  // namespace
+
+int32_t longnumber::subtr_rare_b(const longnumber& m, uint32_t s) {
+  if (s % 8 == 0) return subtr_rare(m, s / 8);
+  return sub_lean_scaled(*this, m, s, 1, "error in subtr_rare_b2", "error in subtr_rare_b3") ? 1 : 0;
 }
 
 bool longnumber::subtrnum_om(const longnumber& o, uint32_t s, uint32_t f, int flag) {
@@ -395,29 +391,8 @@ bool longnumber::subtr_om_bit_rare(const longnumber& m, uint32_t s, uint32_t f, 
     count();
     m.count();
   }
-  uint32_t k = s / 8;
-  unsigned t = s % 8;
-  const unsigned char* tp = m.lean_plus;
-  const unsigned char* tm = m.lean_minus;
-  unsigned char b[8];
-  for (unsigned e = 0; e < tm[0]; ++e) {
-    uint32_t n = small_bytes((static_cast<u64>(tm[2 + 2 * e]) * f) << t, b);
-    if (!add_at(data, alloc, k + tm[1 + 2 * e], b, n)) {
-      report("error in subtr_om_bit rare2");
-      counted = 0;
-      return false;
-    }
-  }
-  for (unsigned e = 0; e < tp[0]; ++e) {
-    uint32_t n = small_bytes((static_cast<u64>(tp[2 + 2 * e]) * f) << t, b);
-    if (!sub_at(data, alloc, k + tp[1 + 2 * e], b, n)) {
-      report("error in subtr_om_bit_rare3");
-      counted = 0;
-      return false;
-    }
-  }
-  counted = 0;
-  return true;
+  return sub_lean_scaled(*this, m, s, f, "error in subtr_om_bit rare2",
+                         "error in subtr_om_bit_rare3");
 }
 
 bool longnumber::subtrnum_om_q(const longnumber& o, uint32_t k, uint32_t f, int flag) {

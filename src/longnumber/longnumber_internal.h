@@ -37,4 +37,21 @@ inline uint32_t copy_alloc(uint32_t target, uint32_t src) {
 // value are zero.  When the allocation does not change, no reallocation.
 void assign_product(longnumber& a, const words64::u64* w, size_t nw, uint32_t product_alloc);
 
+// Sets a's allocation to n bytes when it differs (value kept below n bytes).
+inline void set_size(longnumber& a, uint32_t n) {
+  if (a.alloc != n) a.resize(n, 0);
+}
+
 }  // namespace lonu_detail
+
+// The short names the number type's sources use.
+using lonu_detail::assign_product;
+using lonu_detail::copy_alloc;
+using lonu_detail::report;
+using lonu_detail::report_timed;
+using lonu_detail::set_size;
+using lonu_detail::store_words;
+using lonu_detail::to_words;
+using words64::u128;
+using words64::u64;
+using words64::wbuf;

@@ -14,47 +14,44 @@
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::copy_alloc;
-using lonu_detail::report;
-using lonu_detail::store_words;
-using lonu_detail::to_words;
-using words64::u64;
-using words64::wbuf;
-
 namespace {
-
-inline void set_size(longnumber& a, uint32_t n) {
-  if (a.alloc != n) a.resize(n, 0);
-}
 
 // a := (a*b) mod m (b may be a itself), leaving the allocation a copy from a
 // product number of `pbytes` bytes leaves after a was grown to `grown`.
 void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32_t grown,
                  uint32_t pbytes, bool square) {
+  a.count();
+  b.count();
   m.count();
-  wbuf x, y, z;
-  size_t xn = to_words(a, x);
-  size_t yn = square ? xn : to_words(b, y);
-  size_t zn = to_words(m, z);
-  wbuf p(xn + yn + 1, false), r(zn + 1, false);
+  // one word buffer for the operands, the product and the remainder
+  const size_t xn = words64::words_for(a.used), yn = square ? xn : words64::words_for(b.used);
+  const size_t zn = words64::words_for(m.used);
+  wbuf w(xn + (square ? 0 : yn) + zn + (xn + yn + 1) + (zn + 1), false);
+  u64* x = w.p();
+  u64* y = square ? x : x + xn;
+  u64* z = (square ? x + xn : y + yn);
+  u64* p = z + zn;
+  u64* r = p + xn + yn + 1;
+  words64::load(x, xn, a.data, a.used);
+  if (!square) words64::load(y, yn, b.data, b.used);
+  words64::load(z, zn, m.data, m.used);
   if (square)
-    words64::sqr(p.p(), x.p(), xn);
+    words64::sqr(p, x, xn);
   else
-    words64::mul(p.p(), x.p(), xn, y.p(), yn);
+    words64::mul(p, x, xn, y, yn);
   size_t rn;
   if (zn == 0) {
     report("Division by 0 in lonumodulo_qqq");
-    std::memcpy(r.p(), p.p(), 0);
     rn = 0;
   } else {
-    words64::mod(r.p(), p.p(), xn + yn, z.p(), zn);
+    words64::mod(r, p, xn + yn, z, zn);
     rn = zn;
   }
   uint32_t cur = a.alloc > grown ? a.alloc : grown;
   uint32_t target = copy_alloc(cur, pbytes);
   set_size(a, target);
   a.free_lean();
-  store_words(a, r.p(), rn);
+  store_words(a, r, rn);
 }
 
 inline uint32_t square_size(uint32_t used) {

@@ -7,21 +7,7 @@
 
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::assign_product;
-using lonu_detail::copy_alloc;
-using lonu_detail::report;
-using lonu_detail::report_timed;
-using lonu_detail::store_words;
-using lonu_detail::to_words;
-using words64::u64;
-using words64::wbuf;
-
 namespace {
-
-// Sets a's allocation to n bytes when it differs (value kept below n bytes).
-inline void set_size(longnumber& a, uint32_t n) {
-  if (a.alloc != n) a.resize(n, 0);
-}
 
 // a := a*b into an allocation that copy_plain from a product of `pbytes`
 // bytes leaves, after a has been grown to at least `grown` bytes.

@@ -6,13 +6,6 @@
 #include "common/random_source.h"
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::copy_alloc;
-using lonu_detail::report;
-using lonu_detail::store_words;
-using lonu_detail::to_words;
-using words64::u64;
-using words64::wbuf;
-
 // ---- inverse -----------------------------------------------------------------------
 
 namespace {

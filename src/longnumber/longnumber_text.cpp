@@ -12,9 +12,6 @@
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
 
-using lonu_detail::report;
-using words64::u64;
-
 namespace {
 
 const wchar_t kHexDigits[] = L"0123456789abcdef";

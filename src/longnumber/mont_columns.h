@@ -52,6 +52,14 @@ struct mac_int128 {
     c1 = static_cast<u64>(s);
     c2 += static_cast<u64>(s >> 64);
   }
+  // (c2:c1:c0) += x.
+  static WORDS64_INLINE void add1(u64& c0, u64& c1, u64& c2, u64 x) {
+    u128 s = static_cast<u128>(c0) + x;
+    c0 = static_cast<u64>(s);
+    s = static_cast<u128>(c1) + static_cast<u64>(s >> 64);
+    c1 = static_cast<u64>(s);
+    c2 += static_cast<u64>(s >> 64);
+  }
   // (d1:d0) := x*y.
   static WORDS64_INLINE void mul(u64& d0, u64& d1, u64 x, u64 y) {
     u128 p = static_cast<u128>(x) * y;
@@ -84,6 +92,15 @@ struct mac_mulx {
         "adc $0, %[c2]"
         : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), [lo] "=&r"(lo), [hi] "=&r"(hi)
         : [y] "rm"(y), "d"(x)
+        : "cc");
+  }
+  static WORDS64_INLINE void add1(u64& c0, u64& c1, u64& c2, u64 x) {
+    __asm__(
+        "add %[x], %[c0]\n\t"
+        "adc $0, %[c1]\n\t"
+        "adc $0, %[c2]"
+        : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2)
+        : [x] "rm"(x)
         : "cc");
   }
   static WORDS64_INLINE void mul(u64& d0, u64& d1, u64 x, u64 y) {
@@ -297,6 +314,29 @@ inline void mont_sqr_loop(u64* r, const u64* a, const u64* m, u64 minv, size_t n
   final_sub_masked(r, t, c1, m, n);
 }
 
+// r := t/R mod m for a product t (2n words, below m R) by columns; q: n
+// words of scratch; r may be t.
+template <class Mac>
+inline void redc_loop(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q) {
+  u64 c0 = 0, c1 = 0, c2 = 0;
+  for (size_t k = 0; k < n; ++k) {
+    Mac::add1(c0, c1, c2, t[k]);
+    for (size_t i = 0; i < k; ++i) Mac::mac(c0, c1, c2, q[i], m[k - i]);
+    q[k] = c0 * minv;
+    Mac::mac(c0, c1, c2, q[k], m[0]);
+    c0 = c1, c1 = c2, c2 = 0;
+  }
+  for (size_t k = n; k < 2 * n - 1; ++k) {
+    Mac::add1(c0, c1, c2, t[k]);
+    for (size_t i = k - n + 1; i < n; ++i) Mac::mac(c0, c1, c2, q[i], m[k - i]);
+    r[k - n] = c0;
+    c0 = c1, c1 = c2, c2 = 0;
+  }
+  Mac::add1(c0, c1, c2, t[2 * n - 1]);
+  r[n - 1] = c0;
+  final_sub_masked(r, r, c1, m, n);
+}
+
 // Plain products in loops: r[0..2n) := a*b, a^2 (r must not overlap a, b).
 template <class Mac>
 inline void mul_loop(u64* r, const u64* a, const u64* b, size_t n) {
@@ -344,6 +384,8 @@ void sqr_n(u64* r, const u64* a);
 void mont_mul_any(u64* r, const u64* a, const u64* b, const u64* m, u64 minv, size_t n, u64* q,
                   u64* t);
 void mont_sqr_any(u64* r, const u64* a, const u64* m, u64 minv, size_t n, u64* q, u64* t);
+// r := t/R mod m for t of 2n words below m R (r may be t); q: n words.
+void redc_any(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q);
 
 #define WORDS64_FIXED_WIDTHS(X) \
   X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)

@@ -164,6 +164,44 @@ u64 rshift(u64* r, const u64* a, size_t n, unsigned s) {
 
 namespace {
 
+// Row products with mulx (BMI2): the product's two words leave the flags
+// free for the carry or borrow chain.  r[0..n) += or -= a[0..n) * b; the
+// carry or borrow word out.
+template <bool Sub>
+inline u64 rowmul_1_mulx(u64* r, const u64* a, size_t n, u64 b) {
+  u64 c = 0;
+  for (size_t i = 0; i < n; ++i) {
+    u64 lo, hi;
+    __asm__(
+        "mulx %[a], %[lo], %[hi]\n\t"
+        "add %[c], %[lo]\n\t"
+        "adc $0, %[hi]"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [a] "m"(a[i]), [c] "r"(c), "d"(b)
+        : "cc");
+    if constexpr (Sub)
+      __asm__("sub %[lo], %[ri]\n\tadc $0, %[hi]" : [hi] "+r"(hi), [ri] "+m"(r[i]) : [lo] "r"(lo) : "cc");
+    else
+      __asm__("add %[lo], %[ri]\n\tadc $0, %[hi]" : [hi] "+r"(hi), [ri] "+m"(r[i]) : [lo] "r"(lo) : "cc");
+    c = hi;
+  }
+  return c;
+}
+
+inline u64 addmul_1_fast(u64* r, const u64* a, size_t n, u64 b) {
+#if defined(__x86_64__)
+  if (kernels_use_mulx) return rowmul_1_mulx<false>(r, a, n, b);
+#endif
+  return addmul_1(r, a, n, b);
+}
+
+inline u64 submul_1_fast(u64* r, const u64* a, size_t n, u64 b) {
+#if defined(__x86_64__)
+  if (kernels_use_mulx) return rowmul_1_mulx<true>(r, a, n, b);
+#endif
+  return submul_1(r, a, n, b);
+}
+
 // Schoolbook product by rows.
 void mul_rows(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
   if (an == 0 || bn == 0) {
@@ -171,7 +209,7 @@ void mul_rows(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
     return;
   }
   r[an] = mul_1(r, a, an, b[0]);
-  for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
+  for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1_fast(r + j, a, an, b[j]);
 }
 
 // Square by rows: cross products once, doubled, plus the diagonal.
@@ -199,7 +237,49 @@ void sqr_rows(u64* r, const u64* a, size_t n) {
   }
 }
 
+// |x - y| into d (n words; y of yn <= n words), and whether x < y.
+bool abs_diff(u64* d, const u64* x, const u64* y, size_t yn, size_t n) {
+  const int c = cmp_any(x, n, y, yn);
+  if (c >= 0) {
+    sub(d, x, n, y, yn);
+    return false;
+  }
+  // y > x: y has n words here (it is larger), pad x
+  for (size_t i = 0; i < n; ++i) d[i] = i < yn ? y[i] : 0;
+  sub_n(d, d, x, n);
+  return true;
+}
+
 }  // namespace
+
+// Karatsuba for n words above the fixed widths: x = x1 B^h + x0 with h =
+// n/2, z0 = a0 b0, z2 = a1 b1, and a0 b1 + a1 b0 = z0 + z2 - (a1 - a0)(b1 - b0)
+// from one more product of differences (no carries).  sq: b = a.
+void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq) {
+  if (n <= kFixedWidths) {
+    if (sq)
+      sqr(r, a, n);
+    else
+      mul(r, a, n, b, n);
+    return;
+  }
+  const size_t h = n / 2, H = n - h;
+  wbuf da(H, false), db(H, false), m(2 * H, false), t(2 * H + 1);
+  // differences before r is written (r may not overlap a or b)
+  bool neg = abs_diff(da.p(), a + h, a, h, H);
+  if (!sq) neg ^= abs_diff(db.p(), b + h, b, h, H);
+  kmul(r, a, b, h, sq);
+  kmul(r + 2 * h, a + h, b + h, H, sq);
+  kmul(m.p(), da.p(), sq ? da.p() : db.p(), H, sq);
+  // t := z0 + z2 -+ m (2H + 1 words)
+  std::memcpy(t.p(), r + 2 * h, 2 * H * 8);
+  t[2 * H] = add(t.p(), t.p(), 2 * H, r, 2 * h);
+  if (sq || !neg)
+    sub(t.p(), t.p(), 2 * H + 1, m.p(), 2 * H);
+  else
+    add(t.p(), t.p(), 2 * H + 1, m.p(), 2 * H);
+  add(r + h, r + h, 2 * n - h, t.p(), 2 * H + 1 <= 2 * n - h ? 2 * H + 1 : 2 * n - h);
+}
 
 namespace {
 
@@ -218,11 +298,32 @@ inline u64 div_2by1(u64 hi, u64 lo, u64 d, u64& r) {
 #endif
 }
 
-// floor((B^2-1)/d) - B for normalized d.
+// floor((2^19 - 3*2^8) / d9) for the top nine bits d9 = 256..511 of d.
+struct reciprocal_table {
+  uint16_t v[256];
+  constexpr reciprocal_table() : v() {
+    for (unsigned i = 0; i < 256; ++i)
+      v[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (i + 256));
+  }
+};
+constexpr reciprocal_table kReciprocals;
+
+// floor((B^2-1)/d) - B for normalized d, without a division: an 11-bit
+// start from the table, Newton steps to 64 bits and one correction (Moller
+// and Granlund, "Improved division by invariant integers", algorithm 2).
 inline u64 invert_limb(u64 d) {
-  u64 r;
-  return div_2by1(~d, ~static_cast<u64>(0), d, r);
+  const u64 d0 = d & 1, d40 = (d >> 24) + 1, d63 = (d >> 1) + d0;
+  const u64 v0 = kReciprocals.v[(d >> 55) - 256];
+  const u64 v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;
+  const u64 v2 = (v1 << 13) + ((v1 * ((static_cast<u64>(1) << 60) - v1 * d40)) >> 47);
+  const u64 e = ((v2 >> 1) & (0 - d0)) - v2 * d63;
+  const u64 v3 = static_cast<u64>((static_cast<u128>(v2) * e) >> 65) + (v2 << 31);
+  const u128 p = static_cast<u128>(v3) * d;
+  const u64 lo = static_cast<u64>(p);
+  const u64 hi = static_cast<u64>(p >> 64) + ((lo + d) < lo);
+  return v3 - hi - d;
 }
+
 
 // Reciprocal for dividing three words by the normalized two-word d1:d0.
 u64 invert_pi1(u64 d1, u64 d0) {
@@ -248,28 +349,38 @@ u64 invert_pi1(u64 d1, u64 d0) {
   return v;
 }
 
-// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.
+// q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.  In single
+// words with explicit carries: the compiler builds 128-bit sums through the
+// stack.
 inline void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d1, u64 d0,
                          u64 dinv) {
-  u128 qq = static_cast<u128>(n2) * dinv + ((static_cast<u128>(n2) << 64) | n1);
-  q = static_cast<u64>(qq >> 64);
+  const u128 qq = static_cast<u128>(n2) * dinv;
   u64 q0 = static_cast<u64>(qq);
+  q = static_cast<u64>(qq >> 64);
+  // (q:q0) += (n2:n1)
+  u64 t = q0 + n1;
+  q += n2 + (t < q0);
+  q0 = t;
+  // (r1:r0) := (n1 - d1 q : n0) - (d1:d0) - d0 q
   r1 = n1 - d1 * q;
-  u128 r = ((static_cast<u128>(r1) << 64) | n0) - ((static_cast<u128>(d1) << 64) | d0);
-  r -= static_cast<u128>(d0) * q;
+  r0 = n0 - d0;
+  r1 = r1 - d1 - (n0 < d0);
+  const u128 p = static_cast<u128>(d0) * q;
+  const u64 pl = static_cast<u64>(p), ph = static_cast<u64>(p >> 64);
+  r1 = r1 - ph - (r0 < pl);
+  r0 -= pl;
   ++q;
-  r1 = static_cast<u64>(r >> 64);
-  u64 mask = -static_cast<u64>(r1 >= q0);
+  // the estimate was one too large when r1 >= q0: add (d1:d0) back
+  const u64 mask = 0 - static_cast<u64>(r1 >= q0);
   q += mask;
-  r += (static_cast<u128>(mask & d1) << 64) | (mask & d0);
-  r1 = static_cast<u64>(r >> 64);
-  r0 = static_cast<u64>(r);
+  t = r0 + (mask & d0);
+  r1 += (mask & d1) + (t < r0);
+  r0 = t;
   if (r1 >= d1) {
     if (r1 > d1 || r0 >= d0) {
       ++q;
-      r -= (static_cast<u128>(d1) << 64) | d0;
-      r1 = static_cast<u64>(r >> 64);
-      r0 = static_cast<u64>(r);
+      r1 = r1 - d1 - (r0 < d0);
+      r0 -= d0;
     }
   }
 }
@@ -315,7 +426,7 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     u64 qd;
     if (n2 == d1 && n1 == d0) {
       qd = ~static_cast<u64>(0);
-      u64 cy = submul_1(np + i, dp, dn, qd);
+      u64 cy = submul_1_fast(np + i, dp, dn, qd);
       // the top word is 0 or a small negative value; add back until 0
       u64 top = n2 - cy;
       while (top != 0) {
@@ -326,7 +437,7 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     } else {
       u64 r1, r0;
       udiv_qr_3by2(qd, r1, r0, n2, n1, n0, d1, d0, dinv);
-      u64 cy = dn > 2 ? submul_1(np + i, dp, dn - 2, qd) : 0;
+      u64 cy = dn > 2 ? submul_1_fast(np + i, dp, dn - 2, qd) : 0;
       u64 cy1 = r0 < cy;
       r0 -= cy;
       cy = r1 < cy1;
@@ -427,24 +538,30 @@ void mont::init(const u64* mod, size_t nwords) {
   minv = ~inv + 1;
 }
 
+
+// Above the fixed widths: the Karatsuba product, then the reduction by
+// columns (t: 2n + 2 words).
 void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
+  if (n > kFixedWidths) {
+    wbuf q(n, false);
+    kmul(t, a, b, n, false);
+    redc_any(r, t, m, minv, n, q.p());
+    return;
+  }
   mont_mul_any(r, a, b, m, minv, n, t, t + n);
 }
 
-void mont::sqr(u64* r, const u64* a, u64* t) const { mont_sqr_any(r, a, m, minv, n, t, t + n); }
+void mont::sqr(u64* r, const u64* a, u64* t) const {
+  if (n > kFixedWidths) {
+    wbuf q(n, false);
+    kmul(t, a, a, n, true);
+    redc_any(r, t, m, minv, n, q.p());
+    return;
+  }
+  mont_sqr_any(r, a, m, minv, n, t, t + n);
+}
 
 namespace {
-
-// r := t/R mod m for t of 2n words (t below m*R); t is destroyed.
-void redc(const mont& M, u64* r, u64* t) {
-  const size_t n = M.n;
-  for (size_t i = 0; i < n; ++i) {
-    u64 q = t[i] * M.minv;
-    t[i] = addmul_1(t + i, M.m, n, q);
-  }
-  u64 c = add_n(r, t + n, t, n);
-  if (c || cmp(r, M.m, n) >= 0) sub_n(r, r, M.m, n);
-}
 
 // Products modulo m for the power: Montgomery (fixed or any size) for odd m,
 // plain product and reduction for even m.
@@ -520,14 +637,23 @@ bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M) {
 }
 
 // Equal lengths of 2-16 words go by columns, fully unrolled.
+// Equal lengths above go by the column loops.
 void mul(u64* r, const u64* a, size_t an, const u64* b, size_t bn) {
   if (an == bn && with_fixed_size(an, [&](auto k) { mul_n<decltype(k)::value>(r, a, b); }))
     return;
+  if (an == bn && an > kFixedWidths) {
+    kmul(r, a, b, an, false);
+    return;
+  }
   mul_rows(r, a, an, b, bn);
 }
 
 void sqr(u64* r, const u64* a, size_t n) {
   if (with_fixed_size(n, [&](auto k) { sqr_n<decltype(k)::value>(r, a); })) return;
+  if (n > kFixedWidths) {
+    kmul(r, a, a, n, true);
+    return;
+  }
   sqr_rows(r, a, n);
 }
 
@@ -543,7 +669,7 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
     return;
   }
   unsigned ebits = static_cast<unsigned>((en - 1) * 64) + bitlen(e[en - 1]);
-  unsigned w = ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
+  unsigned w = ebits > 1536 ? 6 : ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
   size_t tsize = static_cast<size_t>(1) << w;
   wbuf table(tsize * mn), acc(mn), t(2 * mn + 2), tmp(2 * mn + 2);
   u64* entry0 = table.p();
@@ -574,7 +700,8 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   // out of Montgomery form: acc/R
   tmp.reset(2 * mn + 2);
   std::memcpy(tmp.p(), acc.p(), mn * 8);
-  redc(M, r, tmp.p());
+  wbuf q(mn, false);
+  redc_any(r, tmp.p(), M.m, M.minv, mn, q.p());
 }
 
 }  // namespace words64

@@ -399,7 +399,8 @@ TEST_F(Frame, ThreeWrongPassphrasesEndTheProgramAndSaveThePool) {
   randpool back;
   EXPECT_TRUE(back.load(secrets + wxT("/randpool.rnpl")));  // under the pool's own key
   EXPECT_EQ(ward::test::list_dir(secrets.utf8_string()),
-            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt"}));
+            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt",
+                                      "wardlight.lock"}));
 }
 
 TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {

@@ -17,15 +17,7 @@ namespace lockfile_test {
 
 using bytes = std::vector<unsigned char>;
 
-inline bytes pattern(std::size_t n, unsigned seed) {
-  bytes v(n);
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : v) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<unsigned char>(x >> 16);
-  }
-  return v;
-}
+using ward::test::pattern;
 
 inline void seed_draws(unsigned seed) {
   ward::set_random_source([x = seed * 7919u + 3]() mutable {

@@ -25,15 +25,7 @@ using bytes = std::vector<unsigned char>;
 using ward::cipher_status;
 using ward::engine_params;
 
-bytes pattern(std::size_t n, unsigned seed) {
-  bytes v(n);
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : v) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<unsigned char>(x >> 16);
-  }
-  return v;
-}
+using ward::test::pattern;
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_draws {

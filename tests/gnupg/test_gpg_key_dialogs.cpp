@@ -75,9 +75,8 @@ class mechanics_dialog : public gpg_dialog {
 
 class Mechanics : public testing::Test {
  protected:
-  void SetUp() override { ward::set_clock(&clock); }
-  void TearDown() override { ward::set_clock(nullptr); }
   ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
   ward::test::scripted_responder says;
 };
 
@@ -160,7 +159,6 @@ TEST_F(Mechanics, Drops) {
 class KeyDialogs : public testing::Test {
  protected:
   void SetUp() override {
-    ward::set_clock(&clock);
     ward::test::use_real_gpg();
     ward::test::fresh_key_tables();
     saved_tray = key_tray_dir;
@@ -169,7 +167,6 @@ class KeyDialogs : public testing::Test {
   void TearDown() override {
     key_tray_dir = saved_tray;
     ward::test::reset_gnupg_choice();
-    ward::set_clock(nullptr);
   }
   std::string secret_file(const std::string& fpr, const std::string& pass, const std::string& name) {
     home.export_secret(fpr, pass, dir.file(name));
@@ -185,6 +182,7 @@ class KeyDialogs : public testing::Test {
   ward::test::scripted_responder says;
   ward::test::scripted_asker asks;
   wxString saved_tray;
+  ward::clock_scope clock_in_force{&clock};
 };
 
 TEST_F(KeyDialogs, KeylessDialogsCloseThemselvesWithinASecond) {

@@ -106,7 +106,11 @@ void fixed_width_against_gmp(std::mt19937_64& rng) {
       words64::mont_sqr_n<N>(r.data(), a.data(), m.data(), M.minv);
       ASSERT_EQ(r, want_sqr) << "unrolled sqr, " << N << " words";
     }
-    std::vector<u64> q(N), t(N);
+    std::vector<u64> q(N), t(N), wide_t(2 * N + 2);
+    M.mul(r.data(), a.data(), b.data(), wide_t.data());
+    ASSERT_EQ(r, want_mul) << "any-width mul, " << N << " words";
+    M.sqr(r.data(), a.data(), wide_t.data());
+    ASSERT_EQ(r, want_sqr) << "any-width sqr, " << N << " words";
     r2 = a;  // loops, output on the input
     words64::mont_mul_any(r2.data(), r2.data(), b.data(), m.data(), M.minv, N, q.data(), t.data());
     ASSERT_EQ(r2, want_mul) << "loop mul, " << N << " words";
@@ -137,7 +141,7 @@ TEST(Words64, MontgomeryKernelsOfEveryWidthMatchGmp) {
 
 TEST(Words64, ProductsMatchGmp) {
   std::mt19937_64 rng(9);
-  for (size_t n = 1; n <= 11; ++n) {
+  for (size_t n = 1; n <= 40; ++n) {  // unrolled columns to 16, Karatsuba above
     for (int round = 0; round < 50; ++round) {
       std::vector<u64> a(n), b(n), r(2 * n), want(2 * n);
       for (size_t i = 0; i < n; ++i) {

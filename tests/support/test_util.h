@@ -22,6 +22,8 @@ class temp_dir {
 };
 
 std::vector<unsigned char> read_bytes(const std::string& path);
+// n bytes of a fixed pseudo-random sequence chosen by seed.
+std::vector<unsigned char> pattern(std::size_t n, unsigned seed);
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);

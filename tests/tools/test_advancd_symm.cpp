@@ -49,14 +49,8 @@ class Dialog : public testing::Test {
     ::def_cip_index = -1;
     ::cipher_work_path.clear();
     ::cryptpath = dir.wx();
-    seed = 99;
-    ward::set_random_source([this] {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<unsigned char>(seed >> 24);
-    });
   }
   void TearDown() override {
-    ward::set_random_source(nullptr);
     ::cipher_work_path.clear();
     EXPECT_EQ(shown_windows(), 0) << "a window stayed open";
   }
@@ -69,9 +63,13 @@ class Dialog : public testing::Test {
     choice(&d)->SetSelection(pos);
   }
 
-  uint32_t seed = 0;
+  uint32_t seed = 99;
   temp_dir dir;
   scripted_responder ui;
+  ward::random_source_scope seeded_draws{[this] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<unsigned char>(seed >> 24);
+  }};
 };
 
 TEST_F(Dialog, CellsAndFirstState) {

@@ -27,6 +27,7 @@ namespace {
 using bytes = std::vector<unsigned char>;
 using ward::test::exists;
 using ward::test::list_dir;
+using ward::test::pattern;
 using ward::test::read_bytes;
 using ward::test::read_text;
 using ward::test::write_bytes;
@@ -40,15 +41,6 @@ const char* const kRejected =
     "Wrong password or violation of ciphertext integrity!\ndeciphering rejected!";
 const char* const kSalt = "9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180";
 
-bytes pattern(std::size_t n, unsigned seed) {
-  bytes v(n);
-  uint32_t x = seed * 2654435761u + 7;
-  for (auto& b : v) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<unsigned char>(x >> 16);
-  }
-  return v;
-}
 
 std::string header_of(const std::string& file) {
   const std::string s = read_text(file);
@@ -57,13 +49,12 @@ std::string header_of(const std::string& file) {
 
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_pool {
-  explicit scripted_pool(uint32_t seed) {
-    ward::set_random_source([x = seed]() mutable {
-      x = x * 1664525u + 1013904223u;
-      return static_cast<unsigned char>(x >> 24);
-    });
-  }
-  ~scripted_pool() { ward::set_random_source(nullptr); }
+  explicit scripted_pool(uint32_t seed)
+      : in_force([x = seed]() mutable {
+          x = x * 1664525u + 1013904223u;
+          return static_cast<unsigned char>(x >> 24);
+        }) {}
+  ward::random_source_scope in_force;
 };
 
 class PasswordCipher : public testing::Test {
@@ -73,8 +64,6 @@ class PasswordCipher : public testing::Test {
     plain = dir.file("notes.txt");
     cipher = plain + "_ciph";
   }
-  void TearDown() override { ward::set_write_fault(-1); }
-
   ciph_inputs inputs(const std::string& file, int pos, bool camouflage,
                      const wxString& password = wxT("correct horse")) const {
     ciph_inputs in;
@@ -113,6 +102,7 @@ class PasswordCipher : public testing::Test {
   ward::test::scripted_responder ui;
   ell_domain domain;
   std::string plain, cipher;
+  ward::write_fault_scope no_write_fault{-1};
 };
 
 // ---------------------------------------------------------------------------
@@ -405,26 +395,26 @@ TEST_F(PasswordCipher, GoldenHeaderAndLayout) {
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: aes \n"
        "stretch: 3 stretchdom_253 \n"
-       "MAC: sha2  8ef312bcec0325e9d8bd826990a65a18df8de89c05143fd6b596dbee770d1146 \n"
+       "MAC: sha2  788a256a0bd7acb573539bd399f4d77194e255524c22127d7ee9ad57ff728402 \n"
        "nonce: 219a5c704f31b1ce1d6ee7504446b71dfda792982c057da063f3b5487db713b1e4235dc7cc23db25efc3"
        "fd4f96abdc05 \n"},
       {14, true, 2024, 3,
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: A_erm_8x \n"
        "stretch: 3 stretchdom_253 \n"
-       "MAC: Vorta_b  71a7d85a900412b1e365111bd09723d2e1e4221a785f2866300a0885621ced6a8a15db7821bf6e"
-       "0cfd644d4a6a32bbb2 \n"
+       "MAC: Vorta_b  08f87d6d0a783b03748e6bb0fc63a777cd85b2d2f467f0a614bc6596f30c5c41329a1fedffed37"
+       "6644353438804b3392 \n"
        "nonce: 0d6256c1f23c9aad19ea716066d5bdf31e9176dd42a5b145621aecc58c7bfd7264302d219a5c704f31b1"
        "ce1d6ee75044 \n"
        "plsc: 6fca8a67fa34504a3d6cf74412ebc4746ac2e3a4f5e53cf2bac1d1bccd7e5da2 \n"},
       // A MAC whose top byte is zero prints two digits shorter.
-      {0, false, 295, 0,
+      {0, false, 228, 0,
        "salt: 9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180 \n"
        "algo: aes \n"
        "stretch: 0 stretchdom_253 \n"
-       "MAC: sha2  db393fb839268fab39874d7596fcc35cd8c3c03de6e4ee8baf6c54c93f4708 \n"
-       "nonce: 4e35e63e00ac8650c904a94cd637438cc8af3d5ce6c899a5661e93653e77cbe3035cabc9c1a58794e77f"
-       "32fd96ce0959 \n"},
+       "MAC: sha2  2f040b72d7492ba8aabb581d227f07e9afbfd6c3e109d3db2b58307f923c98 \n"
+       "nonce: 989bf6c7b62eeb3cf8d296e80397a2016351e11981a1ffc79836dd17d476c7a0c810e656df3fae7e859e"
+       "19561beef553 \n"},
   };
   const std::size_t n = 777;
   for (const golden& g : cases) {
@@ -547,10 +537,7 @@ class WorkingFiles : public PasswordCipher {
     write_text(cipher, "a user's own notes.txt_ciph\n");
     before = snapshot();
   }
-  void TearDown() override {
-    ward::set_write_fault(-1);
-    ASSERT_EQ(::chdir(cwd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_EQ(::chdir(cwd.c_str()), 0); }
   std::vector<std::pair<std::string, bytes>> snapshot() const {
     std::vector<std::pair<std::string, bytes>> v;
     for (const std::string& n : list_dir(dir.path())) v.push_back({n, read_bytes(dir.file(n))});
@@ -575,9 +562,10 @@ TEST_F(WorkingFiles, FailedRunsChangeNothing) {
     SCOPED_TRACE(budget);
     ui.clear();
     scripted_pool pool(8);
-    ward::set_write_fault(budget);
-    EXPECT_NE(encipher(0, true), ciph_outcome::written);
-    ward::set_write_fault(-1);
+    {
+      ward::write_fault_scope fault(budget);
+      EXPECT_NE(encipher(0, true), ciph_outcome::written);
+    }
     EXPECT_TRUE(ui.saw(budget == 100 ? wxT("enciphering FAILED!")
                                      : wxT("Error!\nFailed to create ciph-file from components")));
     EXPECT_EQ(snapshot(), before);
@@ -600,10 +588,11 @@ TEST_F(WorkingFiles, AFinishedRunReplacesOnlyTheTarget) {
   const auto mid = snapshot();
   EXPECT_EQ(decipher(cipher, wxT("wrong")), ciph_outcome::stopped);
   EXPECT_EQ(snapshot(), mid);
-  ward::set_write_fault(50);
-  ui.clear();
-  EXPECT_EQ(decipher(cipher), ciph_outcome::failed);
-  ward::set_write_fault(-1);
+  {
+    ward::write_fault_scope fault(50);
+    ui.clear();
+    EXPECT_EQ(decipher(cipher), ciph_outcome::failed);
+  }
   EXPECT_TRUE(ui.saw(wxT("deciphering FAILED!")));
   EXPECT_EQ(snapshot(), mid);
   EXPECT_EQ(decipher(cipher), ciph_outcome::written);

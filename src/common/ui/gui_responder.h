@@ -20,21 +20,7 @@ class gui_responder : public responder {
   gui_responder();
   ~gui_responder() override;
 
-  int message(const wxString& text, int seconds) override;
-  int info(const wxString& text) override;
-  int message_box(const wxString& text, const wxString& caption, long style) override;
-  int ask(const wxString& question) override;
-  int input(const wxString& prompt, wxString& answer, bool masked) override;
-  wxString choose_file(const wxString& message, const wxString& default_dir,
-                       const wxString& default_file, const wxString& wildcard,
-                       long style) override;
-  bool choose_files(const wxString& message, const wxString& default_dir,
-                    const wxString& wildcard, wxArrayString& paths) override;
-  wxString choose_dir(const wxString& message, const wxString& default_path,
-                      long style) override;
-  std::unique_ptr<progress_notice> progress(const wxString& title, const wxString& message,
-                                            int maximum, long style) override;
-  std::unique_ptr<busy_notice> busy(const wxString& text) override;
+  WARD_RESPONDER_OVERRIDES
 
   // Reports queued by workers and not yet shown.
   size_t queued() const;

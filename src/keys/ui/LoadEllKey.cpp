@@ -6,19 +6,13 @@
 #include "keys/ui/key_select_layout.h"
 #include "session/session_state.h"
 
-const long LoadEllKey::ID_BUTTON1 = wxNewId();
-const long LoadEllKey::ID_STATICTEXT1 = wxNewId();
-const long LoadEllKey::ID_STATICTEXT2 = wxNewId();
-const long LoadEllKey::ID_BUTTON2 = wxNewId();
-const long LoadEllKey::ID_LISTBOX1 = wxNewId();
-
 namespace {
 constexpr int kTimeoutMs = 31000;
 }
 
 LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* key, wxWindowID id, const wxPoint& pos,
                        const wxSize& size)
-    : Timer1([this] { OnTimer(); }), target_key(key) {
+    : selection_dialog([this] { OnTimer(); }), target_key(key) {
   Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, wxT("id"));
   static const ward::keys::selection_look look{
       wxColour(7, 96, 12),     wxColour(216, 245, 219),
@@ -28,29 +22,14 @@ LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* key, wxWindowID id, const w
       wxColour(),              wxT("30 seconds to select."),
       wxT("Load"),             11,
       wxColour(189, 241, 199), wxColour(7, 112, 15)};
-  const ward::keys::selection_controls c = ward::keys::build_selection_dialog(
-      this, look, {ID_BUTTON1, ID_STATICTEXT1, ID_STATICTEXT2, ID_BUTTON2, ID_LISTBOX1});
-  Button1 = c.cancel;
-  StaticText1 = c.heading;
-  StaticText2 = c.notice;
-  Button2 = c.load;
-  ListBox1 = c.list;
-
-  if (!check_activity()) {
-    refused_ = true;
-    return;
-  }
+  if (!build(look)) return;
   Bind(wxEVT_BUTTON, &LoadEllKey::OnCancel, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &LoadEllKey::OnLoad, this, ID_BUTTON2);
   Bind(wxEVT_LISTBOX_DCLICK, &LoadEllKey::OnLoad, this, ID_LISTBOX1);
   Timer1.start(kTimeoutMs, false);
 
-  wxArrayString lines;
-  ward::keys::list_key_names(ward::keys::pub_name_store(), 1000, lines, key_ids);
-  ListBox1->Set(lines);
+  list_names(ward::keys::pub_name_store(), 1000);
 }
-
-LoadEllKey::~LoadEllKey() { Timer1.stop(); }
 
 int LoadEllKey::ShowModal() {
   if (refused_) return wxID_CANCEL;

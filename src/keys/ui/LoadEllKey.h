@@ -5,30 +5,17 @@
 // cancel code); it closes itself 31 s after opening.
 #pragma once
 
-#include <wx/arrstr.h>
-#include <wx/button.h>
-#include <wx/dialog.h>
-#include <wx/listbox.h>
-#include <wx/stattext.h>
-
-#include "common/clock.h"
+#include "keys/ui/key_select_layout.h"
 
 class ell_pubkey;
 
-class LoadEllKey : public wxDialog {
+class LoadEllKey : public ward::keys::selection_dialog {
  public:
   LoadEllKey(wxWindow* parent, ell_pubkey* key, wxWindowID id = wxID_ANY,
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
-  ~LoadEllKey() override;
 
   // wxID_CANCEL at once when the inactivity guard refused the opening.
   int ShowModal() override;
-
-  static const long ID_BUTTON1;
-  static const long ID_STATICTEXT1;
-  static const long ID_STATICTEXT2;
-  static const long ID_BUTTON2;
-  static const long ID_LISTBOX1;
 
  private:
   void OnCancel(wxCommandEvent& event);
@@ -37,15 +24,5 @@ class LoadEllKey : public wxDialog {
   void Load();
   void Finish();
 
-  wxButton* Button1;
-  wxStaticText* StaticText1;
-  wxStaticText* StaticText2;
-  wxButton* Button2;
-  wxListBox* ListBox1;
-  wxArrayString key_ids;
-  ward::timer Timer1;
   ell_pubkey* target_key;
-  bool refused_ = false;
-  bool busy_ = false;
-  bool timed_out_ = false;
 };

@@ -5,18 +5,12 @@
 #include "keys/ui/key_select_layout.h"
 #include "session/session_state.h"
 
-const long ellky_load1::ID_BUTTON1 = wxNewId();
-const long ellky_load1::ID_STATICTEXT1 = wxNewId();
-const long ellky_load1::ID_STATICTEXT2 = wxNewId();
-const long ellky_load1::ID_BUTTON2 = wxNewId();
-const long ellky_load1::ID_LISTBOX1 = wxNewId();
-
 namespace {
 constexpr int kTimeoutMs = 30000;
 }
 
 ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : Timer1([this] { OnTimer(); }), end_code(0) {
+    : selection_dialog([this] { OnTimer(); }), end_code(0) {
   // No caption, system menu or close box.
   Create(parent, id, wxEmptyString, pos, size, wxBORDER_DEFAULT, wxT("id"));
   static const ward::keys::selection_look look{
@@ -27,30 +21,15 @@ ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
       wxColour(242, 162, 162), wxT("closing in 30 seconds"),
       wxT("Load Selected\n Private Key"), 8,
       wxColour(248, 210, 210), wxColour(161, 3, 3)};
-  const ward::keys::selection_controls c = ward::keys::build_selection_dialog(
-      this, look, {ID_BUTTON1, ID_STATICTEXT1, ID_STATICTEXT2, ID_BUTTON2, ID_LISTBOX1});
-  Button1 = c.cancel;
-  StaticText1 = c.heading;
-  StaticText2 = c.notice;
-  Button2 = c.load;
-  ListBox1 = c.list;
-
-  if (!check_activity()) {
-    refused_ = true;
-    return;
-  }
+  if (!build(look)) return;
   Bind(wxEVT_BUTTON, &ellky_load1::OnCancel, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &ellky_load1::OnLoadSelected, this, ID_BUTTON2);
   Bind(wxEVT_LISTBOX_DCLICK, &ellky_load1::OnLoadSelected, this, ID_LISTBOX1);
   Timer1.start(kTimeoutMs, false);
 
-  wxArrayString lines;
-  ward::keys::list_key_names(ward::keys::priv_name_store(), 500, lines, key_ids);
-  ListBox1->Set(lines);
+  list_names(ward::keys::priv_name_store(), 500);
   end_code = 0;
 }
-
-ellky_load1::~ellky_load1() { Timer1.stop(); }
 
 int ellky_load1::ShowModal() {
   if (refused_) return end_code;

@@ -3,28 +3,15 @@
 // installed, 0 after Exit/Cancel or the timeout 30 s after opening.
 #pragma once
 
-#include <wx/arrstr.h>
-#include <wx/button.h>
-#include <wx/dialog.h>
-#include <wx/listbox.h>
-#include <wx/stattext.h>
+#include "keys/ui/key_select_layout.h"
 
-#include "common/clock.h"
-
-class ellky_load1 : public wxDialog {
+class ellky_load1 : public ward::keys::selection_dialog {
  public:
   ellky_load1(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize);
-  ~ellky_load1() override;
 
   // end_code at once when the inactivity guard refused the opening.
   int ShowModal() override;
-
-  static const long ID_BUTTON1;
-  static const long ID_STATICTEXT1;
-  static const long ID_STATICTEXT2;
-  static const long ID_BUTTON2;
-  static const long ID_LISTBOX1;
 
  private:
   void OnCancel(wxCommandEvent& event);
@@ -34,15 +21,5 @@ class ellky_load1 : public wxDialog {
   // Ends the modal run with end_code (after the timeout message when due).
   void Finish(int code);
 
-  wxButton* Button1;
-  wxStaticText* StaticText1;
-  wxStaticText* StaticText2;
-  wxButton* Button2;
-  wxListBox* ListBox1;
-  wxArrayString key_ids;
-  ward::timer Timer1;
   int end_code;
-  bool refused_ = false;  // the inactivity guard refused the opening
-  bool busy_ = false;     // a load is running
-  bool timed_out_ = false;
 };

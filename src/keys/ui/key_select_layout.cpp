@@ -1,9 +1,13 @@
 #include "keys/ui/key_select_layout.h"
 
+#include <utility>
+
 #include <wx/sizer.h>
 
 #include "common/messages.h"
 #include "common/ui/thrower.h"
+#include "keys/key_select.h"
+#include "session/session_state.h"
 
 namespace ward::keys {
 
@@ -46,6 +50,34 @@ selection_controls build_selection_dialog(wxDialog* d, const selection_look& loo
   grid->Fit(d);
   grid->SetSizeHints(d);
   return c;
+}
+
+const long selection_dialog::ID_BUTTON1 = wxNewId();
+const long selection_dialog::ID_STATICTEXT1 = wxNewId();
+const long selection_dialog::ID_STATICTEXT2 = wxNewId();
+const long selection_dialog::ID_BUTTON2 = wxNewId();
+const long selection_dialog::ID_LISTBOX1 = wxNewId();
+
+selection_dialog::selection_dialog(std::function<void()> on_timer) : Timer1(std::move(on_timer)) {}
+
+selection_dialog::~selection_dialog() { Timer1.stop(); }
+
+bool selection_dialog::build(const selection_look& look) {
+  const selection_controls c = build_selection_dialog(
+      this, look, {ID_BUTTON1, ID_STATICTEXT1, ID_STATICTEXT2, ID_BUTTON2, ID_LISTBOX1});
+  Button1 = c.cancel;
+  StaticText1 = c.heading;
+  StaticText2 = c.notice;
+  Button2 = c.load;
+  ListBox1 = c.list;
+  refused_ = !check_activity();
+  return !refused_;
+}
+
+void selection_dialog::list_names(const store_file& names, std::size_t width) {
+  wxArrayString lines;
+  list_key_names(names, width, lines, key_ids);
+  ListBox1->Set(lines);
 }
 
 }  // namespace ward::keys

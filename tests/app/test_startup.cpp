@@ -307,7 +307,10 @@ TEST_F(Folders, SecretsFolderOpenToGroupOrOthersIsRefused) {
     secrets_dir = wxT("x_secrets");
     local_secrets = 1;
     said.clear();
-    mkdirs(h.file(r.place), r.mode);
+    // The parents private, the folder itself at the row's mode.
+    const std::string place = h.file(r.place);
+    mkdirs(place.substr(0, place.rfind('/')));
+    mkdirs(place, r.mode);
     const wxString dir = h.wx() + wxT("/") + wxString::FromUTF8(r.place);
     EXPECT_EQ(ward::shell::find_secrets_dir(), r.used);
     if (r.used) {

@@ -284,7 +284,7 @@ int unlock_stored_file_legacy(long long offset, const wxString& cipher_path, wxS
     info_box(tr("Alert! Unknown Algorithm, \nCannot unlock!"));
     return 0;
   }
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cipher_status st = cipher_status::ok;
   const int r = restore_stored_file(offset, cipher_path, restored, k.data(), k.size(), algo,
                                     lk::lock_params(algo, progress), rules, &st);

@@ -96,6 +96,7 @@ bool blank_missing_stores() {
   // Every missing pair in one change, locked under the key in force.
   store_change change;
   std::vector<const char*> done;
+  const char* first_error = nullptr;  // of the first pair blanked
   for (const auto& p : pairs) {
     if (present(p.name) && present(p.key)) continue;
     if (!change.add(open_store(p.name), "  ", secret_file_key())) {
@@ -107,9 +108,10 @@ bool blank_missing_stores() {
       return false;
     }
     done.push_back(p.done);
+    if (!first_error) first_error = p.name_error;
   }
   if (!change.commit()) {
-    info_box(tr(pairs[0].name_error));
+    info_box(tr(first_error));
     return false;
   }
   for (const char* d : done) info_box(tr(d));

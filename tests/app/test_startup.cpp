@@ -1,6 +1,8 @@
 // The folder search and the order of the start-up steps, without windows.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,6 +238,17 @@ TEST_F(Startup, FailedFolderStepRunsNothingLater) {
   EXPECT_EQ(global_pool.not_loaded, 1);
 }
 
+// Before: core dumps stayed on, so a crash could write the keys to disk.
+TEST_F(Startup, CoreDumpsAreOffBeforeTheFirstStep) {
+  said.answer_ask(0);
+  EXPECT_FALSE(ward::shell::run_startup(recording()));
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  struct rlimit core;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, 0u);
+}
+
 TEST_F(Startup, PoolGivenUpRunsNoLogin) {
   prepare(false, true);
   for (int i = 0; i < 4; ++i) said.answer_file(wxString());
@@ -294,7 +307,10 @@ TEST_F(Folders, SecretsFolderOpenToGroupOrOthersIsRefused) {
     secrets_dir = wxT("x_secrets");
     local_secrets = 1;
     said.clear();
-    mkdirs(h.file(r.place), r.mode);
+    // The parents private, the folder itself at the row's mode.
+    const std::string place = h.file(r.place);
+    mkdirs(place.substr(0, place.rfind('/')));
+    mkdirs(place, r.mode);
     const wxString dir = h.wx() + wxT("/") + wxString::FromUTF8(r.place);
     EXPECT_EQ(ward::shell::find_secrets_dir(), r.used);
     if (r.used) {

@@ -12,6 +12,10 @@ namespace ward::ellcipher {
 // agree, else the list's; false (out unchanged) when neither has it.
 bool session_domain(const wxString& name, ell_domain& out);
 
+// An empty or folder cipher file name, or one naming the plain file itself:
+// true after the message.
+bool cipher_name_refused(const wxString& plain_path, const wxString& cipher_path);
+
 // A working file: a private file reserved in dir under prefix + a unique
 // ending (ward::make_temp_file) before anything writes it, removed when it
 // goes.  path() is empty when it could not be made (after the message).

@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/splice.h"
 #include "ellcipher/ellcipher_ops_internal.h"
 #include "elliptic/maintainer.h"
 #include "session/process_state.h"
@@ -74,6 +75,25 @@ wxString propose_cipher_name(const wxString& plain_path) {
          wxString::FromAscii(digits.c_str());
 }
 
+wxString nada_help_text(bool blank_line_after) {
+  const char* const parts[] = {
+      " \nNADA stands for No Access Data Available\n",
+      "A NADA Cap conceals all formatting info \nand renders the cipher \nindistinguishable from "
+      "noise in toto.\n\n",
+      "The adversary cannot extract ANY information.\n",
+      "In fact he doesn't even know \nif it is a cipher at all. NADA!!\n",
+      "If you leave \"intrinsic\" as NADA key, the \nNADA-cap key is calculated from public key "
+      "info.\n",
+      "On \"intrinsic\" the recipient must guess, \nwhat key the file was enciphered for.\n",
+      blank_line_after
+          ? "If using other NADA keywords, you need \nto transmit the NADA key via alternate means.\n\n"
+          : "If using other NADA keywords, you need \nto transmit the NADA key via alternate means.\n",
+  };
+  wxString text;
+  for (const char* p : parts) text += tr(p);
+  return text;
+}
+
 void ensure_current_pubkey() {
   if (!is_trivial_pubkey(current_pubkey)) return;
   if (!current_pubkey.load_by_id(default_pubkey_name)) {
@@ -112,7 +132,25 @@ void take_store_key(const ell_pubkey& record) {
   default_pubkey_name = record.id;
 }
 
-encipher_result encipher_from_fields(const encipher_fields& f, const cap_question& ask_cap) {
+bool cipher_name_refused(const wxString& plain_path, const wxString& cipher_path) {
+  if (cipher_path.empty() || dir_exists(cipher_path)) {
+    show_message(tr("No cipher file name given!\nDo Nothing."), 3);
+    return true;
+  }
+  // Enciphering a file over itself would lose it.
+  if (same_file(plain_path, cipher_path)) {
+    show_message(tr("The cipher file name names the file to encipher!\nDo Nothing."), 3);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Both encipher routes from the fields: the checks in the dialog's order
+// (plain file, base cipher, cipher file name, recipient domain, point).
+encipher_result encipher_along(const encipher_fields& f, const cap_question& ask_cap,
+                               const route_params& route) {
   if (!file_exists(f.plain_path)) {
     show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
     return encipher_result::refused;
@@ -122,15 +160,7 @@ encipher_result encipher_from_fields(const encipher_fields& f, const cap_questio
     info_box(tr("No algorithm specified! \nAborting."));
     return encipher_result::refused;
   }
-  if (f.cipher_path.empty() || dir_exists(f.cipher_path)) {
-    show_message(tr("No cipher file name given!\nDo Nothing."), 3);
-    return encipher_result::refused;
-  }
-  // Enciphering a file over itself would lose it.
-  if (same_file(f.plain_path, f.cipher_path)) {
-    show_message(tr("The cipher file name names the file to encipher!\nDo Nothing."), 3);
-    return encipher_result::refused;
-  }
+  if (cipher_name_refused(f.plain_path, f.cipher_path)) return encipher_result::refused;
   cipher_request r;
   if (!session_domain(f.domain_name, r.domain)) {
     info_box(tr("Adressee's Key Domain is not known 8-O\n->Must import proper Domain first!"));
@@ -141,12 +171,13 @@ encipher_result encipher_from_fields(const encipher_fields& f, const cap_questio
   r.recipient = point_of(f.ax, f.ay);
   r.key_record.set(r.recipient, r.domain, f.key_id, wxString());
   r.identifier = identifier;
-  r.cap = f.cap;
-  r.ask_cap = [&ask_cap](wxString& word, bool& legacy) {
-    return ask_cap(word, legacy) == 1 ? 1 : 0;
-  };
+  r.cap = f.cap && ask_cap;
+  if (ask_cap)
+    r.ask_cap = [&ask_cap](wxString& word, bool& legacy) {
+      return ask_cap(word, legacy) == 1 ? 1 : 0;
+    };
   r.progress = 1;
-  switch (write_cipher_file(r, route_params::encipher())) {
+  switch (write_cipher_file(r, route)) {
     case write_status::written:
       show_message(tr("enciphered"), 2);
       return encipher_result::enciphered;
@@ -159,6 +190,26 @@ encipher_result encipher_from_fields(const encipher_fields& f, const cap_questio
   }
   show_message(tr("encipherin failed"), 2);
   return encipher_result::failed;
+}
+
+}  // namespace
+
+encipher_result encipher_from_fields(const encipher_fields& f, const cap_question& ask_cap) {
+  return encipher_along(f, ask_cap, route_params::encipher());
+}
+
+encipher_result encipher_legacy_from_fields(const encipher_fields& f) {
+  return encipher_along(f, cap_question(), route_params::separate_file());
+}
+
+bool splice_test(const wxString& path) {
+  // File names and marker are format words: never translated.
+  if (split_file_at_marker(path, wxT("teil1.txt"), wxT("teil2.txt"), wxT("FIN::"))) {
+    info_box(tr("splicing successful!"));
+    return true;
+  }
+  info_box(tr("no splicing :-(  "));
+  return false;
 }
 
 }  // namespace ward::ellcipher

@@ -29,6 +29,10 @@ int preselected_cipher(int32_t def_cip_index);
 // (t the most significant byte).
 wxString propose_cipher_name(const wxString& plain_path);
 
+// The NADA explanation of the two encipher dialogs ("What is a NADA Cap?"),
+// each piece translated; the encipher dialog's ends with a blank line.
+wxString nada_help_text(bool blank_line_after);
+
 // ---- the recipient key --------------------------------------------------------
 
 // When the session's public key is the empty record, loads the default one
@@ -73,5 +77,14 @@ enum class encipher_result {
 // encipher route; the cap question asks for the cap word.  The message of
 // the outcome is shown.
 encipher_result encipher_from_fields(const encipher_fields& f, const cap_question& ask_cap);
+
+// The separate-file pipeline on the same fields and checks: inner stream,
+// body and header made as working files of their own and joined; no cap.
+encipher_result encipher_legacy_from_fields(const encipher_fields& f);
+
+// Splits the file at the first "FIN::" into "teil1.txt" and "teil2.txt"
+// beside it; "splicing successful!" (also without the marker, the whole
+// file then in "teil1.txt") or "no splicing :-(  ".
+bool splice_test(const wxString& path);
 
 }  // namespace ward::ellcipher

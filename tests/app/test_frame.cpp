@@ -269,7 +269,7 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
        "century ;-)",
        true},
       {"ellip_Sign", "", false}, {"ellip_Verify", "", false}, {"ellip_encrypt", "", true},
-      {"ellip_decrypt", "", true}, {"sign+encrypt", "", false}, {"Make&Timestamp", "", false},
+      {"ellip_decrypt", "", true}, {"sign+encrypt", "", true}, {"Make&Timestamp", "", false},
       {"Check&Timestamp", "", false},
       {"Create Privkey", "mostly used for creating new ECC-Keys ", false},
       {"Edit Pubkey List", "", false}, {"Edit Privkey List", "", false},

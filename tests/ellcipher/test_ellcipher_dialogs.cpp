@@ -1,7 +1,7 @@
-// The encipher and decipher dialogs under a display: their controls, a
-// screen grab of each, a capped round trip from one dialog to the other,
-// drops, and a refused inactivity check that closes them with nothing
-// written.
+// The encipher, decipher and sign-and-encipher dialogs under a display:
+// their controls, a screen grab of each, a capped round trip from one dialog
+// to the other, drops, a refused inactivity check that closes them with
+// nothing written, and the sign-and-encipher dialog's idle timer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +14,9 @@
 #include "ellcipher/ui/Cap_Questn.h"
 #include "ellcipher/ui/deciph_dialog.h"
 #include "ellcipher/ui/elliptic_encipher.h"
+#include "ellcipher/ui/enciph_n_authent.h"
+#include "elliptic/maintainer.h"
+#include "keys/ui/LoadEllKey.h"
 #include "ellcipher_ops_fixture.h"
 #include "support/gui_driver.h"
 
@@ -220,6 +223,124 @@ TEST_F(Dialogs, ARefusedInactivityCheckClosesThemWithNothingWritten) {
   // Refused at the opening: the dialog does not show.
   deciph_dialog refused(nullptr);
   EXPECT_EQ(refused.ShowModal(), wxID_CANCEL);
+}
+
+// ---- sign and encipher ------------------------------------------------------
+
+TEST_F(Dialogs, SignEncipherDialogControlsAndScreenGrab) {
+  def_hash_index = -1;
+  enciph_n_authent d(nullptr);
+  EXPECT_EQ(d.GetName(), wxT("id"));
+  EXPECT_EQ(d.GetTitle(), wxString());
+  EXPECT_EQ(d.GetBackgroundColour(), wxColour(235, 236, 252));
+  for (const char* f : {"ID_TEXTCTRL1", "ID_TEXTCTRL4"})
+    EXPECT_EQ(part<wxTextCtrl>(&d, f)->GetValue(), wxT("-")) << f;
+  EXPECT_EQ(part<wxTextCtrl>(&d, "ID_TEXTCTRL3")->GetValue(), wxT("bob-1, Bob the Builder"));
+  EXPECT_EQ(part<wxTextCtrl>(&d, "ID_TEXTCTRL2")->GetValue(), wxT("bob-1, Bob the Builder"));
+  wxChoice* hash = part<wxChoice>(&d, "ID_CHOICE2");
+  wxChoice* cipher = part<wxChoice>(&d, "ID_CHOICE1");
+  ASSERT_NE(hash, nullptr);
+  ASSERT_NE(cipher, nullptr);
+  EXPECT_EQ(hash->GetCount(), 7u);
+  EXPECT_EQ(cipher->GetCount(), 11u);
+  EXPECT_EQ(hash->GetStringSelection(), wxT("skein(128 byte)"));
+  EXPECT_EQ(cipher->GetStringSelection(), wxT("Vorta_l   (1kbyte 2_pth, CBC)"));  // setting 6
+  wxButton* go = part<wxButton>(&d, "ID_BUTTON5");
+  EXPECT_EQ(go->GetLabel(), wxT("Do Sign && Enciph"));
+  EXPECT_EQ(go->GetBackgroundColour(), wxColour(36, 194, 240));
+  EXPECT_EQ(go->GetFont().GetPointSize(), 11);
+  EXPECT_FALSE(part<wxCheckBox>(&d, "ID_NADACHECKBOX")->GetValue());
+  EXPECT_FALSE(part<wxCheckBox>(&d, "ID_CHECKBOX2")->GetValue());
+  EXPECT_FALSE(d.is_busy());
+  wxImage shot;
+  bool drawn = false;
+  run_modal(d, {[&] {
+                  if (!d.IsShownOnScreen()) return false;
+                  shot = grab_when_drawn(d, "ID_TEXTCTRL2", wxColour(171, 251, 198), drawn);
+                  return drawn || !shot.IsOk();
+                },
+                [&] { click(&d, wxT("ID_BUTTON1")); }});
+  ASSERT_TRUE(shot.IsOk());
+  if (const char* out = std::getenv("WARD_SCREENSHOT_SIGN_ENCIPHER"))
+    shot.SaveFile(out, wxBITMAP_TYPE_PNG);
+  EXPECT_TRUE(drawn);
+}
+
+// A dropped document, the proposed name moved to another folder, then one
+// run: the cipher file deciphers to the signature and the document.
+TEST_F(Dialogs, SignEncipherFromTheDialog) {
+  write_text(work.file("note.txt"), "the key is under the mat");
+  ward::test::temp_dir out;
+  current_pubkey = public_of(carol);
+  enciph_n_authent d(nullptr);
+  EXPECT_EQ(part<wxTextCtrl>(&d, "ID_TEXTCTRL2")->GetValue(), wxT("carol@home, Carol"));
+  wxArrayString dropped;
+  dropped.Add(work.wxfile("note.txt"));
+  d.OnDropFile(dropped);
+  EXPECT_EQ(part<wxTextCtrl>(&d, "ID_TEXTCTRL1")->GetValue(), work.wxfile("note.txt"));
+  const wxString proposed = part<wxTextCtrl>(&d, "ID_TEXTCTRL4")->GetValue();
+  ASSERT_TRUE(proposed.StartsWith(work.wx() + wxT("/")));
+  const wxString digits = proposed.Mid(work.wx().length() + 1);
+  EXPECT_GE(digits.length(), 12u);
+  EXPECT_LE(digits.length(), 19u);
+  ui.answer_dir(wxString());
+  click(&d, wxT("ID_BUTTON7"));
+  EXPECT_TRUE(ui.saw(wxT("aborted")));
+  EXPECT_EQ(part<wxTextCtrl>(&d, "ID_TEXTCTRL4")->GetValue(), proposed);
+  ui.answer_dir(out.wx());
+  click(&d, wxT("ID_BUTTON7"));
+  EXPECT_EQ(part<wxTextCtrl>(&d, "ID_TEXTCTRL4")->GetValue(), out.wx() + wxT("/") + digits);
+  click(&d, wxT("ID_BUTTON5"));
+  EXPECT_TRUE(ui.saw(wxT("concatenated signature and file successfully enciphered!")));
+  EXPECT_FALSE(d.is_busy());
+  EXPECT_EQ(default_pubkey_name, wxT("carol@home"));
+  EXPECT_EQ(files(), (names{"note.txt"}));
+  ASSERT_EQ(ward::test::list_dir(out.path()), (names{utf8(digits)}));
+  current_privkey = carol;
+  scripted_session s;
+  s.field = out.wxfile(utf8(digits));
+  s.OnDoDecipher();
+  EXPECT_EQ(read_text(out.file("note.txt")), "the key is under the mat");
+  EXPECT_TRUE(ward::file_exists(out.wxfile("note.txt.ecsg")));
+}
+
+// The 41st tick closes the dialog and disarms, unless a handler runs then:
+// the close waits for the first tick after it.
+TEST_F(Dialogs, SignEncipherIdleTimer) {
+  ward::manual_clock clock;
+  ward::clock_scope clock_in_force{&clock};
+  {
+    enciph_n_authent idle(nullptr);
+    EXPECT_EQ(run_modal(idle, {[&] { clock.advance(40 * 6); },
+                               [&] {
+                                 EXPECT_EQ(idle.ticks(), 40);
+                                 EXPECT_TRUE(idle.IsModal());
+                                 clock.advance(6);
+                               }}),
+              0);
+    EXPECT_EQ(idle.ticks(), 41);
+  }
+  EXPECT_TRUE(is_placeholder_privkey(current_privkey));  // disarmed
+  current_privkey = bob;
+  enciph_n_authent d(nullptr);
+  EXPECT_EQ(run_modal(d, {[&] { clock.advance(40 * 6); },
+                          [&] { click(&d, wxT("ID_BUTTON3")); },
+                          on<LoadEllKey>([&](LoadEllKey* select) {
+                            clock.advance(6);
+                            EXPECT_EQ(d.ticks(), 41);
+                            EXPECT_TRUE(d.is_busy());
+                            EXPECT_TRUE(d.IsModal());
+                            close_box(select);
+                          }),
+                          [&] {
+                            if (d.is_busy()) return false;  // the handler is ending
+                            EXPECT_TRUE(d.IsModal());
+                            clock.advance(6);
+                            return true;
+                          }}),
+            0);
+  EXPECT_EQ(d.ticks(), 42);
+  EXPECT_TRUE(is_placeholder_privkey(current_privkey));
 }
 
 }  // namespace

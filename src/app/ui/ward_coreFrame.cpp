@@ -16,6 +16,7 @@
 #include "common/responder.h"
 #include "ellcipher/ui/deciph_dialog.h"
 #include "ellcipher/ui/elliptic_encipher.h"
+#include "ellcipher/ui/enciph_n_authent.h"
 #include "gnupg/ui/gnupg_select.h"
 #include "gnupg/ui/gnupg_sign.h"
 #include "gnupg/ui/gpg_add_pub.h"
@@ -93,7 +94,7 @@ const menu_row kRows[F::item_count] = {
     {F::EllipVerify, "ellip_Verify", "", &F::OnEllipVerify, true},
     {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, true},
     {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, true},
-    {F::SignEncrypt, "sign+encrypt", "", &F::OnSignEncrypt, false},
+    {F::SignEncrypt, "sign+encrypt", "", &F::OnSignEncrypt, true},
     {F::MakeTimestamp, "Make&Timestamp", "", &F::OnMakeTimestamp, true},
     {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
     {F::CreatePrivkey, "Create Privkey", "mostly used for creating new ECC-Keys ",
@@ -358,7 +359,12 @@ void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) {
     return dlg.ShowModal();
   }, true);
 }
-void ward_coreFrame::OnSignEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnSignEncrypt(wxCommandEvent&) {
+  run_action(true, [this] {
+    enciph_n_authent dlg(this);
+    return dlg.ShowModal();
+  }, true);
+}
 void ward_coreFrame::OnMakeTimestamp(wxCommandEvent&) {
   run_action(true, [this] {
     timstamp dlg(this, -1);

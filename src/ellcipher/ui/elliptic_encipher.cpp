@@ -218,24 +218,19 @@ void elliptic_encipher::OnLoadKeyFromStore(wxCommandEvent&) {
 }
 
 void elliptic_encipher::OnNadaHelp(wxCommandEvent&) {
-  const char* const parts[] = {
-      " \nNADA stands for No Access Data Available\n",
-      "A NADA Cap conceals all formatting info \nand renders the cipher \nindistinguishable from "
-      "noise in toto.\n\n",
-      "The adversary cannot extract ANY information.\n",
-      "In fact he doesn't even know \nif it is a cipher at all. NADA!!\n",
-      "If you leave \"intrinsic\" as NADA key, the \nNADA-cap key is calculated from public key "
-      "info.\n",
-      "On \"intrinsic\" the recipient must guess, \nwhat key the file was enciphered for.\n",
-      "If using other NADA keywords, you need \nto transmit the NADA key via alternate means.\n\n",
-  };
-  wxString text;
-  for (const char* p : parts) text += tr(p);
-  show_message(text, 100);
+  show_message(ward::ellcipher::nada_help_text(true), 100);
 }
 
 void elliptic_encipher::OnEncipher(wxCommandEvent&) {
   if (!guard()) return;
+  const ward::ellcipher::encipher_fields f = shown_fields();
+  ward::ellcipher::encipher_from_fields(f, [this](wxString& word, bool& legacy) {
+    Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word, &legacy);
+    return question.ShowModal();
+  });
+}
+
+ward::ellcipher::encipher_fields elliptic_encipher::shown_fields() {
   ward::ellcipher::encipher_fields f;
   plain_path = TextCtrl1->GetValue();
   f.plain_path = plain_path;
@@ -246,8 +241,13 @@ void elliptic_encipher::OnEncipher(wxCommandEvent&) {
   f.ay = TextCtrl5->GetValue();
   f.cipher_path = TextCtrl6->GetValue();
   f.cap = NadaBox->GetValue();
-  ward::ellcipher::encipher_from_fields(f, [this](wxString& word, bool& legacy) {
-    Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word, &legacy);
-    return question.ShowModal();
-  });
+  return f;
 }
+
+void elliptic_encipher::encipher_legacy() {
+  if (!guard()) return;
+  const ward::ellcipher::encipher_fields f = shown_fields();
+  ward::ellcipher::encipher_legacy_from_fields(f);
+}
+
+void elliptic_encipher::splice_test() { ward::ellcipher::splice_test(TextCtrl1->GetValue()); }

@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "ellcipher/encipher_op.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/elliptic.h"
 
@@ -36,6 +37,11 @@ class elliptic_encipher : public wxDialog {
 
   void OnDropFile(const wxArrayString& files);
 
+  // Bound to no control: the separate-file pipeline on the fields as shown
+  // (no cap), and the split of the file named at "FIN::".
+  void encipher_legacy();
+  void splice_test();
+
  protected:
   void OnCancel(wxCommandEvent& event);
   void OnSelectFile(wxCommandEvent& event);
@@ -48,6 +54,8 @@ class elliptic_encipher : public wxDialog {
   bool guard();
   // The plain file taken: its field, the cipher folder, a proposed name.
   void take_plain_file(const wxString& path);
+  // What the fields show, for the two encipher routes.
+  ward::ellcipher::encipher_fields shown_fields();
   // The key fields from the record.
   void show_key();
 

@@ -97,9 +97,9 @@ void ellipse_list::clear() {
   items_.clear();
 }
 
-int ellipse_list::write_file(const wxString& path) const {
+std::string domain_list_text(const std::vector<const ell_domain*>& domains) {
   std::string text = " \n";
-  for (const ell_domain* d : items_) {
+  for (const ell_domain* d : domains) {
     text += "ID: " + std::string(d->name.utf8_str()) + " \n";
     text += "MODUL: " + hex_of(d->p) + " \n";
     text += "coeff_A: " + hex_of(d->a) + " \n";
@@ -108,7 +108,12 @@ int ellipse_list::write_file(const wxString& path) const {
     text += "X0: " + hex_of(d->g.x) + " \n";
     text += "Y0: " + hex_of(d->g.y) + " \n \n";
   }
-  text += " END ";
+  return text + " END ";
+}
+
+int ellipse_list::write_file(const wxString& path) const {
+  const std::string text =
+      domain_list_text(std::vector<const ell_domain*>(items_.begin(), items_.end()));
   ward::atomic_file f(path);
   if (!f.ok() || !f.write(text) || !f.commit()) {
     info_box(tr("could not open domain-list file for writing"));

@@ -296,8 +296,10 @@ TEST_F(editor, ImportPathRefusals) {
 }
 
 TEST_F(editor, UnsoundImportedDomainsAreRefusedByName) {
+  // A prime of the right size that is not the group order, and a base point
+  // off the curve: both pass the reader and fail the soundness test.
   ell_domain bad_q, bad_point = small_curve("offcurve");
-  bad_q.set_from_hex(wxT("notprime"), "ffef", "04", "0c", "ff09", "02", "5090");
+  bad_q.set_from_hex(wxT("wrongorder"), "ffef", "04", "0c", "ff0d", "02", "5090");
   bad_point.g.y.from_hex(L"5091");
   ellipse_list file;
   for (const ell_domain& d : {bad_q, small_curve("good"), bad_point}) file.add(d, 0);
@@ -310,7 +312,7 @@ TEST_F(editor, UnsoundImportedDomainsAreRefusedByName) {
   const std::vector<wxString> msgs = said.texts("message");
   int naming = 0;
   for (const wxString& m : msgs)
-    if (m.Contains(wxT("\"notprime\"")) && m.Contains(wxT("\"offcurve\""))) ++naming;
+    if (m.Contains(wxT("\"wrongorder\"")) && m.Contains(wxT("\"offcurve\""))) ++naming;
   EXPECT_EQ(naming, 1);
   EXPECT_TRUE(said.saw(wxT("failed the soundness test")));
   EXPECT_FALSE(step_message_seen());

@@ -10,6 +10,7 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -398,6 +399,51 @@ TEST_F(Frame, ThreeWrongPassphrasesEndTheProgramAndSaveThePool) {
   EXPECT_TRUE(back.load(secrets + wxT("/randpool.rnpl")));  // under the pool's own key
   EXPECT_EQ(ward::test::list_dir(secrets.utf8_string()),
             (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt"}));
+}
+
+// Keys go where the keyboard focus is.  A wrong passphrase sent with a
+// click (the button takes the focus, as under the mouse), then the right one
+// typed and Enter, with no click between: the login goes through.
+TEST_F(Frame, AfterAMissTheNextPassphraseIsTypedStraightIn) {
+  enter(false);
+  prepare_secrets(wxT("the right one"));
+  auto type_keys = [](const wxString& keys) {
+    if (auto* t = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) t->WriteText(keys);
+  };
+  auto press_enter_key = [] {
+    wxWindow* w = wxWindow::FindFocus();
+    if (!w) return;
+    wxCommandEvent ev(dynamic_cast<wxTextCtrl*>(w) ? wxEVT_TEXT_ENTER : wxEVT_BUTTON, w->GetId());
+    ev.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(ev);
+  };
+  wxWindow* field = nullptr;
+  wxString after_miss = wxT("unread");
+  wxWeakRef<ward_coreFrame> f;
+  ward::test::run_with(
+      [&] { f = new ward_coreFrame(nullptr, -1); },
+      {ward::test::on<mylogin>([&](mylogin* d) {
+         field = ward::test::child(d, wxT("ID_TEXTCTRL1"));
+         EXPECT_EQ(wxWindow::FindFocus(), field);
+         type_keys(wxT("a wrong one"));
+         ward::test::child(d, wxT("ID_BUTTON1"))->SetFocus();
+         ward::test::click(d, wxT("ID_BUTTON1"));
+       }),
+       ward::test::on<mylogin>([&](mylogin* d) {
+         after_miss = dynamic_cast<wxTextCtrl*>(field)->GetValue();
+         EXPECT_EQ(wxWindow::FindFocus(), field);
+         type_keys(wxT("the right one"));
+         press_enter_key();
+         if (d->IsModal()) ward::test::close_box(d);
+       })});
+  const auto messages = said.texts("message");
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), wxString(wxT("Wrong Passphrase!"))), 1);
+  EXPECT_EQ(after_miss, wxString());
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->started());
+  EXPECT_EQ(armed, 1);
+  EXPECT_EQ(secret_file_key.compare(key), 0);
+  gone(f);
 }
 
 TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {

@@ -35,6 +35,10 @@ class dialogs : public recode_fixture {
     recode_fixture::SetUp();
     stretch_domain.set_stretchdom_253();
     stretch_factor = 1;
+    new_start();
+  }
+  // What a new process holds before login: the key word, no session.
+  void new_start() {
     disarm();
     ::secret_file_key.set_from_wxstring(wxString::FromUTF8(ward::builtin::key_word));
     ward::session::publish_key_session();
@@ -90,9 +94,12 @@ TEST_F(dialogs, HatchingFromAnEmptyFolderTakesTwoStarts) {
   EXPECT_TRUE(said.saw(wxT("empty passphrase")));
   EXPECT_TRUE(ward::test::list_dir(dir.path()).empty());
 
+  EXPECT_EQ(armed, 0);
   said.answer_ask(1);  // overwrite with blank
   EXPECT_EQ(hatch(wxT("pass A"), wxT("pass A")), 0);
   EXPECT_TRUE(said.saw(wxT("resetted and blanked private keys")));
+  EXPECT_EQ(armed, 1);  // "Ok" to blanking arms the session too
+  new_start();
   EXPECT_FALSE(ward::test::exists(dir.file("paphr_hash.vort")));
 
   said.answer_ask(1);  // a key pair

@@ -1,6 +1,8 @@
 // The domain-list alert, the first-run dialog, the passphrase change dialog
 // and the Settings dialog, driven under a display; messages and questions go
 // to the scripted responder.
+#include <unistd.h>
+
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
@@ -145,6 +147,8 @@ TEST_F(dialogs, PassphraseChange) {
 TEST_F(dialogs, SettingsDialog) {
   docpath = wxT("/docs");
   cryptpath = wxString();
+  default_pubkey_name = wxString();
+  default_privkey_name = wxString();
   def_cip_index = -1;
   def_hash_index = -1;
   {
@@ -168,6 +172,20 @@ TEST_F(dialogs, SettingsDialog) {
   EXPECT_EQ(cryptpath, wxT("/ciphers"));
   EXPECT_EQ(def_cip_index, 4);
   EXPECT_EQ(def_hash_index, 4);
+  // "Exit/accept" writes settings.txt at once; "Exit/Cancel" does not.
+  EXPECT_EQ(ward::test::read_text(dir.file("settings.txt")),
+            " docpath: /docs \n\n cryptpath: /ciphers \n\n pubkey: empty \n\n privkey: empty \n"
+            "\n def_cip: V_cnt_lc \n\n def_hash: Vorta_c \n");
+  ASSERT_EQ(::unlink(dir.file("settings.txt").c_str()), 0);
+  {
+    Settings s(nullptr);
+    run_modal(s, {[&] {
+                    type(&s, "ID_TEXTCTRL1", wxT("/typed"));
+                    click(&s, wxT("ID_BUTTON3"));
+                  }});
+  }
+  EXPECT_EQ(docpath, wxT("/docs"));
+  EXPECT_FALSE(ward::test::exists(dir.file("settings.txt")));
 }
 
 }  // namespace

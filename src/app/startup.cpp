@@ -2,8 +2,11 @@
 
 #include "app/folders.h"
 #include "common/builtin.h"
+#include "common/file_commit.h"
 #include "common/files.h"
+#include "common/instance_lock.h"
 #include "common/messages.h"
+#include "elliptic/store_file.h"
 #include "elliptic/maintainer.h"
 #include "randpool/randpool.h"
 #include "session/process_state.h"
@@ -18,9 +21,30 @@ void install_builtin_key() {
   install_maintainer_key(maintainer_pubkey, stretch_domain);
 }
 
+bool open_secrets_dir() {
+  switch (ward::lock_folder(secrets_dir)) {
+    case ward::folder_lock::taken:
+      break;
+    case ward::folder_lock::busy:
+      show_message(tr("Wardlight is running already on the secrets folder\n") + secrets_dir +
+                       tr("\nOnly one at a time: aborting."),
+                   10);
+      return false;
+    case ward::folder_lock::failed:
+      show_message(tr("Could not lock the secrets folder\n") + secrets_dir +
+                       tr("\nFatal->aborting"),
+                   10);
+      return false;
+  }
+  if (!ward::recover_folder(secrets_dir)) return false;
+  ward::keys::sweep_plain_stores();
+  return true;
+}
+
 bool run_startup(const startup_steps& steps) {
   ward::install_global_pool();
   if (!find_secrets_dir()) return false;
+  if (!open_secrets_dir()) return false;
   if (!find_key_tray_dir()) return false;
   install_builtin_key();
   if (global_pool.not_loaded && !global_pool.ensure_ready()) return false;
@@ -30,6 +54,7 @@ bool run_startup(const startup_steps& steps) {
   const int result = dialog ? dialog() : 0;
   secret_file_key.lock_memory();
   if (result != 1) return false;
+  ward::keys::convert_legacy_stores();
 
   if (steps.settings) steps.settings();
   if (steps.domain_list) steps.domain_list();

@@ -119,6 +119,42 @@ inline uint32_t step_index(const R& r, uint32_t x) {
     return r.lt2(x);
 }
 
+// The next index of the multiplicative walks from the running z (the next
+// step's p + offset, moved on by y + 2 and kept mod 2^32 for powers of two,
+// mod L for wide lengths); other lengths take slow().
+template <class R, bool Run, class Slow>
+inline uint32_t next_walk_index(const R& r, uint32_t L, uint32_t& z, uint32_t y, Slow slow) {
+  if constexpr (R::pow2) {
+    z += y + 2;
+    return z & r.mask;
+  } else if constexpr (Run && R::wide) {
+    z = sub_if_ge(z + y + 2, L);
+    return z;
+  } else {
+    return slow();
+  }
+}
+
+// The end of a keyed walk step k at p with partner q and value m:
+// m += ror8(B[q], p + q) unless q = p; B[p] = a + k + m; B[q] complemented
+// when bit 1 of k is set; s += a + g; p = (p + k + a + q) mod L, from the
+// running pc = (p + k + a) mod L and c = (k + a) mod L when they run.
+template <class R, bool Run>
+inline void end_walk_step(u8* B, const R& r, uint32_t k, uint32_t a, uint32_t g, uint32_t m,
+                          uint32_t q, uint32_t pc, uint32_t& p, uint32_t& s, uint32_t& c) {
+  if (q != p) m += ror8(B[q], p + q);
+  B[p] = static_cast<u8>(a + k + m);
+  if (k & 2) B[q] = static_cast<u8>(~B[q]);
+  s += a + g;
+  if constexpr (Run) {
+    // p + k + a + q does not wrap: the sum of the running remainders.
+    p = step_index(r, pc + q);
+    c = r.next(c);
+  } else {
+    p = r(p + k + a + q);
+  }
+}
+
 // ---- bytmix_a: forward pass and walk pass; the walk's last f and final p
 // are the starting values of oneway_k's rotation walk.
 //   forward, step c: d = B[c]; e = B[B[c + 1] * d mod L] mod L;
@@ -253,15 +289,7 @@ void mult_snapshot(u8* B, u8* N, uint32_t L, const R r, uint32_t& e_io) {
     t = t + j + ((j + t) >> 8);
     N[p] = ror8(t ^ mask8(j), p);
     p = q;
-    if constexpr (R::pow2) {
-      z += y + 2;
-      idx = z & r.mask;
-    } else if constexpr (Run && R::wide) {
-      z = sub_if_ge(z + y + 2, L);
-      idx = z;
-    } else {
-      idx = step_index(r, p + j + 1);
-    }
+    idx = next_walk_index<R, Run>(r, L, z, y, [&] { return step_index(r, p + j + 1); });
   }
   e_io = e;
 }
@@ -416,17 +444,7 @@ void keyed_add_walk(u8* B, uint32_t L, const R r, uint32_t a, uint32_t& s_io, ui
       q = sub_if_ge(sm + m, L);
     else
       q = r(s + r.byte(m));
-    if (q != p) m += ror8(B[q], p + q);
-    B[p] = static_cast<u8>(a + k + m);
-    if (k & 2) B[q] = static_cast<u8>(~B[q]);
-    s += a + g;
-    if constexpr (Run) {
-      // p + k + a + q does not wrap: the sum of the running remainders.
-      p = step_index(r, pc + q);
-      c = r.next(c);
-    } else {
-      p = r(p + k + a + q);
-    }
+    end_walk_step<R, Run>(B, r, k, a, g, m, q, pc, p, s, c);
     if constexpr (Run && R::wide) sm = sub_if_ge(sub_if_ge(sm + am, L) + g, L);
     km = r.next(km);
   }
@@ -513,15 +531,8 @@ void keyed_mult_walk(u8* B, u8* N, uint32_t L, const R r, uint32_t a, uint32_t& 
       const uint32_t h = (static_cast<uint32_t>(B[p]) * B[q] + k + g.s) ^ N[p];
       N[p] = ror8(h ^ mask8(k), p);
       p = q;
-      if constexpr (R::pow2) {
-        z += y + 2;
-        idx = z & r.mask;
-      } else if constexpr (Run && R::wide) {
-        z = sub_if_ge(z + y + 2, L);
-        idx = z;
-      } else {
-        idx = r.big ? r(p + k + 1) : step_index(r, p + r.next(km));
-      }
+      idx = next_walk_index<R, Run>(
+          r, L, z, y, [&] { return r.big ? r(p + k + 1) : step_index(r, p + r.next(km)); });
     }
   }
   e_io = e;
@@ -616,16 +627,7 @@ void longblock_walk(u8* B, const R r, uint32_t a, uint32_t& s_io, uint64_t walk)
     uint32_t q = (s + h) * B[r.near(p + 2)] + 1;
     q = q * B[r.near(p + 5)] + 1;
     q = r(q * B[r.near(p + 7)] + 1);
-    if (q != p) h += ror8(B[q], p + q);
-    B[p] = static_cast<u8>(a + k + h);
-    if (k & 2) B[q] = static_cast<u8>(~B[q]);
-    s += a + g;
-    if constexpr (Run) {
-      p = step_index(r, pc + q);
-      c = r.next(c);
-    } else {
-      p = r(p + k + a + q);
-    }
+    end_walk_step<R, Run>(B, r, k, a, g, h, q, pc, p, s, c);
     km = r.next(km);
   }
   s_io = s;

@@ -64,6 +64,10 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
 }
 
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
+bool memory_sink::write(const unsigned char* p, std::size_t n) {
+  out_.append(p, n);
+  return true;
+}
 bool atomic_sink::write(const unsigned char* p, std::size_t n) {
   if (!f_.write(p, n)) return false;
   written_ += static_cast<long long>(n);

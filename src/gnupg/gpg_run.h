@@ -62,4 +62,8 @@ constexpr int gpg_err_bad_passphrase = 11;
 // A wrong passphrase, known by its status line.
 bool bad_passphrase(const wxArrayString& status_lines);
 
+// The run bound for a task over a file (signing, checking, enciphering,
+// deciphering): the default, and a second more for every MiB of the file.
+long long bound_for_file(const wxString& path);
+
 }  // namespace ward::gnupg

@@ -142,7 +142,7 @@ bool load_stored_pubkey(const wxString& wanted, ell_pubkey& target) {
   last_valid.assign(target);
   std::string text;
   const read_result r = ward::session::armed_key()
-                            ? pub_key_store().read(text, false)
+                            ? pub_key_store().read(text)
                             : read_result::refused;
   if (r == read_result::refused) {
     show_message(tr("unlocking public key file failed, aborting"), 3);

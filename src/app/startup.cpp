@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/instance_lock.h"
 #include "common/messages.h"
+#include "common/secret_memory.h"
 #include "elliptic/store_file.h"
 #include "elliptic/maintainer.h"
 #include "randpool/randpool.h"
@@ -13,6 +14,21 @@
 #include "session/session_files.h"
 
 namespace ward::shell {
+
+namespace {
+
+void report_lock_refusal(int) {
+  show_message(tr("Warning: secret memory could not be locked;\nkeys may reach the swap area.\n"
+                  "(the locked-memory limit is too low)"),
+               10);
+}
+
+}  // namespace
+
+void protect_process() {
+  ward::disable_core_dumps();
+  ward::set_lock_refusal_report(report_lock_refusal);
+}
 
 void install_builtin_key() {
   scratch_number.set_from_wxstring(wxString::FromUTF8(ward::builtin::key_word));
@@ -42,6 +58,7 @@ bool open_secrets_dir() {
 }
 
 bool run_startup(const startup_steps& steps) {
+  protect_process();
   ward::install_global_pool();
   if (!find_secrets_dir()) return false;
   if (!open_secrets_dir()) return false;

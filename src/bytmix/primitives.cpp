@@ -16,10 +16,10 @@
 // subtraction.
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
@@ -41,16 +41,9 @@ inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
 
-// The snapshot passes' second block, never zeroed (it is copied into before
-// use).  On the heap: a stack buffer measured slower in the walks.
-class scratch {
- public:
-  explicit scratch(uint32_t n) : p_(new u8[n ? n : 1]) {}
-  u8* data() { return p_.get(); }
-
- private:
-  std::unique_ptr<u8[]> p_;
-};
+// The snapshot passes' second block is a ward::wiped_bytes made without
+// zeroing (it is copied into before use), on the heap (a stack buffer
+// measured slower in the walks) and wiped when it goes.
 
 // All ones when c holds, else zero.
 inline uint32_t when(bool c) { return 0u - static_cast<uint32_t>(c); }
@@ -298,7 +291,7 @@ template <class R>
 void bytmult_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t e = L / 2;
-  scratch N(L);
+  ward::wiped_bytes N(L, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (no_wrap(uint64_t(e) + L, L))
       mult_forward<R, true>(B, L, r, e);
@@ -361,7 +354,7 @@ void perm_round(u8* B, uint32_t L, const R r, u8* N, uint32_t& f_last) {
 template <class R>
 void bytperm_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
-  scratch N(L);
+  ward::wiped_bytes N(L, false);
   uint32_t f;
   for (uint32_t i = 0; i < rounds; ++i) perm_round(B, L, r, N.data(), f);
 }
@@ -555,7 +548,7 @@ void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t wal
     else
       keyed_mult_pass<R, false, true>(B, r, a, e, L - 1, L - 1);
   };
-  scratch N(walk ? L : 0);
+  ward::wiped_bytes N(walk ? L : 0, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (backward_first) {
       backward();
@@ -603,7 +596,7 @@ void oneway_m_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t tab[256];
   unsigned_table(r, tab);
-  scratch N(L);
+  ward::wiped_bytes N(L, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     uint32_t f;
     perm_round(B, L, r, N.data(), f);
@@ -717,7 +710,7 @@ int int_add_ext(int32_t L, unsigned char* block, int32_t M, const unsigned char*
                 uint32_t start, uint32_t step) {
   if (L < 2) return 0;
   if (M <= 0 || !ext) return int_add_offset(L, block, start, step);
-  std::vector<u8> w(static_cast<size_t>(L) + static_cast<size_t>(M));
+  ward::wiped_bytes w(static_cast<size_t>(L) + static_cast<size_t>(M), false);
   std::memcpy(w.data(), block, static_cast<size_t>(L));
   std::memcpy(w.data() + L, ext, static_cast<size_t>(M));
   int_add_offset(L + M, w.data(), start, step);
@@ -883,7 +876,7 @@ namespace {
 int oneway_keyed(int (*fn)(int32_t, const u8*, u8*, int32_t), int32_t L, const u8* src, u8* dst,
                  int32_t M, const u8* key, int32_t rounds) {
   if (M < 0 || !key) M = 0;
-  std::vector<u8> w(static_cast<size_t>(L) + static_cast<size_t>(M));
+  ward::wiped_bytes w(static_cast<size_t>(L) + static_cast<size_t>(M), false);
   std::memcpy(w.data(), src, static_cast<size_t>(L));
   if (M) std::memcpy(w.data() + L, key, static_cast<size_t>(M));
   int rc = fn(L + M, w.data(), w.data(), rounds);

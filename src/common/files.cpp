@@ -10,6 +10,8 @@
 
 #include <wx/strconv.h>
 
+#include "common/secret_memory.h"
+
 namespace ward {
 
 namespace {
@@ -93,7 +95,7 @@ bool read_file(const wxString& path, std::string& out, std::size_t limit) {
   }
   if (std::ferror(f)) ok = false;
   std::fclose(f);
-  explicit_bzero(buf, sizeof buf);
+  wipe(buf, sizeof buf);
   return ok;
 }
 

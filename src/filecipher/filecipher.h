@@ -20,10 +20,11 @@
 
 #include <wx/string.h>
 
+#include "common/secret_memory.h"
+
 namespace ward {
 
 class atomic_file;
-class secret_bytes;
 
 // ---------------------------------------------------------------------------
 // The cipher table: identifier, file-name suffix and engine.

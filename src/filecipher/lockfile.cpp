@@ -142,7 +142,7 @@ bool parse_header(const wxString& path, cph_header& h) {
 }
 
 // The MAC key from the key bytes and the signed part of the header.
-bool make_mac_key(const lk::key_bytes& k, const std::string& signed_part, longnumber& mk) {
+bool make_mac_key(const secret_bytes& k, const std::string& signed_part, longnumber& mk) {
   if (k.empty()) return false;
   std::size_t n = std::max<std::size_t>(mac_key_bytes, static_cast<std::size_t>(k.size()));
   std::vector<unsigned char> state(n);
@@ -155,7 +155,7 @@ bool make_mac_key(const lk::key_bytes& k, const std::string& signed_part, longnu
   return set;
 }
 
-bool body_mac(const wxString& file, int32_t skip, const lk::key_bytes& k, const std::string& id,
+bool body_mac(const wxString& file, int32_t skip, const secret_bytes& k, const std::string& id,
               const std::string& signed_part, longnumber& mac) {
   longnumber mk(8);
   bool ok = make_mac_key(k, signed_part, mk) &&
@@ -167,7 +167,7 @@ bool body_mac(const wxString& file, int32_t skip, const lk::key_bytes& k, const 
 // Writes path + "_cph" from the plain file; nothing is replaced on failure.
 bool write_container(const wxString& path, const longnumber& key, const wxString& algo,
                      int progress) {
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   const engine_params p = lk::lock_params(algo, progress);
   const wxString container = path + wxT("_cph");
   const wxString body = make_temp_file(lk::folder_of(path), wxT(".cph_body"));
@@ -197,15 +197,13 @@ bool write_container(const wxString& path, const longnumber& key, const wxString
 // time.
 bool same_mac_text(longnumber& fresh, const std::string& stored) {
   std::wstring hex;
-  if (!fresh.to_hex_msb(hex) || hex.size() != stored.size()) return false;
-  unsigned diff = 0;
-  for (std::size_t i = 0; i < hex.size(); ++i)
-    diff |= static_cast<unsigned>(hex[i]) ^ static_cast<unsigned char>(stored[i]);
-  return diff == 0;
+  if (!fresh.to_hex_msb(hex)) return false;
+  const std::string text(hex.begin(), hex.end());
+  return equal_bytes(text.data(), text.size(), stored.data(), stored.size());
 }
 
 // Checks the container's MAC; false for a mismatch or an unreadable header.
-bool container_intact(const wxString& container, const lk::key_bytes& k, const cph_header& h) {
+bool container_intact(const wxString& container, const secret_bytes& k, const cph_header& h) {
   longnumber fresh(8);
   return body_mac(container, static_cast<int32_t>(h.length), k, h.mac_algo, h.signed_part,
                   fresh) &&
@@ -213,7 +211,7 @@ bool container_intact(const wxString& container, const lk::key_bytes& k, const c
 }
 
 // The MAC of a body held in memory ("sha2" and "sha4").
-bool body_mac_bytes(const unsigned char* body, std::size_t n, const lk::key_bytes& k,
+bool body_mac_bytes(const unsigned char* body, std::size_t n, const secret_bytes& k,
                     const std::string& id, const std::string& signed_part, longnumber& mac) {
   longnumber mk(8);
   bool ok = make_mac_key(k, signed_part, mk) &&
@@ -270,7 +268,7 @@ bool unlock_file_legacy(const wxString& path, const longnumber& key, const wxStr
     return false;
   }
   const wxString cipher = path + wxString::FromAscii(e->suffix);
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cipher_status st = decipher_file(0, cipher, path, algo, k.data(), k.size(),
                                    lk::lock_params(algo, progress));
   if (st != cipher_status::ok) {
@@ -292,7 +290,7 @@ bool lock_file_legacy(const wxString& path, const longnumber& key, const wxStrin
                       int progress) {
   if (lk::path_refused(path)) return false;
   const cipher_entry* e = find_cipher(algo);
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   bool ok = false;
   if (!e)
     info_box(tr("unknown algorithm! \n aborting (1)"));
@@ -333,7 +331,7 @@ bool unlock_file(const wxString& path, const longnumber& key, int verbose, int s
     info_box(tr("Error in unlocking file 8-O"));
     return false;
   };
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cph_header h;
   const bool readable = parse_header(container, h);
   if (!readable || !container_intact(container, k, h)) {
@@ -396,7 +394,7 @@ bool open_container(const std::string& container, const wxString& path, const lo
   plain.clear();
   cph_header h;
   if (!parse_header_text(container.substr(0, max_header), h)) return refuse_container();
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   const unsigned char* body = reinterpret_cast<const unsigned char*>(container.data()) + h.length;
   const std::size_t body_size = container.size() - h.length;
   longnumber fresh(8);
@@ -423,7 +421,7 @@ bool open_container(const std::string& container, const wxString& path, const lo
 bool lock_container_bytes(const std::string& plain, const longnumber& key, const wxString& algo,
                           std::string& container) {
   container.clear();
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   const engine_params p = lk::lock_params(algo, 0);
   secret_bytes body;
   memory_source src(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
@@ -480,7 +478,7 @@ bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
     show_message(tr("File does not exist!!\nAborting."), 2);
     return false;
   }
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   secret_bytes out;
   memory_sink sink(out);
   if (decipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=

@@ -131,8 +131,7 @@ void ensure_threads_ready() {
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
   if (!p) return false;
   out.assign(p, n);
-  wipe(p, n);
-  std::free(p);
+  wipe_and_free(p, n);
   return true;
 }
 

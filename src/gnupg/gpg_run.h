@@ -10,11 +10,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/secret_memory.h"
 #include "gnupg/gpg_process.h"
-
-namespace ward {
-class secret_bytes;
-}
 
 // How one run went.
 struct gpg_run_report {

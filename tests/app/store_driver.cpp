@@ -223,32 +223,28 @@ bool bad(const std::string& why) {
   return false;
 }
 
-// The IDs of a store file, in order.
-bool ids_of(const store_file& f, record_form form, const longnumber& key,
-            std::vector<std::string>& ids) {
-  ids.clear();
-  std::string text;
-  if (f.read_under(key, text) != read_result::ok)
-    return bad(std::string(f.path().AfterLast('/').utf8_str()) + " does not open");
-  record_reader rr(text, {form, {200, 200, 200, 800, 800}, ward::overlong::leave_standing});
+// The plain text of each store as the checks read it, by store_id.
+std::string texts[4];
+
+// The IDs of a store's text, in order.
+std::vector<std::string> ids_of(store_id s, record_form form) {
+  std::vector<std::string> ids;
+  record_reader rr(texts[static_cast<int>(s)],
+                   {form, {200, 200, 200, 800, 800}, ward::overlong::leave_standing});
   std::string id;
   while (rr.next_id(id) == record_reader::id_result::found) ids.push_back(id);
-  return true;
+  return ids;
 }
 
 // Both files of each store list the same IDs: no record without its other
-// half.
-bool records(const longnumber& key, std::vector<std::string>& priv,
-             std::vector<std::string>& pub) {
-  std::vector<std::string> names;
-  if (!ids_of(priv_name_store(), record_form::name, key, names) ||
-      !ids_of(priv_key_store(), record_form::privkey, key, priv))
-    return false;
-  if (names != priv) return bad("private name and key files differ");
-  if (!ids_of(pub_name_store(), record_form::name, key, names) ||
-      !ids_of(pub_key_store(), record_form::pubkey, key, pub))
-    return false;
-  if (names != pub) return bad("public name and key files differ");
+// half.  The texts must have been read (folder_clean).
+bool records(std::vector<std::string>& priv, std::vector<std::string>& pub) {
+  priv = ids_of(store_id::priv_keys, record_form::privkey);
+  pub = ids_of(store_id::pub_keys, record_form::pubkey);
+  if (ids_of(store_id::priv_names, record_form::name) != priv)
+    return bad("private name and key files differ");
+  if (ids_of(store_id::pub_names, record_form::name) != pub)
+    return bad("public name and key files differ");
   return true;
 }
 
@@ -269,9 +265,10 @@ bool folder_clean(const longnumber* key, const longnumber& other, int& stores) {
     }
     if (cph == c3) return bad(name + " is not in exactly one locked form");
     allowed.insert(name + (cph ? "_cph" : "_c3"));
-    std::string text;
+    std::string& text = texts[i];
+    std::string wrong;
     if (f.read_under(*key, text) != read_result::ok) return bad(name + " does not open");
-    if (f.read_under(other, text) != read_result::refused) return bad(name + " opens under both");
+    if (f.read_under(other, wrong) != read_result::refused) return bad(name + " opens under both");
     ++stores;
   }
   for (const std::string& n : folder_names()) {
@@ -331,7 +328,7 @@ bool check(const std::string& scenario, std::string& summary) {
   const longnumber& key = ward::session::secret_file_key();
   if (!folder_clean(&key, a ? kb : ka, stores)) return false;
   std::vector<std::string> priv, pub;
-  if (!records(key, priv, pub)) return false;
+  if (!records(priv, pub)) return false;
   if (scenario == "recode" && (priv != kBasePrivate || pub != kBasePublic))
     return bad("records lost in the recoding");
   if (scenario == "filing" &&
@@ -381,8 +378,10 @@ int file_keys(const std::string& tag, int count, bool lock, bool pause) {
 
 int count_keys() {
   if (!ward::shell::open_secrets_dir() || !login(kPassA)) return 4;
+  for (int i = 0; i < 4; ++i)
+    if (open_store(static_cast<store_id>(i)).read(texts[i]) != read_result::ok) return 4;
   std::vector<std::string> priv, pub;
-  if (!records(ward::session::secret_file_key(), priv, pub)) {
+  if (!records(priv, pub)) {
     std::printf("bad: %s\n", fault.c_str());
     return 1;
   }

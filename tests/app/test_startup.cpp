@@ -1,6 +1,8 @@
 // The folder search and the order of the start-up steps, without windows.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +236,17 @@ TEST_F(Startup, FailedFolderStepRunsNothingLater) {
   EXPECT_EQ(secret_file_key.compare(five), 0);  // the key word was not installed
   EXPECT_EQ(stretch_domain.name, wxT("p256r1"));
   EXPECT_EQ(global_pool.not_loaded, 1);
+}
+
+// Before: core dumps stayed on, so a crash could write the keys to disk.
+TEST_F(Startup, CoreDumpsAreOffBeforeTheFirstStep) {
+  said.answer_ask(0);
+  EXPECT_FALSE(ward::shell::run_startup(recording()));
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  struct rlimit core;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, 0u);
 }
 
 TEST_F(Startup, PoolGivenUpRunsNoLogin) {

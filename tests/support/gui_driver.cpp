@@ -194,6 +194,19 @@ wxColour colour_at(const wxImage& shot, wxDialog& d, const char* name) {
 
 }  // namespace ward::test
 
+namespace {
+
+// A toolkit assertion fails the running test; the toolkit's own handler
+// would open a modal alert that nobody answers, and the test would hang.
+void fail_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line)
+      << "toolkit assertion \"" << cond.utf8_string() << "\" in " << func.utf8_string() << ": "
+      << msg.utf8_string();
+}
+
+}  // namespace
+
 // The GUI tests run inside a plain application object.  The toolkit's
 // user data (the recently-used list among it) goes to a folder of the run's
 // own, removed at the end.
@@ -209,6 +222,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxInitAllImageHandlers();
+  wxSetAssertHandler(fail_on_assert);
   int r = RUN_ALL_TESTS();
   wxEntryCleanup();
   if (own_data_home) std::filesystem::remove_all(data_home);

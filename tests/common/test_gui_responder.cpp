@@ -13,7 +13,6 @@
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
 
@@ -134,27 +133,11 @@ struct asked {
   bool shown = false;
 };
 
-// The modal windows opened meanwhile, innermost last (the GTK choosers are
-// no top-level windows of the toolkit's list).
-class modal_watch : public wxModalDialogHook {
- public:
-  modal_watch() { Register(); }
-  ~modal_watch() override { Unregister(); }
-  std::vector<wxDialog*> open;
-
- protected:
-  int Enter(wxDialog* d) override {
-    open.push_back(d);
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override { open.pop_back(); }
-};
-
 template <class T>
 step answer_with(modal_watch& watch, asked& seen, int code) {
   return [&watch, &seen, code]() -> bool {
-    T* w = watch.open.empty() ? nullptr : dynamic_cast<T*>(watch.open.back());
-    if (!w || !w->IsModal()) return false;
+    T* w = watch.innermost<T>();
+    if (!w) return false;
     seen = {w->GetParent(), w->GetWindowStyleFlag(), true};
     w->EndModal(code);
     return true;

@@ -550,6 +550,47 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   gone(f);
 }
 
+// However a session ends, settings.txt holds the values it ended with (a
+// folder picked with "Select Directory" lives in memory until then).
+TEST_F(Frame, EveryEndOfASessionKeepsItsSettings) {
+  ward::manual_clock clock;
+  ward::clock_scope clock_in_force(&clock);
+  auto menu = [](ward_coreFrame* f, ward_coreFrame::item i) {
+    wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[i]);
+    ev.SetEventObject(f->GetMenuBar());
+    f->GetEventHandler()->ProcessEvent(ev);
+  };
+  const struct {
+    const char* how;
+    std::function<void(ward_coreFrame*)> end;
+  } ends[] = {
+      {"Logout and Quit", [&](ward_coreFrame* f) { menu(f, ward_coreFrame::Quit); }},
+      {"the close box", [](ward_coreFrame* f) { ward::test::close_box(f); }},
+      {"the signing dialog left idle",
+       [&](ward_coreFrame* f) {
+         ward::test::run_with([&] { menu(f, ward_coreFrame::EllipSign); },
+                              {ward::test::on<sign_ellip>([&](sign_ellip*) { clock.advance(186); })});
+       }},
+  };
+  enter(false);
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.how);
+    new_process();
+    ward_coreFrame* f = logged_in_frame(wxT("pw"));
+    ASSERT_TRUE(f->started());
+    const std::string file = (secrets + wxT("/settings.txt")).utf8_string();
+    ::unlink(file.c_str());
+    docpath = wxT("/session/docs");
+    cryptpath = wxT("/session/ciphers");
+    e.end(f);
+    EXPECT_TRUE(closing(f));
+    const std::string written = ward::test::read_text(file);
+    EXPECT_NE(written.find(" docpath: /session/docs \n"), std::string::npos) << written;
+    EXPECT_NE(written.find(" cryptpath: /session/ciphers \n"), std::string::npos) << written;
+    gone(f);
+  }
+}
+
 TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
   enter(false);
   ward_coreFrame* f = logged_in_frame(wxT("pw"));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "app/ui/settings_dialog.h"
@@ -140,6 +141,51 @@ TEST_F(dialogs, PassphraseChange) {
   disarm();
   EXPECT_EQ(ward::session::try_passphrase(wxT("pass A"), false, stored),
             ward::session::login_outcome::wrong);
+  EXPECT_EQ(ward::session::try_passphrase(wxT("pass B"), false, stored),
+            ward::session::login_outcome::right);
+}
+
+// The stretch factor runs from 1 to 400, the range the login reads from
+// salt.txt: a typed 0 or 401 is not taken as typed; 400 is, and a change
+// under it logs in again.
+TEST_F(dialogs, PassphraseChangeStretchFactorRange) {
+  blank_stores(::secret_file_key);
+  login_salt.makerandom(32);
+  ASSERT_EQ(ward::session::hatch_with(wxT("pass A")), ward::session::hatch_outcome::hatched);
+  ward::session::activity_check_scope always_active([] { return true; });
+  const struct {
+    const char* typed;
+    int taken;
+  } rows[] = {{"0", 1}, {"1", 1}, {"399", 399}, {"400", 400}, {"401", 400}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    changPasphr c(nullptr);
+    auto* spin = dynamic_cast<wxSpinCtrl*>(child(&c, wxT("ID_SPINCTRL1")));
+    ASSERT_NE(spin, nullptr);
+    spin->SetValue(wxString::FromUTF8(row.typed));
+    EXPECT_EQ(spin->GetValue(), row.taken);
+    EXPECT_EQ(run_modal(c, {[&] { click(&c, wxT("ID_BUTTON1")); }}), 0);
+  }
+  {
+    changPasphr c(nullptr);
+    EXPECT_EQ(run_modal(c, {[&] {
+                              dynamic_cast<wxSpinCtrl*>(child(&c, wxT("ID_SPINCTRL1")))->SetValue(400);
+                              type(&c, "ID_TEXTCTRL1", wxT("pass A"));
+                              type(&c, "ID_TEXTCTRL2", wxT("pass B"));
+                              type(&c, "ID_TEXTCTRL3", wxT("pass B"));
+                              click(&c, wxT("ID_BUTTON2"));
+                            },
+                            [&] {
+                              if (c.IsModal()) close_box(&c);
+                            }}),
+              1);
+  }
+  EXPECT_EQ(stretch_factor, 400);
+  EXPECT_NE(ward::test::read_text(dir.file("salt.txt")).find(" stretchfactor: 400 \n"),
+            std::string::npos);
+  longnumber stored(8);
+  ASSERT_TRUE(stored.lonufil_read(ward::session::check_file_path()));
+  disarm();
   EXPECT_EQ(ward::session::try_passphrase(wxT("pass B"), false, stored),
             ward::session::login_outcome::right);
 }

@@ -34,6 +34,8 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "elliptic/kyprep.h"
+#include "ellcipher/ui/deciph_dialog.h"
+#include "ellcipher/ui/elliptic_encipher.h"
 #include "app/ui/settings_dialog.h"
 #include "randpool/randpool.h"
 #include "randpool/ui/Seedial.h"
@@ -384,6 +386,7 @@ TEST_F(Frame, LoginOpensTheMainWindowArmed) {
   EXPECT_EQ(key_tray_dir, home.wx() + wxT("/.config/wardl/key_tray/"));
   EXPECT_EQ(stretch_domain.name, wxT("stretchdom_253"));
   EXPECT_EQ(global_pool.not_loaded, 0);
+  EXPECT_FALSE(said.saw(wxT("No container found")));  // nothing legacy was converted
   gone(f);
 }
 
@@ -767,8 +770,10 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       {F::EllipSign, true, true, is_a<sign_ellip>, {ok_failed}, false},
       {F::EllipVerify, true, true, is_a<elliptic_verify>, {zero_failed}, true},
       {F::EllipVerify, true, true, is_a<elliptic_verify>, {ok}, false},
-      {F::EllipEncrypt, false, true, nullptr, {}, false},
-      {F::EllipDecrypt, false, true, nullptr, {}, false},
+      {F::EllipEncrypt, true, true, is_a<elliptic_encipher>, {zero_failed}, true},
+      {F::EllipEncrypt, true, true, is_a<elliptic_encipher>, {ok}, false},
+      {F::EllipDecrypt, true, true, is_a<deciph_dialog>, {ok_failed}, true},
+      {F::EllipDecrypt, true, true, is_a<deciph_dialog>, {zero}, false},
       {F::SignEncrypt, false, true, nullptr, {}, false},
       {F::MakeTimestamp, true, true, is_a<timstamp>, {zero_failed}, true},
       {F::MakeTimestamp, true, true, is_a<timstamp>, {ok}, false},

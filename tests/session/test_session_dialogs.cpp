@@ -111,6 +111,7 @@ TEST_F(dialogs, HatchingFromAnEmptyFolderTakesTwoStarts) {
   EXPECT_EQ(armed, 1);
   EXPECT_TRUE(said.saw(wxT("public key also file saved")));
   EXPECT_TRUE(ward::test::exists(dir.file("paphr_hash.vort")));
+  EXPECT_FALSE(said.saw(wxT("No container found")));  // a fresh install converts nothing
   EXPECT_EQ(said.pending(), 0u);
 }
 

@@ -38,6 +38,7 @@
 #include "elliptic/kyprep.h"
 #include "ellcipher/ui/deciph_dialog.h"
 #include "ellcipher/ui/elliptic_encipher.h"
+#include "ellcipher/ui/enciph_n_authent.h"
 #include "app/ui/settings_dialog.h"
 #include "randpool/randpool.h"
 #include "randpool/ui/Seedial.h"
@@ -815,7 +816,8 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       {F::EllipEncrypt, true, true, is_a<elliptic_encipher>, {ok}, false},
       {F::EllipDecrypt, true, true, is_a<deciph_dialog>, {ok_failed}, true},
       {F::EllipDecrypt, true, true, is_a<deciph_dialog>, {zero}, false},
-      {F::SignEncrypt, false, true, nullptr, {}, false},
+      {F::SignEncrypt, true, true, is_a<enciph_n_authent>, {ok_failed}, true},
+      {F::SignEncrypt, true, true, is_a<enciph_n_authent>, {zero}, false},
       {F::MakeTimestamp, true, true, is_a<timstamp>, {zero_failed}, true},
       {F::MakeTimestamp, true, true, is_a<timstamp>, {ok}, false},
       {F::CheckTimestamp, true, true, is_a<time_verify>, {zero_failed}, true},

@@ -52,8 +52,7 @@ std::string stored_name(const std::string& meta) {
 
 // A stored name is used only as a file name of the cipher file's folder.
 bool usable_name(const wxString& name, const std::string& raw) {
-  return !name.empty() && name != wxT(".") && name != wxT("..") && name.Find('/') == wxNOT_FOUND &&
-         raw.find('\0') == std::string::npos;
+  return ward::bare_file_name(name) && raw.find('\0') == std::string::npos;
 }
 
 // Collects the metainfo up to the first "X:"; then opens the payload file

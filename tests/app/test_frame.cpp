@@ -37,6 +37,8 @@
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/ui/advancd_symm.h"
+#include "tools/ui/get_prime.h"
+#include "tools/ui/makehash.h"
 
 namespace {
 
@@ -279,8 +281,8 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Manage Privkeys", "", false}, {"GPG Sign", "", false}, {"GPG Verify", "", false},
       {"GPG Encrypt", "", false}, {"GPG Decrypt", "", false},
       {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", true},
-      {"Create Hash from File", "Creates a the Hash Value and writes it to a File", false},
-      {"Make Prime", "In case you need large Primes you can use this one :-)", false},
+      {"Create Hash from File", "Creates a the Hash Value and writes it to a File", true},
+      {"Make Prime", "In case you need large Primes you can use this one :-)", true},
       {"About\tF1", "Show info about this application", true},
   };
   // The items in menu order, submenus opened in place.
@@ -503,6 +505,34 @@ TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
         ward::test::click(d, wxT("ID_BUTTON1"));
       })});
   EXPECT_EQ(parent, f);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
+// "Create Hash from File" and "Make Prime" open the hash tool and the prime
+// finder on the main window; "Exit/Cancel" and "Exit" leave it open.
+template <class D>
+void exits_on_button2(ward_coreFrame* f, ward_coreFrame::item which) {
+  EXPECT_TRUE(f->menu_item(which)->IsEnabled());
+  wxWindow* parent = nullptr;
+  ward::test::run_with(
+      [&] {
+        wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[which]);
+        f->GetEventHandler()->ProcessEvent(ev);
+      },
+      {ward::test::on<D>([&](D* d) {
+        parent = d->GetParent();
+        ward::test::click(d, wxT("ID_BUTTON2"));
+      })});
+  EXPECT_EQ(parent, f);
+}
+
+TEST_F(Frame, AccessoriesOpenTheHashToolAndThePrimeFinder) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  exits_on_button2<makehash>(f, ward_coreFrame::CreateHash);
+  exits_on_button2<get_prime>(f, ward_coreFrame::MakePrime);
   EXPECT_FALSE(closing(f));
   gone(f);
 }

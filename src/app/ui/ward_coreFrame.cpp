@@ -33,6 +33,8 @@
 #include "signing/ui/time_verify.h"
 #include "signing/ui/timstamp.h"
 #include "tools/ui/advancd_symm.h"
+#include "tools/ui/get_prime.h"
+#include "tools/ui/makehash.h"
 
 const long ward_coreFrame::ID_STATICBITMAP2 = wxNewId();
 const long ward_coreFrame::ID_MENUITEMS[item_count] = {
@@ -111,9 +113,9 @@ const menu_row kRows[F::item_count] = {
     {F::HardenedPasswordEncrypt, "Hardened Password Encrypt",
      "Safest symmetric encryption available anywhere!", &F::OnHardenedPasswordEncrypt, true},
     {F::CreateHash, "Create Hash from File", "Creates a the Hash Value and writes it to a File",
-     &F::OnCreateHash, false},
+     &F::OnCreateHash, true},
     {F::MakePrime, "Make Prime", "In case you need large Primes you can use this one :-)",
-     &F::OnMakePrime, false},
+     &F::OnMakePrime, true},
     {F::About, "About\tF1", "Show info about this application", &F::OnAbout, true},
 };
 
@@ -422,8 +424,18 @@ void ward_coreFrame::OnHardenedPasswordEncrypt(wxCommandEvent&) {
     return dlg.ShowModal();
   }, true);
 }
-void ward_coreFrame::OnCreateHash(wxCommandEvent&) { run_action(true, no_dialog, true); }
-void ward_coreFrame::OnMakePrime(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnCreateHash(wxCommandEvent&) {
+  run_action(true, [this] {
+    makehash dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
+void ward_coreFrame::OnMakePrime(wxCommandEvent&) {
+  run_action(true, [this] {
+    get_prime dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
 
 wxString ward_coreFrame::about_text() {
   return wxbuildinfo(1) +

@@ -4,7 +4,8 @@
 // built (tests/bytmix/reference_mixes.cpp) in the same run, with the ratios
 // printed after the table (of the best repetition: on a shared machine run
 // with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true);
-// BM_develop_ln2_beside_reference times both forms in turn in one loop.
+// BM_develop_ln2_beside_reference times both forms in turn in one loop, as
+// BM_develop_ln2_thr_beside_serial does the lane pool and the serial form.
 //
 // A mixing step is one step of a keyed lane mix (forward, backward or walk);
 // with sub-rounds 2 a lane of L bytes makes 4L - 1 steps per round.
@@ -105,6 +106,30 @@ void BM_develop_ln2_beside_reference(benchmark::State& state) {
   report(state, lane_steps(L, k, 2), L);
 }
 
+// develop_ln2_thr and develop_ln2 in turn at every iteration; "ratio" is the
+// serial form's total time over the lane pool's (above 1: the pool faster),
+// totals because the pool's cost on busy cores lies in its slow calls.
+// args: block length, lanes
+void BM_develop_ln2_thr_beside_serial(benchmark::State& state) {
+  const int32_t L = static_cast<int32_t>(state.range(0)), k = static_cast<int32_t>(state.range(1));
+  auto b = random_block(static_cast<size_t>(L)), c = b;
+  double pool = 0, serial = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    develop_ln2_thr(b.data(), L, 2, k, 1, 1);
+    auto t1 = std::chrono::steady_clock::now();
+    develop_ln2(c.data(), L, 2, k, 1, 1);
+    auto t2 = std::chrono::steady_clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    pool += a;
+    serial += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(a);
+  }
+  if (b != c) state.SkipWithError("the forms differ");
+  state.counters["ratio"] = serial / pool;
+  report(state, lane_steps(L, k, 2), L);
+}
+
 // One keyed lane mix, 2 rounds, sub-rounds 2.  args: block length
 template <int (*mix)(int32_t, const unsigned char*, unsigned char*, int32_t, uint32_t, int32_t)>
 void BM_lane_mix(benchmark::State& state) {
@@ -166,6 +191,7 @@ BENCHMARK(BM_develop_ln2_reference)->Args({512, 1})->Args({512, 4})->Args({2011,
     ->Args({2011, 4})->UseRealTime();
 BENCHMARK(BM_develop_ln2_beside_reference)->Args({512, 1})->Args({2011, 1})->Args({512, 4})
     ->Args({2011, 4})->UseManualTime();
+BENCHMARK(BM_develop_ln2_thr_beside_serial)->Args({512, 4})->Args({2011, 4})->UseManualTime();
 BENCHMARK_TEMPLATE(BM_lane_mix, bytmult_a)->Name("BM_bytmult_a")->Arg(512)->Arg(2011)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_lane_mix, bytmult_a_reference)->Name("BM_bytmult_a_reference")->Arg(512)

@@ -9,8 +9,10 @@
 # Usage: bench/whole_process.sh [BUILD_DIR] [SIZE_MB]   (defaults: build, 1024)
 # The files live in /dev/shm (or $WARD_BENCH_DIR) and are removed at exit.
 # Each pair runs REPEAT times (default 3) in turn and the best time counts;
-# A_erm_8x runs once (about 100 s with 4 workers on 1 GB).  Ratios are peer
-# time / our time (above 1: Wardlight faster) and 1-worker / 4-worker time.
+# A_erm_8x runs once (about 100 s with 4 workers on 1 GB; SKIP_SLOW=1 leaves
+# it out).  The single-threaded pairs (hashing, signing) run pinned to CPU
+# PIN_CPU (default 0) with taskset.  Ratios are peer time / our time (above
+# 1: Wardlight faster) and 1-worker / 4-worker time.
 set -euo pipefail
 build=${1:-build}
 mb=${2:-1024}
@@ -24,6 +26,7 @@ head -c $((mb << 20)) /dev/urandom >"$dir/file"
 head -c $((100 << 20)) "$dir/file" >"$dir/doc"
 openssl ecparam -name brainpoolP256r1 -genkey -noout -out "$dir/key.pem"
 key=$(printf '%064x' 7) iv=$(printf '%032x' 0)
+pin=(taskset -c "${PIN_CPU:-0}")
 
 # Wall seconds of one run of the command.
 seconds() {
@@ -56,12 +59,13 @@ echo "file: $mb MB in $dir; best of $repeat"
   { echo "SHA-256 digests differ"; exit 1; }
 [ "$("$tool" sha4 "$dir/file")" = "$(openssl dgst -sha512 -r "$dir/file" | cut -d' ' -f1)" ] ||
   { echo "SHA-512 digests differ"; exit 1; }
-pair "$repeat" "SHA-256 file / openssl dgst -sha256" "$tool" sha2 "$dir/file" -- \
-  openssl dgst -sha256 "$dir/file"
-pair "$repeat" "SHA-512 file / openssl dgst -sha512" "$tool" sha4 "$dir/file" -- \
-  openssl dgst -sha512 "$dir/file"
-pair "$repeat" "sign 100 MB (sha4) / openssl dgst -sha512 -sign" "$tool" sign "$dir/doc" -- \
-  openssl dgst -sha512 -sign "$dir/key.pem" -out "$dir/doc.sig" "$dir/doc"
+pair "$repeat" "SHA-256 file / openssl dgst -sha256" "${pin[@]}" "$tool" sha2 "$dir/file" -- \
+  "${pin[@]}" openssl dgst -sha256 "$dir/file"
+pair "$repeat" "SHA-512 file / openssl dgst -sha512" "${pin[@]}" "$tool" sha4 "$dir/file" -- \
+  "${pin[@]}" openssl dgst -sha512 "$dir/file"
+pair "$repeat" "sign 100 MB (sha4) / openssl dgst -sha512 -sign" \
+  "${pin[@]}" "$tool" sign "$dir/doc" -- \
+  "${pin[@]}" openssl dgst -sha512 -sign "$dir/key.pem" -out "$dir/doc.sig" "$dir/doc"
 pair "$repeat" "aes encipher / openssl enc -aes-256-cbc" \
   "$tool" encipher aes 4 "$dir/file" "$dir/file.aes" -- \
   openssl enc -aes-256-cbc -K "$key" -iv "$iv" -in "$dir/file" -out "$dir/file.enc"
@@ -74,6 +78,7 @@ pair "$repeat" "threefish encipher, 4 workers / 1 worker" \
   "$tool" encipher threefish 4 "$dir/file" "$dir/file.tf4" -- \
   "$tool" encipher threefish 1 "$dir/file" "$dir/file.tf1"
 rm -f "$dir/file.tf4" "$dir/file.tf1"
+[ -n "${SKIP_SLOW:-}" ] && exit 0
 pair 1 "A_erm_8x encipher, 4 workers / 1 worker" \
   "$tool" encipher A_erm_8x 4 "$dir/file" "$dir/file.e4" -- \
   "$tool" encipher A_erm_8x 1 "$dir/file" "$dir/file.e1"

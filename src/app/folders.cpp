@@ -42,8 +42,38 @@ bool make_private_dirs(const wxString& path) {
 bool folder_is_private(const wxString& dir) {
   struct stat st;
   if (::stat(ward::path_bytes(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == ::getuid() && (st.st_mode & S_IWOTH) == 0;
+  return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+
+bool folder_is_owned(const wxString& dir) {
+  struct stat st;
+  return ::stat(ward::path_bytes(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::getuid();
+}
+
+namespace {
+
+const char* const kNotPrivate =
+    "\nis not yours, or group or others may write to it:\nnot used!\n"
+    "Make it your own and private with\n chmod 700 ";
+
+// A secrets folder found under HOME is used only when it is private.
+bool private_or_refused(const wxString& dir) {
+  if (folder_is_private(dir)) return true;
+  show_message(tr("The secrets folder ") + dir + tr(kNotPrivate) + dir +
+                   tr("\nFatal->aborting"),
+               10);
+  return false;
+}
+
+bool owned_or_refused(const wxString& dir) {
+  if (folder_is_owned(dir)) return true;
+  show_message(tr("The key_tray folder ") + dir + tr("\nis not yours: not used!\nFatal->aborting"),
+               10);
+  return false;
+}
+
+}  // namespace
 
 bool find_secrets_dir() {
   if (ward::file_exists(secrets_dir + wxT("/local.flg"))) {
@@ -51,9 +81,7 @@ bool find_secrets_dir() {
       show_message(tr("Local secrets subfolder found in: ") + secrets_dir, 2);
       return true;
     }
-    show_message(tr("Local secrets subfolder ") + secrets_dir +
-                     tr("\nis not yours or others may write to it:\nnot used!"),
-                 5);
+    show_message(tr("Local secrets subfolder ") + secrets_dir + tr(kNotPrivate) + secrets_dir, 8);
   }
   local_secrets = 0;
   wxString home;
@@ -63,11 +91,13 @@ bool find_secrets_dir() {
   }
   const wxString config = home + kConfigPlace + secrets_dir;
   if (ward::dir_exists(config)) {
+    if (!private_or_refused(config)) return false;
     secrets_dir = config;
     return true;
   }
   const wxString old = home + kOldPlace + secrets_dir;
   if (ward::dir_exists(old)) {
+    if (!private_or_refused(old)) return false;
     secrets_dir = old;
     return true;
   }
@@ -93,11 +123,13 @@ bool find_key_tray_dir() {
   }
   const wxString config = home + kConfigPlace + key_tray_dir;
   if (ward::dir_exists(config)) {
+    if (!owned_or_refused(config)) return false;
     key_tray_dir = config;
     return true;
   }
   const wxString old = home + kOldPlace + key_tray_dir;
   if (ward::dir_exists(old)) {
+    if (!owned_or_refused(old)) return false;
     key_tray_dir = old;
     show_message(tr("old location!\nkey_tray found in:\n") + key_tray_dir, 3);
     return true;
@@ -110,6 +142,7 @@ bool find_key_tray_dir() {
     show_message(tr("Aborting"), 1);
     return false;
   }
+  if (!owned_or_refused(chosen)) return false;
   key_tray_dir = chosen + wxT("/");
   return true;
 }

@@ -5,11 +5,12 @@
 //   $HOME/.config/wardl/x_secrets
 //   $HOME/.wardl/x_secrets
 //   else, on "Ok", $HOME/.config/wardl/x_secrets is created (mode 0700).
-// A local folder is taken only when the user owns it and others cannot write
-// to it; otherwise it is passed over with a message.
+// A secrets folder is taken only when the user owns it and neither group nor
+// others may write to it: a local one is otherwise passed over, one under
+// HOME refused (start-up ends); both messages say how to fix it (chmod 700).
 // Key tray (not with a local secrets folder): $HOME/.config/wardl/key_tray/,
 // then $HOME/.wardl/key_tray/ (announced as the old location), else a folder
-// the user chooses.
+// the user chooses; it must be the user's own (start-up ends otherwise).
 #pragma once
 
 #include <wx/string.h>
@@ -21,7 +22,9 @@ namespace ward::shell {
 bool find_secrets_dir();
 // Sets key_tray_dir, ending in "/"; false when the user chose no folder.
 bool find_key_tray_dir();
-// The folder is owned by the user and not writable by others.
+// The folder is owned by the user and not writable by group or others.
 bool folder_is_private(const wxString& dir);
+// The folder is owned by the user.
+bool folder_is_owned(const wxString& dir);
 
 }  // namespace ward::shell

@@ -1,9 +1,10 @@
 // The start-up sequence after the main window and its menus exist, in this
-// order: secrets folder, key tray folder, the built-in key word as the
-// secret-file key with the built-in stretching domain and maintainer key,
-// the random pool, login (paphr_hash.vort present) or first run, settings,
-// domain list.  The first step that fails ends the sequence: no later step
-// runs and the caller closes the main window.
+// order: core dumps off, secrets folder, its lock and recovery, key tray
+// folder, the built-in key word as the secret-file key with the built-in
+// stretching domain and maintainer key, the random pool, login
+// (paphr_hash.vort present) or first run, the legacy stores' conversion,
+// settings, domain list.  The first step that fails ends the sequence: no
+// later step runs and the caller closes the main window.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,16 @@ struct startup_steps {
 
 // True when every step went through.
 bool run_startup(const startup_steps& steps);
+
+// Core dumps off for the process (not dumpable, core size 0) and a refused
+// memory lock reported to the user (once).
+void protect_process();
+
+// The secrets folder's lock (one instance at a time; a second one says so
+// and touches nothing), then the recovery of a change an ended process left
+// (common/file_commit.h) and the removal of left-over temporaries and plain
+// store copies.  False after the message.
+bool open_secrets_dir();
 
 // scratch_number and secret_file_key := the key word's UTF-8 bytes,
 // stretch_domain := "stretchdom_253", maintainer_pubkey := the built-in key.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
@@ -49,8 +50,8 @@ struct two_branch {
 
 // B := (pre-mix (17, k), chain of the block)(B) XOR (treatment of the copy)(B).
 int develop_two_branch(const two_branch& f, unsigned char* block, int32_t L, int32_t rounds) {
-  std::vector<unsigned char> copy;
-  if (L > 0) copy.assign(block, block + L);
+  ward::wiped_bytes copy;
+  if (L > 0) copy.assign(block, static_cast<size_t>(L));
   if (L < 2) {
     report(f.name, 2);
     return 0;
@@ -96,7 +97,7 @@ int develop_paths(path_chain chain, unsigned char* block, int32_t L, int32_t rou
     return 0;
   }
   const size_t n = static_cast<size_t>(L);
-  std::vector<unsigned char> P(n), R(n, 0);
+  ward::wiped_bytes P(n), R(n);
   const unsigned m = static_cast<unsigned char>(mode);
   for (uint32_t i = 0; i < paths; ++i) {
     std::memcpy(P.data(), block, n);

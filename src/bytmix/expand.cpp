@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
@@ -39,16 +40,14 @@ u8* expand(int32_t L, const u8* input, int32_t S, bool out_separate, const devel
     if (++j == L) j = 0;
   }
   int ok = dev(work, out, M);
-  if (out_separate) std::free(work);
+  if (out_separate) ward::wipe_and_free(work, static_cast<size_t>(M));
   if (!ok) {
-    std::free(out);
+    ward::wipe_and_free(out, static_cast<size_t>(M));
     news(message);
     return nullptr;
   }
-  if (S < M) {
-    void* cut = std::realloc(out, static_cast<size_t>(S));
-    if (cut) out = static_cast<u8*>(cut);
-  }
+  // Cut to S bytes: the rest is wiped in place (the caller wipes S bytes).
+  if (S < M) ward::wipe(out + S, static_cast<size_t>(M - S));
   return out;
 }
 
@@ -103,7 +102,7 @@ int co_develop(u8* state, int32_t N, const u8* data, int32_t D, const state_fn& 
   std::memcpy(buf + N, data, static_cast<size_t>(D));
   int ok = dev(buf, static_cast<int32_t>(total));
   std::memcpy(state, buf, static_cast<size_t>(N));
-  std::free(buf);
+  ward::wipe_and_free(buf, total + 2);
   return ok;
 }
 

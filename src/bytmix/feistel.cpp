@@ -4,9 +4,10 @@
 // (R XOR F(L), L); no swap after the last round.  F is the same in every round.
 
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
@@ -16,12 +17,12 @@ namespace {
 typedef unsigned char u8;
 
 // W = (half + mask) mod 256 || round key || i mod 256 up to max(Z, h + K) bytes.
-std::vector<u8> round_work(int32_t h, const u8* half, int32_t K, const u8* key, int32_t Z,
+ward::wiped_bytes round_work(int32_t h, const u8* half, int32_t K, const u8* key, int32_t Z,
                            int32_t M, const u8* mask) {
   if (K < 0 || !key) K = 0;
   const uint32_t hk = static_cast<uint32_t>(h + K);
   const uint32_t S = static_cast<uint32_t>(Z) > hk ? static_cast<uint32_t>(Z) : hk;
-  std::vector<u8> W(S);
+  ward::wiped_bytes W(S);
   for (int32_t i = 0, j = 0; i < h; ++i) {
     if (M > 0 && mask) {
       W[static_cast<size_t>(i)] = static_cast<u8>(half[i] + mask[j]);
@@ -39,8 +40,8 @@ std::vector<u8> round_work(int32_t h, const u8* half, int32_t K, const u8* key, 
 int kbytmixx_feistel(int32_t h, const unsigned char* half, unsigned char* output, int32_t K,
                      const unsigned char* roundkey, int32_t count, int32_t Z, int32_t M,
                      const unsigned char* mask) {
-  std::vector<u8> W = round_work(h, half, K, roundkey, Z, M, mask);
-  std::vector<u8> D(W.size());
+  ward::wiped_bytes W = round_work(h, half, K, roundkey, Z, M, mask);
+  ward::wiped_bytes D(W.size());
   if (!kbytmixx(static_cast<int32_t>(W.size()), W.data(), D.data(), count)) {
     news("warning, something wrong in kbytmixx");
     return 0;
@@ -51,7 +52,7 @@ int kbytmixx_feistel(int32_t h, const unsigned char* half, unsigned char* output
 
 int kdevelop_b_v3(int32_t h, unsigned char* half, int32_t K, const unsigned char* roundkey,
                   int32_t rounds, int32_t Z, int32_t M, const unsigned char* mask) {
-  std::vector<u8> W = round_work(h, half, K, roundkey, Z, M, mask);
+  ward::wiped_bytes W = round_work(h, half, K, roundkey, Z, M, mask);
   if (!develop_b(W.data(), static_cast<int32_t>(W.size()), rounds)) {
     news("warning, something wrong in develop_b");
     return 0;
@@ -75,12 +76,12 @@ int roundfun(int32_t h, int32_t K, unsigned char* half, const unsigned char* rou
     news("Error: no key for the round function!");
     return 0;
   }
-  std::vector<u8> key;
-  if (has_key) key.assign(roundkey, roundkey + K);
+  ward::wiped_bytes key;
+  if (has_key) key.assign(roundkey, static_cast<size_t>(K));
   const u8* kp = has_key ? key.data() : nullptr;
   const int32_t kl = has_key ? K : 0;
   if (number == 18) {
-    std::vector<u8> out(static_cast<size_t>(h > 0 ? h : 0));
+    ward::wiped_bytes out(static_cast<size_t>(h > 0 ? h : 0));
     if (!kbytmixx_feistel(h, half, out.data(), kl, kp, r, 20, M, mask)) return 0;
     std::memcpy(half, out.data(), out.size());
     return 1;
@@ -122,9 +123,9 @@ int dofeistel(int32_t n, int32_t K, const unsigned char* input, unsigned char* o
   const int rounds = static_cast<signed char>(static_cast<u8>(s));
   if (rounds == 0) return 1;
   const size_t h = static_cast<size_t>(n / 2);
-  std::vector<u8> Lh(input, input + h), Rh(input + h, input + 2 * h), F(h);
-  auto round_value = [&](const std::vector<u8>& x) {
-    F = x;
+  ward::wiped_bytes Lh(input, h), Rh(input + h, h), F(h);
+  auto round_value = [&](const ward::wiped_bytes& x) {
+    F.assign(x.data(), h);
     return roundfun(static_cast<int32_t>(h), K, F.data(), roundkey, r, M, mask, number);
   };
   const int count = rounds > 0 ? rounds : -rounds;
@@ -135,14 +136,14 @@ int dofeistel(int32_t n, int32_t K, const unsigned char* input, unsigned char* o
         return 0;
       }
       xor_into(Lh.data(), F.data(), h);
-      Lh.swap(Rh);  // (R, L XOR F(R))
+      std::swap(Lh, Rh);  // (R, L XOR F(R))
     } else {
       if (!round_value(Lh)) {
         news("roundfun ERROR!");
         return 0;
       }
       xor_into(Rh.data(), F.data(), h);
-      Lh.swap(Rh);  // (R XOR F(L), L)
+      std::swap(Lh, Rh);  // (R XOR F(L), L)
     }
   }
   std::memcpy(output, Lh.data(), h);

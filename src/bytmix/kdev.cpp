@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
@@ -57,7 +58,7 @@ int k_develop_core(int32_t L, u8* block, int32_t K, const u8* key, int32_t T, co
   if (T < 0 || !tail) T = 0;
   const int32_t N = L + T;
   // N + (N mod 4) bytes, zero from N on.
-  std::vector<u8> W(static_cast<size_t>(N) + static_cast<size_t>(N % 4) + 4, 0);
+  ward::wiped_bytes W(static_cast<size_t>(N) + static_cast<size_t>(N % 4) + 4);
   if (K > 0 && key) {
     for (int32_t i = 0, j = 0; i < L; ++i) {
       W[static_cast<size_t>(i)] = static_cast<u8>(block[i] ^ key[j]);
@@ -115,12 +116,12 @@ int k_develop_with(int (*dev)(u8*, int32_t, int32_t), const char* message, u8* b
                    const u8* key, int32_t K, int32_t rounds) {
   u8* P = prepared_key(S, block, K, key);
   if (!P || !dev(P, S, rounds)) {
-    if (P) std::free(P);
+    if (P) ward::wipe_and_free(P, static_cast<size_t>(S));
     news(message);
     return 0;
   }
   std::memcpy(block, P, static_cast<size_t>(S));
-  std::free(P);
+  ward::wipe_and_free(P, static_cast<size_t>(S));
   return 1;
 }
 
@@ -142,7 +143,7 @@ int k_develop_v4_memblo(int32_t L, unsigned char* block, int32_t K, const unsign
 int kbytmixx(int32_t L, const unsigned char* src, unsigned char* out, int32_t count) {
   if (L <= 0) return count > 0 ? 0 : 1;
   const size_t n = static_cast<size_t>(L);
-  std::vector<u8> A(src, src + n), B(A);
+  ward::wiped_bytes A(src, n), B(src, n);
   if (count > 0) {
     if (L < 2) return 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -183,7 +184,7 @@ int kbytmixx_keyed(int32_t S, const unsigned char* block, unsigned char* out, in
                    const unsigned char* key, int32_t count) {
   u8* P = prepared_key(S, block, K, key);
   int ok = P && kbytmixx(S, P, out, count);
-  std::free(P);
+  if (P) ward::wipe_and_free(P, static_cast<size_t>(S));
   if (!ok) news("warning, something wrong in kbytmixx");
   return ok;
 }
@@ -192,7 +193,7 @@ int kbytmix1_keyed(int32_t S, const unsigned char* block, unsigned char* out, in
                    const unsigned char* key) {
   u8* P = prepared_key(S, block, K, key);
   int ok = P && kbytmix1(S, P, out);
-  std::free(P);
+  if (P) ward::wipe_and_free(P, static_cast<size_t>(S));
   if (!ok) news("warning, something wrong in kbytmixx");
   return ok;
 }

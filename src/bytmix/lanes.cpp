@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
@@ -62,7 +63,7 @@ using bytmix_detail::start_lane;
 namespace {
 
 // Lane i: copy of lane i-1 as pre-mixed, pre-mix (a + i, b + i).
-void premix_lanes(std::vector<std::vector<unsigned char>>& lanes, const unsigned char* buffer,
+void premix_lanes(std::vector<ward::wiped_bytes>& lanes, const unsigned char* buffer,
                   int32_t L, int32_t a, int32_t b) {
   const size_t n = static_cast<size_t>(L);
   for (size_t i = 0; i < lanes.size(); ++i) {
@@ -87,10 +88,10 @@ int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int
     return 0;
   }
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
-  std::vector<std::vector<unsigned char>> lanes(static_cast<size_t>(k));
+  std::vector<ward::wiped_bytes> lanes(static_cast<size_t>(k));
   premix_lanes(lanes, buffer, static_cast<int32_t>(n), a, b);
   const uint32_t a8 = static_cast<uint32_t>(a) & 0xff;
-  std::vector<unsigned char> acc(n, 0);
+  ward::wiped_bytes acc(n);
   for (int32_t i = 0; i < k; ++i) {
     unsigned char* lane = lanes[static_cast<size_t>(i)].data();
     int ok = (i & 1) ? bytadd_a(L, lane, lane, rounds, a8, 2)
@@ -112,7 +113,7 @@ int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k,
     return 0;
   }
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
-  std::vector<std::vector<unsigned char>> lanes(static_cast<size_t>(k ? k : 1));
+  std::vector<ward::wiped_bytes> lanes(static_cast<size_t>(k ? k : 1));
   premix_lanes(lanes, buffer, static_cast<int32_t>(n), a, b);
   if (k == 0) {
     if (n) std::memcpy(buffer, lanes[0].data(), n);
@@ -133,7 +134,7 @@ int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k,
   }
   lanes_run.wait();
   if (!started) return 0;
-  std::vector<unsigned char> acc(n, 0);
+  ward::wiped_bytes acc(n);
   for (int32_t i = 0; i < k; ++i) {
     if (!results[static_cast<size_t>(i)]) return 0;
     xor_into(acc.data(), lanes[static_cast<size_t>(i)].data(), n);
@@ -147,9 +148,9 @@ int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k,
 int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t p, int32_t a,
                   int32_t b) {
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
-  std::vector<unsigned char> A(buffer, buffer + n), B;
+  ward::wiped_bytes A(buffer, n), B;
   if (L > 1) int_add_offset(L, A.data(), static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-  B = A;
+  B.assign(A.data(), n);
   if (L > 1) int_add_offset(L, B.data(), static_cast<uint32_t>(a), static_cast<uint32_t>(b));
   unsigned char ra = 0, rb = 0;
   unsigned char* pa = A.data();
@@ -168,7 +169,7 @@ int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t p, i
     news("error mult in develop_l!");
     return 0;
   }
-  std::vector<unsigned char> R = A;
+  ward::wiped_bytes R(A.data(), n);
   xor_into(R.data(), B.data(), n);
   const uint32_t a8 = static_cast<uint32_t>(a) & 0xff;
   const int32_t pairs = p > 0 ? (p + 1) / 2 : 0;

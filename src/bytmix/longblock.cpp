@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
 using bytmix_detail::xor_into;
 
 namespace {
-typedef std::vector<unsigned char> bytes;
+typedef ward::wiped_bytes bytes;
 
 inline void premix(int32_t L, unsigned char* lane, uint32_t s, uint32_t k) {
   if (L >= 2) int_add_offset(L, lane, s, k);
@@ -26,9 +27,9 @@ int develop_l(unsigned char* block, int32_t L, int32_t rounds, int32_t paths, ui
               int32_t d) {
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
   const uint32_t c8 = c & 0xff;
-  bytes A(block, block + n), M, R;
+  bytes A(block, n), M, R;
   premix(L, A.data(), c, static_cast<uint32_t>(d));
-  M = A;
+  M.assign(A.data(), n);
   premix(L, M.data(), c, static_cast<uint32_t>(d));
   if (!bytadd_a(L, A.data(), A.data(), rounds, c8, 2)) {
     news("error add in develop_l!");
@@ -38,7 +39,7 @@ int develop_l(unsigned char* block, int32_t L, int32_t rounds, int32_t paths, ui
     news("error mult in develop_l!");
     return 0;
   }
-  R = A;
+  R.assign(A.data(), n);
   xor_into(R.data(), M.data(), n);
   for (int32_t i = 1; i < paths / 2; ++i) {
     const uint32_t e = c8 + static_cast<uint32_t>(i);
@@ -70,11 +71,11 @@ int develop_ln(unsigned char* block, int32_t L, int32_t rounds, int32_t count, u
                int32_t c) {
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
   const uint32_t b8 = b & 0xff;
-  bytes A(block, block + n), M, P, R;
+  bytes A(block, n), M, P, R;
   premix(L, A.data(), b, static_cast<uint32_t>(c));
-  M = A;
+  M.assign(A.data(), n);
   premix(L, M.data(), b, static_cast<uint32_t>(c));
-  if (count > 2) P = M;
+  if (count > 2) P.assign(M.data(), n);
   if (!bytadd_a(L, A.data(), A.data(), rounds, b8, 2)) {
     news("error add in develop_l!");
     return 0;
@@ -83,7 +84,7 @@ int develop_ln(unsigned char* block, int32_t L, int32_t rounds, int32_t count, u
     news("error mult in develop_l!");
     return 0;
   }
-  R = A;
+  R.assign(A.data(), n);
   xor_into(R.data(), M.data(), n);
   for (int32_t i = 3; i <= count; ++i) {
     premix(L, P.data(), b + static_cast<uint32_t>(i), static_cast<uint32_t>(c + i));
@@ -147,7 +148,7 @@ int develop_l_memblo(unsigned char* block, int32_t L, int32_t rounds, memblo* ta
 // Two longblock_mix passes (keys a and a + 1, factor 1.5), XORed.
 int dev_longblock(unsigned char* block, uint32_t L, uint32_t a) {
   if (L < 2 || L > 0x7fffffffu) return 0;
-  bytes C(block, block + L);
+  bytes C(block, L);
   const int32_t n = static_cast<int32_t>(L);
   if (!longblock_mix(n, C.data(), C.data(), 1, a & 0xff, 1.5)) return 0;
   if (!longblock_mix(n, block, block, 1, (a & 0xff) + 1, 1.5)) return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
 using bytmix_detail::news;
@@ -16,7 +17,7 @@ memblo::~memblo() {
 
 void memblo::release_blocks(int32_t upto) {
   for (int32_t i = 0; i < upto; ++i) {
-    std::free(table_[i]);
+    ward::wipe_and_free(table_[i], static_cast<size_t>(size_ > 0 ? size_ : 1));
     table_[i] = nullptr;
   }
 }

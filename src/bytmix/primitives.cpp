@@ -16,10 +16,10 @@
 // subtraction.
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
@@ -41,16 +41,9 @@ inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
 
-// The snapshot passes' second block, never zeroed (it is copied into before
-// use).  On the heap: a stack buffer measured slower in the walks.
-class scratch {
- public:
-  explicit scratch(uint32_t n) : p_(new u8[n ? n : 1]) {}
-  u8* data() { return p_.get(); }
-
- private:
-  std::unique_ptr<u8[]> p_;
-};
+// The snapshot passes' second block is a ward::wiped_bytes made without
+// zeroing (it is copied into before use), on the heap (a stack buffer
+// measured slower in the walks) and wiped when it goes.
 
 // All ones when c holds, else zero.
 inline uint32_t when(bool c) { return 0u - static_cast<uint32_t>(c); }
@@ -117,6 +110,42 @@ inline uint32_t step_index(const R& r, uint32_t x) {
     return x & r.mask;
   else
     return r.lt2(x);
+}
+
+// The next index of the multiplicative walks from the running z (the next
+// step's p + offset, moved on by y + 2 and kept mod 2^32 for powers of two,
+// mod L for wide lengths); other lengths take slow().
+template <class R, bool Run, class Slow>
+inline uint32_t next_walk_index(const R& r, uint32_t L, uint32_t& z, uint32_t y, Slow slow) {
+  if constexpr (R::pow2) {
+    z += y + 2;
+    return z & r.mask;
+  } else if constexpr (Run && R::wide) {
+    z = sub_if_ge(z + y + 2, L);
+    return z;
+  } else {
+    return slow();
+  }
+}
+
+// The end of a keyed walk step k at p with partner q and value m:
+// m += ror8(B[q], p + q) unless q = p; B[p] = a + k + m; B[q] complemented
+// when bit 1 of k is set; s += a + g; p = (p + k + a + q) mod L, from the
+// running pc = (p + k + a) mod L and c = (k + a) mod L when they run.
+template <class R, bool Run>
+inline void end_walk_step(u8* B, const R& r, uint32_t k, uint32_t a, uint32_t g, uint32_t m,
+                          uint32_t q, uint32_t pc, uint32_t& p, uint32_t& s, uint32_t& c) {
+  if (q != p) m += ror8(B[q], p + q);
+  B[p] = static_cast<u8>(a + k + m);
+  if (k & 2) B[q] = static_cast<u8>(~B[q]);
+  s += a + g;
+  if constexpr (Run) {
+    // p + k + a + q does not wrap: the sum of the running remainders.
+    p = step_index(r, pc + q);
+    c = r.next(c);
+  } else {
+    p = r(p + k + a + q);
+  }
 }
 
 // ---- bytmix_a: forward pass and walk pass; the walk's last f and final p
@@ -253,15 +282,7 @@ void mult_snapshot(u8* B, u8* N, uint32_t L, const R r, uint32_t& e_io) {
     t = t + j + ((j + t) >> 8);
     N[p] = ror8(t ^ mask8(j), p);
     p = q;
-    if constexpr (R::pow2) {
-      z += y + 2;
-      idx = z & r.mask;
-    } else if constexpr (Run && R::wide) {
-      z = sub_if_ge(z + y + 2, L);
-      idx = z;
-    } else {
-      idx = step_index(r, p + j + 1);
-    }
+    idx = next_walk_index<R, Run>(r, L, z, y, [&] { return step_index(r, p + j + 1); });
   }
   e_io = e;
 }
@@ -270,7 +291,7 @@ template <class R>
 void bytmult_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t e = L / 2;
-  scratch N(L);
+  ward::wiped_bytes N(L, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (no_wrap(uint64_t(e) + L, L))
       mult_forward<R, true>(B, L, r, e);
@@ -333,7 +354,7 @@ void perm_round(u8* B, uint32_t L, const R r, u8* N, uint32_t& f_last) {
 template <class R>
 void bytperm_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
-  scratch N(L);
+  ward::wiped_bytes N(L, false);
   uint32_t f;
   for (uint32_t i = 0; i < rounds; ++i) perm_round(B, L, r, N.data(), f);
 }
@@ -416,17 +437,7 @@ void keyed_add_walk(u8* B, uint32_t L, const R r, uint32_t a, uint32_t& s_io, ui
       q = sub_if_ge(sm + m, L);
     else
       q = r(s + r.byte(m));
-    if (q != p) m += ror8(B[q], p + q);
-    B[p] = static_cast<u8>(a + k + m);
-    if (k & 2) B[q] = static_cast<u8>(~B[q]);
-    s += a + g;
-    if constexpr (Run) {
-      // p + k + a + q does not wrap: the sum of the running remainders.
-      p = step_index(r, pc + q);
-      c = r.next(c);
-    } else {
-      p = r(p + k + a + q);
-    }
+    end_walk_step<R, Run>(B, r, k, a, g, m, q, pc, p, s, c);
     if constexpr (Run && R::wide) sm = sub_if_ge(sub_if_ge(sm + am, L) + g, L);
     km = r.next(km);
   }
@@ -513,15 +524,8 @@ void keyed_mult_walk(u8* B, u8* N, uint32_t L, const R r, uint32_t a, uint32_t& 
       const uint32_t h = (static_cast<uint32_t>(B[p]) * B[q] + k + g.s) ^ N[p];
       N[p] = ror8(h ^ mask8(k), p);
       p = q;
-      if constexpr (R::pow2) {
-        z += y + 2;
-        idx = z & r.mask;
-      } else if constexpr (Run && R::wide) {
-        z = sub_if_ge(z + y + 2, L);
-        idx = z;
-      } else {
-        idx = r.big ? r(p + k + 1) : step_index(r, p + r.next(km));
-      }
+      idx = next_walk_index<R, Run>(
+          r, L, z, y, [&] { return r.big ? r(p + k + 1) : step_index(r, p + r.next(km)); });
     }
   }
   e_io = e;
@@ -544,7 +548,7 @@ void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t wal
     else
       keyed_mult_pass<R, false, true>(B, r, a, e, L - 1, L - 1);
   };
-  scratch N(walk ? L : 0);
+  ward::wiped_bytes N(walk ? L : 0, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (backward_first) {
       backward();
@@ -592,7 +596,7 @@ void oneway_m_run(u8* B, uint32_t L, uint32_t rounds) {
   R r(L);
   uint32_t tab[256];
   unsigned_table(r, tab);
-  scratch N(L);
+  ward::wiped_bytes N(L, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     uint32_t f;
     perm_round(B, L, r, N.data(), f);
@@ -616,16 +620,7 @@ void longblock_walk(u8* B, const R r, uint32_t a, uint32_t& s_io, uint64_t walk)
     uint32_t q = (s + h) * B[r.near(p + 2)] + 1;
     q = q * B[r.near(p + 5)] + 1;
     q = r(q * B[r.near(p + 7)] + 1);
-    if (q != p) h += ror8(B[q], p + q);
-    B[p] = static_cast<u8>(a + k + h);
-    if (k & 2) B[q] = static_cast<u8>(~B[q]);
-    s += a + g;
-    if constexpr (Run) {
-      p = step_index(r, pc + q);
-      c = r.next(c);
-    } else {
-      p = r(p + k + a + q);
-    }
+    end_walk_step<R, Run>(B, r, k, a, g, h, q, pc, p, s, c);
     km = r.next(km);
   }
   s_io = s;
@@ -715,7 +710,7 @@ int int_add_ext(int32_t L, unsigned char* block, int32_t M, const unsigned char*
                 uint32_t start, uint32_t step) {
   if (L < 2) return 0;
   if (M <= 0 || !ext) return int_add_offset(L, block, start, step);
-  std::vector<u8> w(static_cast<size_t>(L) + static_cast<size_t>(M));
+  ward::wiped_bytes w(static_cast<size_t>(L) + static_cast<size_t>(M), false);
   std::memcpy(w.data(), block, static_cast<size_t>(L));
   std::memcpy(w.data() + L, ext, static_cast<size_t>(M));
   int_add_offset(L + M, w.data(), start, step);
@@ -881,7 +876,7 @@ namespace {
 int oneway_keyed(int (*fn)(int32_t, const u8*, u8*, int32_t), int32_t L, const u8* src, u8* dst,
                  int32_t M, const u8* key, int32_t rounds) {
   if (M < 0 || !key) M = 0;
-  std::vector<u8> w(static_cast<size_t>(L) + static_cast<size_t>(M));
+  ward::wiped_bytes w(static_cast<size_t>(L) + static_cast<size_t>(M), false);
   std::memcpy(w.data(), src, static_cast<size_t>(L));
   if (M) std::memcpy(w.data() + L, key, static_cast<size_t>(M));
   int rc = fn(L + M, w.data(), w.data(), rounds);

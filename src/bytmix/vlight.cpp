@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
@@ -19,12 +20,12 @@ namespace {
 typedef unsigned char u8;
 
 struct work {
-  std::vector<u8> W;
+  ward::wiped_bytes W;
   uint32_t L, E, I;
   explicit work(uint32_t len, const u8* src) : L(len) {
     E = (L % 4 == 0) ? L - 4 : (L & ~3u);
     I = L - 4;
-    W.assign(E + 4, 0);
+    W.reset(E + 4);
     std::memcpy(W.data(), src, L);
   }
   uint32_t w(uint32_t o) const {
@@ -179,14 +180,14 @@ int vlight_mix_w(uint32_t L, const unsigned char* src, unsigned char* dst, int32
     if (q & 1) k.W[o] = static_cast<u8>(~k.W[o]);
     if (rotate) k.set(q, ror32(k.w(q), o));
   };
-  std::vector<u8> N;
+  ward::wiped_bytes N;
   for (int32_t r = 0; r < rounds; ++r) {
     for (uint32_t o = L - 4; o > 3; o -= 4) V(o, true);
     V(0, false);
     uint32_t o = 0;
     for (; o < L - 3; o += 4) V(o, true);
     if (o != L - 3) V(L - 3, true);
-    N = k.W;
+    N.assign(k.W.data(), k.W.size());
     if (T2) {
       auto nw = [&](uint32_t at) {
         uint32_t v;
@@ -225,7 +226,7 @@ int vlight_mix_w(uint32_t L, const unsigned char* src, unsigned char* dst, int32
 
 int dev_vlight(unsigned char* block, uint32_t L, uint32_t b) {
   if (L < 2 || L > 0x7fffffffu) return 0;
-  std::vector<u8> C(block, block + L);
+  ward::wiped_bytes C(block, L);
   bytadd_f(static_cast<int32_t>(L), C.data(), C.data(), 1, b & 0xff, 1.5);
   vlight_mix_c(L, block, block, 1, (b & 0xff) + 1, 1.5);
   bytmix_detail::xor_into(block, C.data(), L);
@@ -236,7 +237,7 @@ namespace {
 int dev_vlight_words(unsigned char* block, uint32_t L, uint32_t a, bool x_form, double factor) {
   if (L < 5) return 0;
   const uint32_t P = (L + 3) & ~3u;
-  std::vector<u8> W(P, 0);
+  ward::wiped_bytes W(P);
   std::memcpy(W.data(), block, L);
   vlight_mix_a(P, W.data(), W.data(), 1, a & 0xff, factor);
   if (x_form) vlight_mix_b(P, W.data(), W.data(), 1, a & 0xff, factor);

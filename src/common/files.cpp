@@ -10,15 +10,42 @@
 
 #include <wx/strconv.h>
 
+#include "common/secret_memory.h"
+
 namespace ward {
 
 namespace {
 std::atomic<long long> write_budget{-1};
 std::atomic<bool> rename_fault{false};
+
+fault_hook& installed_hook() {
+  static fault_hook hook;
+  return hook;
+}
 }  // namespace
 
 long long set_write_fault(long long bytes) { return write_budget.exchange(bytes); }
 bool set_rename_fault(bool on) { return rename_fault.exchange(on); }
+fault_hook set_fault_hook(fault_hook hook) {
+  std::swap(installed_hook(), hook);
+  return hook;
+}
+void reach_fault_point(fault_point p) {
+  if (installed_hook()) installed_hook()(p);
+}
+
+bool is_atomic_temp_name(const std::string& name) {
+  const std::size_t tail = 4 + 6;  // ".tmp" and mkstemp's six characters
+  return name.size() > 1 + tail && name[0] == '.' &&
+         name.compare(name.size() - tail, 4, ".tmp") == 0;
+}
+
+void sync_dir(const wxString& dir) {
+  const int fd = ::open(path_bytes(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 std::string path_bytes(const wxString& path) {
   wxCharBuffer b = path.fn_str();
@@ -36,6 +63,7 @@ bool dir_exists(const wxString& path) {
 }
 
 bool remove_file(const wxString& path) {
+  reach_fault_point(fault_point::remove);
   std::string p = path_bytes(path);
   if (::unlink(p.c_str()) == 0) return true;
   return errno == ENOENT;
@@ -67,13 +95,14 @@ bool read_file(const wxString& path, std::string& out, std::size_t limit) {
   }
   if (std::ferror(f)) ok = false;
   std::fclose(f);
-  explicit_bzero(buf, sizeof buf);
+  wipe(buf, sizeof buf);
   return ok;
 }
 
 bool write_all(std::FILE* f, const void* p, std::size_t n) {
   if (!f) return false;
   if (n == 0) return true;
+  reach_fault_point(fault_point::write);
   long long budget = write_budget.load();
   if (budget >= 0) {
     if (static_cast<long long>(n) > budget) {
@@ -88,12 +117,14 @@ bool write_all(std::FILE* f, const void* p, std::size_t n) {
 
 bool rename_file(const wxString& from, const wxString& to) {
   if (rename_fault) return false;
-  return std::rename(path_bytes(from).c_str(), path_bytes(to).c_str()) == 0;
+  reach_fault_point(fault_point::rename);
+  const bool ok = std::rename(path_bytes(from).c_str(), path_bytes(to).c_str()) == 0;
+  reach_fault_point(fault_point::renamed);
+  return ok;
 }
 
-bool rename_file_new(const wxString& from, const wxString& to) {
-  if (rename_fault) return false;
-  const std::string f = path_bytes(from), t = path_bytes(to);
+namespace {
+bool rename_noreplace(const std::string& f, const std::string& t) {
   if (renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the flag: a hard link fails on an existing name too.
@@ -101,6 +132,15 @@ bool rename_file_new(const wxString& from, const wxString& to) {
   if (::unlink(f.c_str()) == 0) return true;
   ::unlink(t.c_str());
   return false;
+}
+}  // namespace
+
+bool rename_file_new(const wxString& from, const wxString& to) {
+  if (rename_fault) return false;
+  reach_fault_point(fault_point::rename);
+  const bool ok = rename_noreplace(path_bytes(from), path_bytes(to));
+  reach_fault_point(fault_point::renamed);
+  return ok;
 }
 
 bool bare_file_name(const wxString& n) {

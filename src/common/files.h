@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
@@ -19,7 +20,7 @@ bool file_exists(const wxString& path);   // a regular file
 // no "/" and no NUL.
 bool bare_file_name(const wxString& name);
 bool dir_exists(const wxString& path);
-bool remove_file(const wxString& path);   // true when gone afterwards
+bool remove_file(const wxString& path);   // true when gone afterwards; a fault point
 long long file_size(const wxString& path);  // -1 when absent
 std::FILE* open_file(const wxString& path, const char* mode);
 
@@ -35,6 +36,9 @@ bool rename_file(const wxString& from, const wxString& to);
 // As rename_file, but fails (and changes nothing) when `to` exists.
 bool rename_file_new(const wxString& from, const wxString& to);
 
+// Makes the names of a folder's entries durable (fsync of the folder).
+void sync_dir(const wxString& dir);
+
 // Fault seam for tests: after `bytes` more bytes have been written, every
 // write fails (-1 switches it off); a set rename fault makes renames fail.
 // Each returns the setting before.
@@ -43,6 +47,18 @@ bool set_rename_fault(bool on);
 // The faults for the life of a scope, then the settings before again.
 using write_fault_scope = seam_scope<long long, set_write_fault>;
 using rename_fault_scope = seam_scope<bool, set_rename_fault>;
+// The points a test can stop a process at: before every write_all, before
+// and after every rename, before every remove_file, and `pause` between the
+// read and the write of a store change.  The hook runs on the thread that
+// reaches the point; null removes it.  The setter returns the hook before.
+enum class fault_point { write, rename, renamed, remove, pause };
+using fault_hook = std::function<void(fault_point)>;
+fault_hook set_fault_hook(fault_hook hook);
+using fault_hook_scope = seam_scope<fault_hook, set_fault_hook>;
+void reach_fault_point(fault_point p);
+
+// atomic_file's temporary names: "." + target name + ".tmp" + 6 characters.
+bool is_atomic_temp_name(const std::string& name);
 
 // A file written beside its target and put in place only when complete:
 // created exclusively with mode 0600 in the target's folder, flushed and

@@ -24,47 +24,44 @@ using ward::keys::from_utf8;
 
 namespace ellkeys_detail {
 
-std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n) {
+secret_bytes fixed_bytes(const longnumber& v, uint32_t n) {
   v.count();
-  std::vector<unsigned char> b(n, 0);
-  std::memcpy(b.data(), v.data, std::min<uint32_t>(n, v.used));
+  secret_bytes b(n);
+  if (n) std::memcpy(b.data(), v.data, std::min<uint32_t>(n, v.used));
   return b;
 }
 
-std::vector<unsigned char> sig_bytes(const longnumber& v) {
+secret_bytes sig_bytes(const longnumber& v) {
   v.count();
-  return std::vector<unsigned char>(v.data, v.data + v.used);
+  return secret_bytes(v.data, v.used);
 }
 
-void put_u32(std::vector<unsigned char>& out, uint32_t v) {
+void put_u32(secret_bytes& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back((unsigned char)(v >> (8 * i)));
 }
-void put_bytes(std::vector<unsigned char>& out, const std::vector<unsigned char>& b) {
-  out.insert(out.end(), b.begin(), b.end());
-}
-void put_text(std::vector<unsigned char>& out, const std::string& s) {
-  out.insert(out.end(), s.begin(), s.end());
+void put_bytes(secret_bytes& out, const secret_bytes& b) { out.append(b.data(), b.size()); }
+void put_text(secret_bytes& out, const std::string& s) {
+  out.append(reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
 
-void set_number(longnumber& v, const std::vector<unsigned char>& b) {
+void set_number(longnumber& v, const secret_bytes& b) {
   v.set_bytes(b.data(), (uint32_t)b.size());
 }
 
-std::string passphrase_bytes(const wxString& text, int legacy) {
+secret_bytes passphrase_bytes(const wxString& text, int legacy) {
+  secret_bytes out;
   if (!legacy) {
-    wxScopedCharBuffer u = text.utf8_str();
-    return std::string(u.data(), u.length());
+    ward::append_utf8(text, out);
+    return out;
   }
-  std::string out;
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
     wxUniChar c = *it;
-    if (c.GetValue() < 128) {
-      out.push_back((char)c.GetValue());
-      continue;
-    }
     char b = '?';
-    if (!c.GetAsChar(&b)) b = '?';
-    out.push_back(b);
+    if (c.GetValue() < 128)
+      b = (char)c.GetValue();
+    else if (!c.GetAsChar(&b))
+      b = '?';
+    out.push_back((unsigned char)b);
   }
   return out;
 }

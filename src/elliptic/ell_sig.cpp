@@ -90,11 +90,11 @@ bool derive_k(longnumber& k, const longnumber& d, const longnumber& h, const std
   const uint32_t qb = q.used;
   const int32_t qbits = q.top_bit() + 1;
   for (uint32_t counter = 0; counter < 1000; ++counter) {
-    std::vector<unsigned char> M;
+    secret_bytes M;
     put_text(M, "ell_sig_k-1");
     put_u32(M, qb);
     put_bytes(M, fixed_bytes(d, qb));
-    std::vector<unsigned char> hb = sig_bytes(h);
+    secret_bytes hb = sig_bytes(h);
     put_u32(M, (uint32_t)hb.size());
     put_bytes(M, hb);
     put_u32(M, (uint32_t)word.size());
@@ -103,13 +103,13 @@ bool derive_k(longnumber& k, const longnumber& d, const longnumber& h, const std
     longnumber c;
     c.lock_memory();
     set_number(c, M);
-    ward::wipe(M);
+    M.clear();
     if (!c.develop_mix_twice(5, nullptr, qb + 16, 0, 0)) return false;
-    std::vector<unsigned char> b = fixed_bytes(c, qb);
+    secret_bytes b = fixed_bytes(c, qb);
     c.wipe();
     if (qbits % 8) b[qb - 1] &= (unsigned char)((1u << (qbits % 8)) - 1);
     set_number(k, b);
-    ward::wipe(b);
+    b.clear();
     if (in_range(k, q)) return true;
   }
   return false;

@@ -47,19 +47,22 @@ bool parse_hex(longnumber& v, const std::string& text);
 
 namespace ellkeys_detail {
 
+// The byte strings the key derivations hash: key material, so they are
+// secret bytes throughout.
+using ward::secret_bytes;
 // Bytes of a number, byte 0 least significant: exactly n (zero padded or cut).
-std::vector<unsigned char> fixed_bytes(const longnumber& v, uint32_t n);
+secret_bytes fixed_bytes(const longnumber& v, uint32_t n);
 // Significant bytes, byte 0 least significant.
-std::vector<unsigned char> sig_bytes(const longnumber& v);
-void put_u32(std::vector<unsigned char>& out, uint32_t v);
-void put_bytes(std::vector<unsigned char>& out, const std::vector<unsigned char>& b);
-void put_text(std::vector<unsigned char>& out, const std::string& s);
+secret_bytes sig_bytes(const longnumber& v);
+void put_u32(secret_bytes& out, uint32_t v);
+void put_bytes(secret_bytes& out, const secret_bytes& b);
+void put_text(secret_bytes& out, const std::string& s);
 // A number holding exactly these bytes (allocation = size).
-void set_number(longnumber& v, const std::vector<unsigned char>& b);
+void set_number(longnumber& v, const secret_bytes& b);
 
 // Text as UTF-8 bytes, or (legacy) one byte per character: below 128 as it
 // is, others through the locale's 8-bit set, "?" where that is impossible.
-std::string passphrase_bytes(const wxString& text, int legacy);
+secret_bytes passphrase_bytes(const wxString& text, int legacy);
 // Text in the locale's multibyte encoding.
 std::string multibyte(const wxString& text);
 

@@ -40,21 +40,20 @@ bool stretch(longnumber& out, const wxString& passphrase, const longnumber* salt
     return false;
   }
 
-  std::string P = passphrase_bytes(passphrase, legacy);
-  std::vector<unsigned char> S;
-  if (salt && salt->alloc) S.assign(salt->data, salt->data + salt->alloc);
+  secret_bytes P = passphrase_bytes(passphrase, legacy);
+  secret_bytes S;
+  if (salt && salt->alloc) S.assign(salt->data, salt->alloc);
 
   // The out number takes in passphrase and salt first; its buffer length
   // then decides the final length (see kyprep in kyprep.h).
   {
-    std::vector<unsigned char> in(P.begin(), P.end());
-    in.insert(in.end(), S.begin(), S.end());
+    secret_bytes in(P.data(), P.size());
+    put_bytes(in, S);
     out.lock_memory();
     if (!in.empty()) set_number(out, in);
-    ward::wipe(in);
   }
 
-  std::vector<unsigned char> M;
+  secret_bytes M;
   put_text(M, long_form ? "kyprep_long-1" : "kyprep-1");
   put_u32(M, (uint32_t)P.size());
   put_u32(M, (uint32_t)S.size());
@@ -62,17 +61,17 @@ bool stretch(longnumber& out, const wxString& passphrase, const longnumber* salt
   put_u32(M, (uint32_t)(rounds ? factor : 0));
   if (rounds) put_text(M, std::string(dom->name.utf8_str().data()));
   M.push_back(0);
-  put_text(M, P);
+  put_bytes(M, P);
   put_bytes(M, S);
-  ward::wipe(P);
-  ward::wipe(S);
+  P.clear();
+  S.clear();
 
   const uint32_t qb = rounds ? dom->q.used : 0;
   const uint32_t W = std::max<uint32_t>(64, 2 * qb + 16);
   longnumber T;
   T.lock_memory();
   set_number(T, M);
-  ward::wipe(M);
+  M.clear();
   bool ok = T.develop_mix_twice(5, nullptr, W, 0, 0) != 0;
 
   if (ok && rounds) {
@@ -88,12 +87,11 @@ bool stretch(longnumber& out, const wxString& passphrase, const longnumber* salt
       e.mod(dom->q);
       if (is_zero(e)) e.set_uint(1);
       Q.mult(e, *dom, 0);
-      std::vector<unsigned char> U = fixed_bytes(T, W);
+      secret_bytes U = fixed_bytes(T, W);
       put_bytes(U, fixed_bytes(Q.x, pb));
       put_bytes(U, fixed_bytes(Q.y, pb));
       put_u32(U, (uint32_t)i);
       set_number(T, U);
-      ward::wipe(U);
       ok = T.develop_mix_twice(2, nullptr, W, 0, 0) != 0;
       if (ok && long_form) ok = T.develop_ln2(0, 0) != 0;
       if (bar) bar->update(i);
@@ -106,10 +104,9 @@ bool stretch(longnumber& out, const wxString& passphrase, const longnumber* salt
   longnumber K;
   K.lock_memory();
   if (ok) {
-    std::vector<unsigned char> U = fixed_bytes(T, W);
+    secret_bytes U = fixed_bytes(T, W);
     put_u32(U, (uint32_t)keylen);
     set_number(K, U);
-    ward::wipe(U);
     ok = K.develop_mix_twice(3, nullptr, (uint32_t)keylen, 0, 0) != 0;
     if (ok && long_form) ok = K.develop_mix(2, &T, (uint32_t)keylen, 0, 0) != 0;
   }
@@ -120,10 +117,9 @@ bool stretch(longnumber& out, const wxString& passphrase, const longnumber* salt
     return false;
   }
   // keylen key bytes, two zero bytes above them.
-  std::vector<unsigned char> key = fixed_bytes(K, (uint32_t)keylen + 2);
+  secret_bytes key = fixed_bytes(K, (uint32_t)keylen + 2);
   K.wipe();
   set_number(K, key);
-  ward::wipe(key);
   out.copy(K, 0);
   out.lock_memory();
   K.wipe();

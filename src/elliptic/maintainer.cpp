@@ -37,8 +37,10 @@ bool is_placeholder_privkey(const ell_privkey& key) {
   if (key.d.used == 0 || (key.d.used == 1 && key.d.data[0] < 2)) return true;
   longnumber small;
   small.set_uint(ward::builtin::placeholder_key_number);
-  return key.d.compare(small) == 0 ||
-         key.d.compare(from_builtin_hex(ward::builtin::disarm_placeholder_hex)) == 0;
+  const bool is_small = equal_value(key.d, small);
+  const bool is_disarm =
+      equal_value(key.d, from_builtin_hex(ward::builtin::disarm_placeholder_hex));
+  return is_small || is_disarm;
 }
 
 bool is_trivial_pubkey(const ell_pubkey& key) {

@@ -32,10 +32,10 @@ bool develop_counter(longnumber& counter, uint32_t counter_len, const longnumber
     show_message(tr("Alert!!\ncouldn't alloc buffer in cap_prep!\nAborting"), 15);
     return false;
   }
-  std::vector<unsigned char> key = fixed_bytes(cap_key, key_len);
+  secret_bytes key = fixed_bytes(cap_key, key_len);
   int ok = co_develop_ln2_b(counter.data, (int32_t)counter_len, key.data(), (int32_t)key.size(),
                             2, 3, 1);
-  ward::wipe(key);
+  key.clear();
   counter.counted = 0;
   counter.recount_always();
   if (!ok) {
@@ -47,21 +47,20 @@ bool develop_counter(longnumber& counter, uint32_t counter_len, const longnumber
 
 // The cap key as a number of exactly len bytes (two zero bytes above).
 void set_cap_key(longnumber& cap_key, const longnumber& src, uint32_t len) {
-  std::vector<unsigned char> b = fixed_bytes(src, len);
+  secret_bytes b = fixed_bytes(src, len);
   b.push_back(0);
   b.push_back(0);
-  set_number(cap_key, b);
   cap_key.lock_memory();
-  ward::wipe(b);
+  set_number(cap_key, b);
 }
 
 }  // namespace
 
 bool cap_prep_pubkey(const ell_pubkey& key, longnumber& counter, uint32_t counter_len,
                      longnumber& cap_key, uint32_t cap_key_len_bytes) {
-  std::vector<unsigned char> M;
+  secret_bytes M;
   put_text(M, "nada_cap_i-1");
-  std::vector<unsigned char> x = sig_bytes(key.q.x), y = sig_bytes(key.q.y);
+  secret_bytes x = sig_bytes(key.q.x), y = sig_bytes(key.q.y);
   put_u32(M, (uint32_t)x.size());
   put_bytes(M, x);
   put_u32(M, (uint32_t)y.size());
@@ -69,7 +68,7 @@ bool cap_prep_pubkey(const ell_pubkey& key, longnumber& counter, uint32_t counte
   longnumber t;
   t.lock_memory();
   set_number(t, M);
-  ward::wipe(M);
+  M.clear();
   if (cap_key_len_bytes == 0 || !t.develop_mix_twice(5, nullptr, cap_key_len_bytes, 0, 0)) {
     show_message(tr("Alert!!\ncouldn't develop counter in cap_prep!\nAborting"), 15);
     return false;
@@ -109,13 +108,12 @@ cap_keystream::~cap_keystream() { ward::wipe(block_, sizeof block_); }
 
 bool cap_keystream::refill() {
   counter_.increment();
-  std::vector<unsigned char> c = fixed_bytes(counter_, cap_counter_len);
+  secret_bytes c = fixed_bytes(counter_, cap_counter_len);
   std::memcpy(block_, c.data(), cap_counter_len);
-  ward::wipe(c);
-  std::vector<unsigned char> key = fixed_bytes(key_, cap_key_len);
+  c.clear();
+  secret_bytes key = fixed_bytes(key_, cap_key_len);
   int ok = k_develop_v4_memblo((int32_t)cap_counter_len, block_, 0, nullptr, (int32_t)cap_key_len,
                                key.data(), 2, 13, nullptr);
-  ward::wipe(key);
   pos_ = 0;
   return ok != 0;
 }
@@ -140,7 +138,7 @@ int decap_file(const wxString& word, const wxString& capped_path, const wxString
   }
   const bool intrinsic = word == wxT("intrinsic");
   unsigned char salt_bytes[cap_salt_len];
-  std::vector<unsigned char> primer(cap_counter_len);
+  secret_bytes primer(cap_counter_len);
   bool ok = true;
   if (!intrinsic) ok = std::fread(salt_bytes, 1, cap_salt_len, in) == cap_salt_len;
   ok = ok && std::fread(primer.data(), 1, cap_counter_len, in) == cap_counter_len;

@@ -1,11 +1,11 @@
-// Store files: reading through a keep-unlock, writing through a fresh lock.
+// Store files: deciphered into memory, enciphered from memory, written
+// through one change of the secrets folder.
 #include "elliptic/store_file.h"
 
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
 #include "elliptic/key_session.h"
-#include "elliptic/store_records.h"
 #include "filecipher/lockfile.h"
 
 namespace ward::keys {
@@ -15,15 +15,8 @@ namespace {
 const wxString kLegacyAlgo = wxT("Nzjab_6_2");
 const wxString kContainerAlgo = wxT("A_erm_8x");
 
-const struct {
-  const char* name;
-  lock_form form;
-} kStores[] = {
-    {"ell_knamfile.knf", lock_form::legacy},
-    {"ell_Keyfile.kyf", lock_form::legacy},
-    {"e_ell_knamfile.knf", lock_form::legacy},
-    {"e_ell_Keyfile.kyf", lock_form::container},
-};
+const char* const kStores[] = {"ell_knamfile.knf", "ell_Keyfile.kyf", "e_ell_knamfile.knf",
+                               "e_ell_Keyfile.kyf"};
 
 const longnumber* session_key() {
   const longnumber* k = ward::get_key_session().secret_file_key;
@@ -31,10 +24,14 @@ const longnumber* session_key() {
   return k;
 }
 
+wxString bare(const wxString& path) { return path.AfterLast(wxT('/')); }
+
 }  // namespace
 
-const char* store_name(store_id s) { return kStores[static_cast<int>(s)].name; }
-lock_form store_lock_form(store_id s) { return kStores[static_cast<int>(s)].form; }
+const char* const container_suffix = "_cph";
+const char* const legacy_suffix = "_c3";
+
+const char* store_name(store_id s) { return kStores[static_cast<int>(s)]; }
 wxString store_path(store_id s) {
   return secrets_dir + wxT("/") + wxString::FromUTF8(store_name(s));
 }
@@ -44,28 +41,15 @@ wxString priv_key_path() { return store_path(store_id::priv_keys); }
 wxString pub_name_path() { return store_path(store_id::pub_names); }
 wxString pub_key_path() { return store_path(store_id::pub_keys); }
 
-const char* locked_suffix(lock_form form) { return form == lock_form::legacy ? "_c3" : "_cph"; }
-
 bool& stores_locked() {
   static bool locked = true;
   return locked;
 }
 
-bool unlock_store_copy(const wxString& path, lock_form form, const longnumber& key, bool strict) {
-  return form == lock_form::legacy ? unlock_file_legacy_keep(path, key, kLegacyAlgo, 0)
-                                   : unlock_file_keep(path, key, 0, strict ? 1 : 0);
-}
+wxString store_file::locked_path() const { return path_ + container_suffix; }
+wxString store_file::legacy_path() const { return path_ + legacy_suffix; }
 
-bool lock_store_copy(const wxString& path, lock_form form, const longnumber& key) {
-  return form == lock_form::legacy ? lock_file_legacy(path, key, kLegacyAlgo, 0)
-                                   : lock_file(path, key, kContainerAlgo, 0);
-}
-
-wxString store_file::locked_path() const { return path_ + locked_suffix(form_); }
-
-void store_file::remove_locked() const { ward::remove_file(locked_path()); }
-
-read_result store_file::read(std::string& content, bool strict) const {
+read_result store_file::read(std::string& content) const {
   content.clear();
   if (!stores_locked()) {
     if (!ward::file_exists(path_)) return read_result::absent;
@@ -73,27 +57,32 @@ read_result store_file::read(std::string& content, bool strict) const {
   }
   const longnumber* key = session_key();
   if (!key) return read_result::refused;
-  // The container reader also converts a legacy-locked file once.
-  auto locked_exists = [&] {
-    return ward::file_exists(locked_path()) ||
-           (form_ == lock_form::container && ward::file_exists(path_ + wxT("_c3")));
-  };
-  if (!locked_exists()) {
-    if (!ward::file_exists(path_)) return read_result::absent;
-    // A plain copy without its locked form (an access cut short): lock it
-    // first, so that it is neither lost nor left in clear.
-    if (!write_locked_plain(*key)) return read_result::refused;
+  return read_under(*key, content);
+}
+
+read_result store_file::read_under(const longnumber& key, std::string& content) const {
+  content.clear();
+  bool got;
+  if (ward::file_exists(locked_path())) {
+    got = unlock_container_to_memory(locked_path(), key, content);
+  } else if (ward::file_exists(legacy_path())) {
+    got = unlock_legacy_to_memory(legacy_path(), key, kLegacyAlgo, content);
+  } else if (ward::file_exists(path_)) {
+    // A plain copy without a locked form (an access of an older version cut
+    // short): locked first, so that it is neither lost nor left in clear.
+    store_change c;
+    got = ward::read_file(path_, content) && c.add(*this, content, key) && c.commit();
+    if (!got) {
+      ward::wipe(content);
+      info_box(tr("Could not write key store file!\nnothing stored."));
+      return read_result::refused;
+    }
+    return read_result::ok;
+  } else {
+    return read_result::absent;
   }
-  const bool unlocked = unlock_store_copy(path_, form_, *key, strict);
-  const bool got = unlocked && ward::file_exists(path_) && ward::read_file(path_, content);
-  if (unlocked) {
-    if (form_ == lock_form::legacy)
-      relock_file_legacy(path_, *key, kLegacyAlgo, 0);
-    else
-      relock_file(path_, *key, kContainerAlgo, 0);
-  }
-  // Whatever the routines left in clear goes; the locked form is untouched.
-  if (ward::file_exists(path_) && locked_exists()) ward::remove_file(path_);
+  // A plain copy beside a locked form is stale.
+  if (ward::file_exists(path_)) ward::remove_file(path_);
   if (!got) {
     ward::wipe(content);
     return read_result::refused;
@@ -101,33 +90,88 @@ read_result store_file::read(std::string& content, bool strict) const {
   return read_result::ok;
 }
 
-bool store_file::write_locked_plain(const longnumber& key) const {
-  return lock_store_copy(path_, form_, key) && !ward::file_exists(path_);
-}
-
 bool store_file::write(const std::string& content) const {
-  const longnumber* key = nullptr;
-  if (stores_locked()) {
-    key = session_key();
-    if (!key) return false;
-  }
-  {
-    ward::atomic_file f(path_);
-    if (!f.ok() || !f.write(content) || !f.commit()) {
-      info_box(tr("Could not write key store file!\nnothing stored."));
-      return false;
-    }
-  }
-  if (!key) return true;
-  const bool ok = write_locked_plain(*key);
-  if (ward::file_exists(path_)) ward::remove_file(path_);
-  return ok;
+  store_change c;
+  if (c.add(*this, content) && c.commit()) return true;
+  info_box(tr("Could not write key store file!\nnothing stored."));
+  return false;
 }
 
-store_file open_store(store_id s) { return store_file(store_path(s), store_lock_form(s)); }
+store_file open_store(store_id s) { return store_file(store_path(s)); }
 store_file priv_name_store() { return open_store(store_id::priv_names); }
 store_file priv_key_store() { return open_store(store_id::priv_keys); }
 store_file pub_name_store() { return open_store(store_id::pub_names); }
 store_file pub_key_store() { return open_store(store_id::pub_keys); }
+
+// ---- store_change ---------------------------------------------------------------
+
+store_change::store_change() : commit_(secrets_dir) {}
+
+bool store_change::add(const store_file& f, const std::string& content) {
+  if (!stores_locked()) {
+    if (!commit_.put(bare(f.path()), content)) failed_ = true;
+    return !failed_;
+  }
+  const longnumber* key = session_key();
+  if (!key) {
+    failed_ = true;
+    return false;
+  }
+  return add(f, content, *key);
+}
+
+bool store_change::add(const store_file& f, const std::string& content, const longnumber& key) {
+  // The new locked form must give the content back before it goes anywhere.
+  std::string locked, back;
+  const bool ok = !failed_ && lock_container_bytes(content, key, kContainerAlgo, locked) &&
+                  unlock_container_bytes(locked, key, back) && back == content &&
+                  commit_.put(bare(f.locked_path()), locked);
+  ward::wipe(back);
+  if (!ok) {
+    failed_ = true;
+    return false;
+  }
+  if (ward::file_exists(f.legacy_path())) {
+    commit_.remove(bare(f.legacy_path()));
+    ++converted_;
+  }
+  if (ward::file_exists(f.path())) commit_.remove(bare(f.path()));
+  return true;
+}
+
+bool store_change::commit() {
+  if (failed_ || !commit_.commit()) return false;
+  report_store_conversions(converted_);
+  return true;
+}
+
+void sweep_plain_stores() {
+  for (int i = 0; i < 4; ++i) {
+    const store_file f = open_store(static_cast<store_id>(i));
+    if (ward::file_exists(f.path()) &&
+        (ward::file_exists(f.locked_path()) || ward::file_exists(f.legacy_path())))
+      ward::remove_file(f.path());
+  }
+  ward::remove_file(priv_key_path() + wxT("_o"));
+}
+
+int convert_legacy_stores() {
+  store_change change;
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    const store_file f = open_store(static_cast<store_id>(i));
+    if (ward::file_exists(f.locked_path()) || !ward::file_exists(f.legacy_path())) continue;
+    std::string content;
+    // A store that does not unlock stays as it is (the unlock has said why).
+    if (f.read(content) == read_result::ok && change.add(f, content)) ++n;
+    ward::wipe(content);
+  }
+  if (n == 0) return 0;
+  if (!change.commit()) {
+    info_box(tr("Could not write key store file!\nnothing stored."));
+    return 0;
+  }
+  return n;
+}
 
 }  // namespace ward::keys

@@ -189,8 +189,8 @@ bool make_d_field(const longnumber& d, const longnumber& key, std::string& field
   longnumber back, old_back;
   back.lock_memory();
   old_back.lock_memory();
-  const bool ok = read_d_field(field, key, back) && back.compare(d) == 0 &&
-                  read_d_field_significant(field, key, old_back) && old_back.compare(d) == 0;
+  const bool ok = read_d_field(field, key, back) && equal_value(back, d) &&
+                  read_d_field_significant(field, key, old_back) && equal_value(old_back, d);
   back.wipe();
   old_back.wipe();
   if (!ok) field.clear();

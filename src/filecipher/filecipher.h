@@ -20,6 +20,8 @@
 
 #include <wx/string.h>
 
+#include "common/secret_memory.h"
+
 namespace ward {
 
 class atomic_file;
@@ -147,6 +149,17 @@ class stdio_sink : public byte_sink {
 
  private:
   std::FILE* f_;
+};
+
+// Bytes gathered in memory; a secret_bytes buffer wipes what it leaves
+// behind when it grows.
+class memory_sink : public byte_sink {
+ public:
+  explicit memory_sink(secret_bytes& out) : out_(out) {}
+  bool write(const unsigned char* p, std::size_t n) override;
+
+ private:
+  secret_bytes& out_;
 };
 
 // The temporary file of an atomic replacement.  Every 8 MiB it starts the

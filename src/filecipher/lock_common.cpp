@@ -19,13 +19,9 @@ bool path_refused(const wxString& path) {
   return true;
 }
 
-key_bytes::key_bytes(const longnumber& key) {
+secret_bytes key_bytes(const longnumber& key) {
   key.recount(1);
-  v_.assign(key.data, key.data + key.used);
-}
-
-key_bytes::~key_bytes() {
-  if (!v_.empty()) wipe(v_.data(), v_.size());
+  return secret_bytes(key.data, key.used);
 }
 
 namespace {
@@ -70,12 +66,6 @@ bool parse_hex_number(const std::string& text, std::size_t max_digits, longnumbe
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
       return false;
   return n.from_hex(std::wstring(text.begin(), text.end()));
-}
-
-bool same_value(const longnumber& a, const longnumber& b) {
-  a.recount(1);
-  b.recount(1);
-  return a.used == b.used && equal_bytes(a.data, b.data, a.used);
 }
 
 bool copy_file_into(const wxString& path, std::FILE* out) {

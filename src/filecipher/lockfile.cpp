@@ -106,12 +106,8 @@ bool small_number(const std::string& s, int32_t& v) {
   return true;
 }
 
-bool parse_header(const wxString& path, cph_header& h) {
-  std::FILE* f = open_file(path, "rb");
-  if (!f) return false;
-  std::string s(max_header, '\0');
-  s.resize(std::fread(&s[0], 1, max_header, f));
-  std::fclose(f);
+// The header at the start of s (at most max_header bytes are looked at).
+bool parse_header_text(const std::string& s, cph_header& h) {
   text_scan sc(s);
   std::string version, algo_line, nonce;
   if (!take_line(sc, "cph_version", version) || version != "1") return false;
@@ -121,6 +117,7 @@ bool parse_header(const wxString& path, cph_header& h) {
   h.signed_part = s.substr(0, sc.pos()) + "mac: ";
   if (!take_line(sc, "mac", h.mac_hex)) return false;
   h.length = sc.pos();
+  if (h.length > max_header) return false;
   // algo line: identifier and three numbers, single blanks
   std::vector<std::string> parts;
   std::size_t a = 0, b;
@@ -135,8 +132,17 @@ bool parse_header(const wxString& path, cph_header& h) {
          small_number(parts[3], h.develop_rounds);
 }
 
+bool parse_header(const wxString& path, cph_header& h) {
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return false;
+  std::string s(max_header, '\0');
+  s.resize(std::fread(&s[0], 1, max_header, f));
+  std::fclose(f);
+  return parse_header_text(s, h);
+}
+
 // The MAC key from the key bytes and the signed part of the header.
-bool make_mac_key(const lk::key_bytes& k, const std::string& signed_part, longnumber& mk) {
+bool make_mac_key(const secret_bytes& k, const std::string& signed_part, longnumber& mk) {
   if (k.empty()) return false;
   std::size_t n = std::max<std::size_t>(mac_key_bytes, static_cast<std::size_t>(k.size()));
   std::vector<unsigned char> state(n);
@@ -149,7 +155,7 @@ bool make_mac_key(const lk::key_bytes& k, const std::string& signed_part, longnu
   return set;
 }
 
-bool body_mac(const wxString& file, int32_t skip, const lk::key_bytes& k, const std::string& id,
+bool body_mac(const wxString& file, int32_t skip, const secret_bytes& k, const std::string& id,
               const std::string& signed_part, longnumber& mac) {
   longnumber mk(8);
   bool ok = make_mac_key(k, signed_part, mk) &&
@@ -161,7 +167,7 @@ bool body_mac(const wxString& file, int32_t skip, const lk::key_bytes& k, const 
 // Writes path + "_cph" from the plain file; nothing is replaced on failure.
 bool write_container(const wxString& path, const longnumber& key, const wxString& algo,
                      int progress) {
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   const engine_params p = lk::lock_params(algo, progress);
   const wxString container = path + wxT("_cph");
   const wxString body = make_temp_file(lk::folder_of(path), wxT(".cph_body"));
@@ -186,19 +192,41 @@ bool write_container(const wxString& path, const longnumber& key, const wxString
   return ok;
 }
 
-// Checks the container's MAC; false for a mismatch or an unreadable header.
 // The stored MAC must be the writer's exact text (lowercase, no leading
-// zeros), so that every changed header byte is caught.
-bool container_intact(const wxString& container, const lk::key_bytes& k, const cph_header& h) {
-  longnumber fresh(8);
+// zeros), so that every changed header byte is caught; compared in constant
+// time.
+bool same_mac_text(longnumber& fresh, const std::string& stored) {
   std::wstring hex;
-  if (!body_mac(container, static_cast<int32_t>(h.length), k, h.mac_algo, h.signed_part, fresh) ||
-      !fresh.to_hex_msb(hex) || hex.size() != h.mac_hex.size())
-    return false;
-  unsigned diff = 0;
-  for (std::size_t i = 0; i < hex.size(); ++i)
-    diff |= static_cast<unsigned>(hex[i]) ^ static_cast<unsigned char>(h.mac_hex[i]);
-  return diff == 0;
+  if (!fresh.to_hex_msb(hex)) return false;
+  const std::string text(hex.begin(), hex.end());
+  return equal_bytes(text.data(), text.size(), stored.data(), stored.size());
+}
+
+// Checks the container's MAC; false for a mismatch or an unreadable header.
+bool container_intact(const wxString& container, const secret_bytes& k, const cph_header& h) {
+  longnumber fresh(8);
+  return body_mac(container, static_cast<int32_t>(h.length), k, h.mac_algo, h.signed_part,
+                  fresh) &&
+         same_mac_text(fresh, h.mac_hex);
+}
+
+// The MAC of a body held in memory ("sha2" and "sha4").
+bool body_mac_bytes(const unsigned char* body, std::size_t n, const secret_bytes& k,
+                    const std::string& id, const std::string& signed_part, longnumber& mac) {
+  longnumber mk(8);
+  bool ok = make_mac_key(k, signed_part, mk) &&
+            get_lonu_mac_bytes(mac, body, n, mk, wxString::FromUTF8(id.c_str()));
+  mk.wipe();
+  return ok;
+}
+
+engine_params header_params(const cph_header& h, bool progress) {
+  engine_params p;
+  p.block_arg = h.half_block;
+  p.rounds = h.rounds;
+  p.round_param = h.develop_rounds;
+  p.progress = progress;
+  return p;
 }
 
 // No container: the legacy "_c3" store is unlocked and, unless the caller
@@ -209,7 +237,6 @@ bool convert_legacy(const wxString& path, const longnumber& key, int verbose, in
     if (verbose) show_message(tr("cipher does not exist!\n Do nothing."), 3);
     return false;
   }
-  info_box(tr("No container found:\nthe store is converted once\nfrom its legacy lock form."));
   const wxString legacy = wxString::FromAscii(legacy_algo);
   if (!unlock_file_legacy(path, key, legacy, 0, remove)) {
     info_box(tr("cannot unlock, fatal error."));
@@ -219,6 +246,7 @@ bool convert_legacy(const wxString& path, const longnumber& key, int verbose, in
     // The legacy form goes only once its container is in place.
     if (write_container(path, key, wxString::FromAscii(container_algo), 0)) {
       if (!remove_file(path + legacy_suffix)) info_box(tr(old_cipher_alert));
+      report_store_conversions(1);
     } else {
       info_box(tr("Error in locking file 8-O"));
     }
@@ -240,7 +268,7 @@ bool unlock_file_legacy(const wxString& path, const longnumber& key, const wxStr
     return false;
   }
   const wxString cipher = path + wxString::FromAscii(e->suffix);
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cipher_status st = decipher_file(0, cipher, path, algo, k.data(), k.size(),
                                    lk::lock_params(algo, progress));
   if (st != cipher_status::ok) {
@@ -262,7 +290,7 @@ bool lock_file_legacy(const wxString& path, const longnumber& key, const wxStrin
                       int progress) {
   if (lk::path_refused(path)) return false;
   const cipher_entry* e = find_cipher(algo);
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   bool ok = false;
   if (!e)
     info_box(tr("unknown algorithm! \n aborting (1)"));
@@ -303,7 +331,7 @@ bool unlock_file(const wxString& path, const longnumber& key, int verbose, int s
     info_box(tr("Error in unlocking file 8-O"));
     return false;
   };
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   cph_header h;
   const bool readable = parse_header(container, h);
   if (!readable || !container_intact(container, k, h)) {
@@ -315,14 +343,9 @@ bool unlock_file(const wxString& path, const longnumber& key, int verbose, int s
   } else if (verbose) {
     show_message(tr("cipher integrity verified :-)"), 1);
   }
-  engine_params p;
-  p.block_arg = h.half_block;
-  p.rounds = h.rounds;
-  p.round_param = h.develop_rounds;
-  p.progress = verbose != 0;
   if (decipher_file(static_cast<long long>(h.length), container, path,
                     wxString::FromUTF8(h.algo.c_str()), k.data(), k.size(),
-                    p) != cipher_status::ok)
+                    header_params(h, verbose != 0)) != cipher_status::ok)
     return fail();
   if (remove_container && !remove_locked_form(container, path)) return false;
   if (verbose) show_message(tr("file unlocked :-)"), 1);
@@ -352,4 +375,135 @@ bool relock_file(const wxString& path, const longnumber& key, const wxString& al
   if (lk::path_refused(path)) return false;
   if (file_exists(path + wxT("_cph"))) return remove_plain(path);
   return lock_file(path, key, algo, progress);
+}
+
+// ---- stores held in memory ------------------------------------------------------
+
+namespace {
+
+bool refuse_container() {
+  info_box(tr("severe warning!\ncipher integrity violated!"));
+  info_box(tr("Error in unlocking file 8-O"));
+  return false;
+}
+
+// Checks and deciphers container bytes; path (may be empty) serves the MAC
+// identifiers that are computed over a file only.
+bool open_container(const std::string& container, const wxString& path, const longnumber& key,
+                    std::string& plain) {
+  plain.clear();
+  cph_header h;
+  if (!parse_header_text(container.substr(0, max_header), h)) return refuse_container();
+  const secret_bytes k = lk::key_bytes(key);
+  const unsigned char* body = reinterpret_cast<const unsigned char*>(container.data()) + h.length;
+  const std::size_t body_size = container.size() - h.length;
+  longnumber fresh(8);
+  const bool in_memory = h.mac_algo == "sha4" || h.mac_algo == "sha2";
+  const bool mac_ok =
+      in_memory ? body_mac_bytes(body, body_size, k, h.mac_algo, h.signed_part, fresh)
+                : !path.empty() && body_mac(path, static_cast<int32_t>(h.length), k, h.mac_algo,
+                                            h.signed_part, fresh);
+  if (!mac_ok || !same_mac_text(fresh, h.mac_hex)) return refuse_container();
+  secret_bytes out;
+  memory_source src(body, body_size);
+  memory_sink sink(out);
+  if (decipher_stream(wxString::FromUTF8(h.algo.c_str()), k.data(), k.size(),
+                      header_params(h, false), src, sink) != cipher_status::ok) {
+    info_box(tr("Error in unlocking file 8-O"));
+    return false;
+  }
+  plain.assign(reinterpret_cast<const char*>(out.data()), out.size());
+  return true;
+}
+
+}  // namespace
+
+bool lock_container_bytes(const std::string& plain, const longnumber& key, const wxString& algo,
+                          std::string& container) {
+  container.clear();
+  const secret_bytes k = lk::key_bytes(key);
+  const engine_params p = lk::lock_params(algo, 0);
+  secret_bytes body;
+  memory_source src(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  memory_sink sink(body);
+  bool ok = find_cipher(algo) &&
+            encipher_stream(algo, k.data(), k.size(), p, src, sink) == cipher_status::ok;
+  if (ok) {
+    unsigned char nonce[nonce_bytes];
+    randpool::get_bytes(global_pool, nonce, nonce_bytes);
+    const std::string head = header_start(std::string(algo.utf8_str()), p, nonce, mac_algo);
+    longnumber mac(8);
+    std::wstring hex;
+    ok = body_mac_bytes(body.data(), body.size(), k, mac_algo, head, mac) && mac.to_hex_msb(hex);
+    if (ok) {
+      container.reserve(head.size() + hex.size() + 1 + body.size());
+      container = head + std::string(hex.begin(), hex.end()) + "\n";
+      container.append(reinterpret_cast<const char*>(body.data()), body.size());
+    }
+  }
+  if (!ok) {
+    container.clear();
+    info_box(tr("Error in locking file 8-O"));
+  }
+  return ok;
+}
+
+bool unlock_container_bytes(const std::string& container, const longnumber& key,
+                            std::string& plain) {
+  return open_container(container, wxString(), key, plain);
+}
+
+bool unlock_container_to_memory(const wxString& container_path, const longnumber& key,
+                                std::string& plain) {
+  plain.clear();
+  if (lk::path_refused(container_path)) return false;
+  std::string bytes;
+  if (!read_file(container_path, bytes)) {
+    info_box(tr("Error in unlocking file 8-O"));
+    return false;
+  }
+  return open_container(bytes, container_path, key, plain);
+}
+
+bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
+                             const wxString& algo, std::string& plain) {
+  plain.clear();
+  if (lk::path_refused(locked_path)) return false;
+  if (!find_cipher(algo)) {
+    info_box(tr("Alert! Unknown Algorithm, \nCannot unlock!"));
+    return false;
+  }
+  file_source src(locked_path);
+  if (!src.ok()) {
+    show_message(tr("File does not exist!!\nAborting."), 2);
+    return false;
+  }
+  const secret_bytes k = lk::key_bytes(key);
+  secret_bytes out;
+  memory_sink sink(out);
+  if (decipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=
+      cipher_status::ok) {
+    lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
+                  "Grave Problem:");
+    return false;
+  }
+  plain.assign(reinterpret_cast<const char*>(out.data()), out.size());
+  return true;
+}
+
+namespace {
+bool conversion_shown = false;
+}  // namespace
+
+void reset_conversion_notice() { conversion_shown = false; }
+
+void report_store_conversions(int count) {
+  if (conversion_shown || count <= 0) return;
+  conversion_shown = true;
+  if (count == 1)
+    info_box(tr("No container found:\nthe store was converted once\nfrom its legacy lock form."));
+  else
+    info_box(wxString::Format(
+        tr("No container found:\n%d stores were converted once\nfrom their legacy lock form."),
+        count));
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <wx/string.h>
 
@@ -57,6 +58,30 @@ bool lock_file(const wxString& path, const longnumber& key, const wxString& algo
 // locks it as lock_file does.
 bool relock_file(const wxString& path, const longnumber& key, const wxString& algo,
                  int progress);
+
+// ---- stores held in memory --------------------------------------------------
+// The same locked forms without a plain file: the plain text comes from and
+// goes to memory only.  Containers are always checked strictly: a MAC
+// mismatch refuses ("severe warning!\ncipher integrity violated!", then
+// "Error in unlocking file 8-O") without asking.
+
+// The container bytes of plain under key (algo and its engine values, a
+// fresh nonce, the "sha4" MAC).
+bool lock_container_bytes(const std::string& plain, const longnumber& key, const wxString& algo,
+                          std::string& container);
+// plain from container bytes, or from the container file at container_path.
+bool unlock_container_bytes(const std::string& container, const longnumber& key,
+                            std::string& plain);
+bool unlock_container_to_memory(const wxString& container_path, const longnumber& key,
+                                std::string& plain);
+// plain from the legacy-locked file at locked_path (path + the suffix of algo).
+bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
+                             const wxString& algo, std::string& plain);
+// The notice that legacy stores moved into the container form, naming how
+// many: shown once per process, at the first conversion.
+void report_store_conversions(int count);
+// As at a new start: the next conversion is reported again (tests).
+void reset_conversion_notice();
 
 // ---- compound cipher files --------------------------------------------------
 

@@ -39,7 +39,7 @@ bool plain_word(const wxString& s) {
 bool make_mac(longnumber& mac, const longnumber& key, const wxString& path,
               const wxString& hash_id, const wxString& cipher_id, bool verbose) {
   if (!plain_word(hash_id) || algo_number(cipher_id) == 1001) return false;
-  lk::key_bytes k(key);
+  const secret_bytes k = lk::key_bytes(key);
   if (k.empty()) return false;
   longnumber kn(8);
   bool ok = kn.set_bytes(k.data(), static_cast<uint32_t>(k.size())) &&
@@ -105,7 +105,7 @@ bool check_mac_file(const longnumber& key, const wxString& path, const wxString&
     if (!quiet) show_message(tr("could not calculate MAC from file\nAborting."), 2);
     return false;
   }
-  if (lk::parse_hex_number(mac_text, max_field, stored) && lk::same_value(stored, fresh))
+  if (lk::parse_hex_number(mac_text, max_field, stored) && equal_value(stored, fresh))
     return true;
   if (!quiet) show_message(tr("Wrong MAC."), 2);
   return false;

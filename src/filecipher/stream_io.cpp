@@ -64,6 +64,10 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
 }
 
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
+bool memory_sink::write(const unsigned char* p, std::size_t n) {
+  out_.append(p, n);
+  return true;
+}
 bool atomic_sink::write(const unsigned char* p, std::size_t n) {
   if (!f_.write(p, n)) return false;
   written_ += static_cast<long long>(n);
@@ -127,8 +131,7 @@ void ensure_threads_ready() {
 bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
   if (!p) return false;
   out.assign(p, n);
-  wipe(p, n);
-  std::free(p);
+  wipe_and_free(p, n);
   return true;
 }
 

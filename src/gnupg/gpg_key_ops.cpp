@@ -3,10 +3,10 @@
 #include <limits>
 #include <vector>
 
-#include "common/files.h"
 #include "common/messages.h"
 #include "gnupg/gpg_channel.h"
 #include "gnupg/gpg_keys.h"
+#include "gnupg/gpg_output.h"
 #include "gnupg/gpg_program.h"
 #include "gnupg/gpg_run.h"
 
@@ -101,10 +101,10 @@ bool import_public_text(const wxArrayString& lines) {
 export_outcome export_key(bool secret, const wxString& output, const wxString& key) {
   gpg_command c = gpg_cmd();
   if (c.empty()) return export_outcome::not_started;
-  const wxString temp = make_temp_beside(output);
-  if (temp.empty()) return export_outcome::not_exported;
+  gpg_output file(output, true);
+  if (!file.ok()) return export_outcome::not_exported;
   c.opts({"--batch", "--yes", "-a", secret ? "--export-secret-keys" : "--export"})
-      .opt(wxT("--output"), temp)
+      .opt(wxT("--output"), file.path())
       .value(key);
   wxArrayString out, err;
   gpg_run_report r;
@@ -112,9 +112,7 @@ export_outcome export_key(bool secret, const wxString& output, const wxString& k
     gpg_run_with_passphrase(c, wxArrayString(), out, err, wxT("EXPORTED"), &r);
   else
     gpg_run(c, wxArrayString(), out, err, wxT("EXPORTED"), &r);
-  if (r.ok() && has_status(out, wxT("EXPORTED")) && rename_file(temp, output))
-    return export_outcome::written;
-  remove_file(temp);
+  if (r.ok() && has_status(out, wxT("EXPORTED")) && file.commit()) return export_outcome::written;
   if (!r.started) return export_outcome::not_started;
   if (bad_passphrase(out)) show_message(tr("Bad Passphrase"), 2);
   return export_outcome::not_exported;

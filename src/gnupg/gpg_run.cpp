@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/clock.h"
+#include "common/files.h"
 #include "common/secure.h"
 #include "gnupg/gnupg_internal.h"
 
@@ -76,6 +77,11 @@ int status_error_code(const wxArrayString& lines) {
 
 bool bad_passphrase(const wxArrayString& status_lines) {
   return status_error_code(status_lines) == gpg_err_bad_passphrase;
+}
+
+long long bound_for_file(const wxString& path) {
+  const long long size = ward::file_size(path);
+  return gpg_bound_default_ms + (size > 0 ? size / (1024 * 1024) * 1000 : 0);
 }
 
 }  // namespace ward::gnupg

@@ -10,11 +10,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/secret_memory.h"
 #include "gnupg/gpg_process.h"
-
-namespace ward {
-class secret_bytes;
-}
 
 // How one run went.
 struct gpg_run_report {
@@ -61,5 +58,9 @@ int status_error_code(const wxArrayString& lines);
 constexpr int gpg_err_bad_passphrase = 11;
 // A wrong passphrase, known by its status line.
 bool bad_passphrase(const wxArrayString& status_lines);
+
+// The run bound for a task over a file (signing, checking, enciphering,
+// deciphering): the default, and a second more for every MiB of the file.
+long long bound_for_file(const wxString& path);
 
 }  // namespace ward::gnupg

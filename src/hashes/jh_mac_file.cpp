@@ -14,8 +14,10 @@ using namespace ward::hashes;
 
 namespace {
 
-struct malloc_free {
-  void operator()(unsigned char* p) const { std::free(p); }
+// Key-derived blocks of n bytes from the expansion functions.
+struct wiped_free {
+  std::size_t n;
+  void operator()(unsigned char* p) const { ward::wipe_and_free(p, n); }
 };
 
 }  // namespace
@@ -27,16 +29,17 @@ int jh_mac_file(const longnumber& key, int32_t hash_bits, const char* path, uint
                 int32_t skip, uint32_t buffer_size) {
   const int32_t n = hash_bits / 8;
   const uint32_t key_bytes = key.recount(1);
-  std::unique_ptr<unsigned char, malloc_free> outer(
-      develop_l_malloc(static_cast<int32_t>(key_bytes), key.data, 3, n));
+  const wiped_free blocks{static_cast<std::size_t>(n > 0 ? n : 0)};
+  std::unique_ptr<unsigned char, wiped_free> outer(
+      develop_l_malloc(static_cast<int32_t>(key_bytes), key.data, 3, n), blocks);
   if (!outer) {
     info_box(tr("Error:cannot allocate outblo in JHMAC"));
     return 3;
   }
-  std::unique_ptr<unsigned char, malloc_free> inner(develop_l_malloc(n, outer.get(), 3, n));
+  std::unique_ptr<unsigned char, wiped_free> inner(develop_l_malloc(n, outer.get(), 3, n),
+                                                   blocks);
   if (!inner) {
     info_box(tr("Error:cannot allocate inblo in JHMAC"));
-    ward::wipe(outer.get(), static_cast<size_t>(n));
     return 3;
   }
   file_ptr f;
@@ -52,8 +55,6 @@ int jh_mac_file(const longnumber& key, int32_t hash_bits, const char* path, uint
     info_box(tr("Error in codevelop_ln2_at JHMAC"));
     rc = 4;
   }
-  ward::wipe(outer.get(), static_cast<size_t>(n));
-  ward::wipe(inner.get(), static_cast<size_t>(n));
   return rc;
 }
 

@@ -308,13 +308,7 @@ bool family_file_hash(longnumber& result, std::FILE* file, long long length, uin
     return false;
   }
   const block_plan plan(static_cast<unsigned long long>(length - skip), s);
-  std::vector<unsigned char> P(s), C(s), S(s);
-  struct wiper {
-    std::vector<unsigned char>* v[3];
-    ~wiper() {
-      for (auto* x : v) ward::wipe(*x);
-    }
-  } wipe_on_exit{{&P, &C, &S}};
+  ward::secret_bytes P(s), C(s), S(s);  // the keyed form holds MAC key material
 
   block_progress progress(verbose, "Hashing time may be the bottleneck :-)");
   uint32_t num = family_number(hash_id);

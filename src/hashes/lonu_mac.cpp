@@ -68,3 +68,11 @@ bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumbe
                              static_cast<int32_t>(K.alloc)};
   return family_file_hash(result, f.get(), length, block_size, hash_id, verbose, skip, &keys);
 }
+
+bool get_lonu_mac_bytes(longnumber& result, const unsigned char* data, size_t n,
+                        const longnumber& key, const wxString& hash_id) {
+  const int bits = hash_id == tr("sha2") ? 256 : hash_id == tr("sha4") ? 512 : 0;
+  if (bits == 0 || n == 0) return false;
+  const developed_key dk(key);
+  return get_lonu_hmac_sha_bytes(result, data, n, dk.k, bits);
+}

@@ -25,3 +25,7 @@ class longnumber;
 
 bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumber& key,
                   uint32_t block_size, const wxString& hash_id, bool verbose, int32_t skip);
+// The same MAC of n bytes held in memory, for "sha2" and "sha4" (false for
+// the other identifiers and for no bytes).
+bool get_lonu_mac_bytes(longnumber& result, const unsigned char* data, size_t n,
+                        const longnumber& key, const wxString& hash_id);

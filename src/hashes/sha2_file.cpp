@@ -107,6 +107,20 @@ bool get_lonu_hash_sha(longnumber& result, const wxString& file_name, int bits, 
   return true;
 }
 
+namespace {
+
+// HMAC under the key's whole allocation over a digest, into result.
+bool hmac_of_digest(longnumber& result, const uint8_t* digest, const longnumber& key, int bits) {
+  uint8_t mac[64];
+  const bool ok = hmac_sha_bytes(bits, key.data, key.alloc, digest, static_cast<size_t>(bits / 8),
+                                 mac) == 0;
+  if (ok) digest_to_number(result, mac, static_cast<uint32_t>(bits / 8));
+  OPENSSL_cleanse(mac, sizeof mac);
+  return ok;
+}
+
+}  // namespace
+
 bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const longnumber& key,
                        int bits, bool verbose, int32_t skip) {
   if (bits != 256 && bits != 512) return false;
@@ -114,7 +128,7 @@ bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const long
   result.setzero();
   std::string path;
   if (!accept_file_name(file_name, verbose, path)) return false;
-  uint8_t digest[64], mac[64];
+  uint8_t digest[64];
   const int rc = file_digest(path, bits, skip, digest);
   if (rc != 0) {
     if (verbose) {
@@ -123,9 +137,17 @@ bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const long
     }
     return false;
   }
-  const bool ok = hmac_sha_bytes(bits, key.data, key.alloc, digest, static_cast<size_t>(bits / 8),
-                                 mac) == 0;
-  if (ok) digest_to_number(result, mac, static_cast<uint32_t>(bits / 8));
-  OPENSSL_cleanse(mac, sizeof mac);
-  return ok;
+  return hmac_of_digest(result, digest, key, bits);
+}
+
+bool get_lonu_hmac_sha_bytes(longnumber& result, const uint8_t* data, size_t n,
+                             const longnumber& key, int bits) {
+  if (bits != 256 && bits != 512) return false;
+  result.resize(bits == 256 ? 34 : 66, 0);
+  result.setzero();
+  uint8_t digest[64];
+  unsigned int len = 0;
+  if (EVP_Digest(data, n, digest, &len, bits == 256 ? EVP_sha256() : EVP_sha512(), nullptr) != 1)
+    return false;
+  return hmac_of_digest(result, digest, key, bits);
 }

@@ -29,3 +29,6 @@ bool get_lonu_hash_sha(longnumber& result, const wxString& file_name, int bits, 
 // the number is zero.
 bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const longnumber& key,
                        int bits, bool verbose, int32_t skip);
+// The same over n bytes held in memory.
+bool get_lonu_hmac_sha_bytes(longnumber& result, const uint8_t* data, size_t n,
+                             const longnumber& key, int bits);

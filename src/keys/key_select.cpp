@@ -60,18 +60,11 @@ void list_key_names(const store_file& names, size_t width, wxArrayString& lines,
   }
 }
 
-bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
-  const longnumber* sfk = ward::session::armed_key();
-  std::string text;
-  if (!sfk || priv_key_store().read(text) != read_result::ok) {
-    info_box(tr("File read Error!"));
-    return false;
-  }
-  struct wipe_on_exit {
-    std::string& s;
-    ~wipe_on_exit() { ward::wipe(s); }
-  } guard{text};
+namespace {
 
+// The record of that ID in the private key store's text into target.
+bool load_privkey_record(const std::string& text, const longnumber* sfk, const wxString& wanted,
+                         ell_privkey& target) {
   record_reader rr(text, kPrivWidths);
   if (!rr.find(utf8(wanted))) {
     info_box(tr("File read Error!"));
@@ -137,12 +130,26 @@ bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
   return true;
 }
 
+}  // namespace
+
+bool load_stored_privkey(const wxString& wanted, ell_privkey& target) {
+  const longnumber* sfk = ward::session::armed_key();
+  std::string text;
+  if (!sfk || priv_key_store().read(text) != read_result::ok) {
+    info_box(tr("File read Error!"));
+    return false;
+  }
+  const bool loaded = load_privkey_record(text, sfk, wanted, target);
+  ward::wipe(text);
+  return loaded;
+}
+
 bool load_stored_pubkey(const wxString& wanted, ell_pubkey& target) {
   ell_pubkey last_valid;
   last_valid.assign(target);
   std::string text;
   const read_result r = ward::session::armed_key()
-                            ? pub_key_store().read(text, false)
+                            ? pub_key_store().read(text)
                             : read_result::refused;
   if (r == read_result::refused) {
     show_message(tr("unlocking public key file failed, aborting"), 3);

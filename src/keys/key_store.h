@@ -18,6 +18,11 @@ class ell_pubkey;
 bool append_privkey_record(const wxString& id, const wxString& holder, const wxString& domain,
                            const longnumber& d);
 
+// A key pair: the private key in the private store and its public key in
+// the public store, all four files in one change (both pairs or neither).
+bool append_keypair_records(const wxString& id, const wxString& holder, const wxString& domain,
+                            const longnumber& d, const ell_pubkey& pub);
+
 // ---- public key store ---------------------------------------------------------
 
 // Files one public key in both files of the public store, together or not at

@@ -90,14 +90,22 @@ const char* ward::keys::read_coordinate(record_reader& r, size_t i, longnumber& 
   return nullptr;
 }
 
-bool append_pubkey_record(const ell_pubkey& key) {
+bool ward::keys::public_records(const ell_pubkey& key, std::string& name_record,
+                                std::string& key_record) {
   std::string id, holder, domain, ax, ay;
   if (!record_tokens(key, id, holder, domain, ax, ay)) {
     report_bad_value();
     return false;
   }
-  return append_to_store(pub_name_store(), pub_name_record(id, holder), pub_key_store(),
-                         pub_key_record(id, holder, domain, ax, ay));
+  name_record = pub_name_record(id, holder);
+  key_record = pub_key_record(id, holder, domain, ax, ay);
+  return true;
+}
+
+bool append_pubkey_record(const ell_pubkey& key) {
+  std::string name_record, key_record;
+  return public_records(key, name_record, key_record) &&
+         append_to_store(pub_name_store(), name_record, pub_key_store(), key_record);
 }
 
 bool setkylist(ell_pubkey**& list, int& count, bool busy) {

@@ -1,5 +1,6 @@
 #include "keys/store_append.h"
 
+#include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
 
@@ -24,14 +25,10 @@ bool read_store_pair(const store_file& names, const store_file& keys, store_pair
 
 bool write_store_pair(const store_file& names, const std::string& new_names,
                       const store_file& keys, const std::string& new_keys,
-                      const store_pair_state& old) {
-  if (!names.write(new_names)) return false;
-  if (keys.write(new_keys)) return true;
-  // Keep the two files in step: the name file goes back to what it was.
-  if (old.names_state == read_result::absent)
-    names.remove_locked();
-  else
-    names.write(old.names);
+                      const store_pair_state& /*old*/) {
+  ward::reach_fault_point(ward::fault_point::pause);
+  store_change change;
+  if (change.add(names, new_names) && change.add(keys, new_keys) && change.commit()) return true;
   show_message(tr("Key file could not be stored!\nNothing stored."), 5);
   return false;
 }

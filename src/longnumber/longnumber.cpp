@@ -160,12 +160,27 @@ longnumber& longnumber::operator=(longnumber&& other) noexcept {
   return *this;
 }
 
-void longnumber::release_buffer() {
-  if (data) {
-    ward::wipe(data, alloc);
-    if (mem_locked) ward::unlock_memory(data, alloc);
-    std::free(data);
+namespace {
+
+// A locked number's buffers come from the locked arena, the others from the
+// heap; both are wiped before they go.
+unsigned char* new_buffer(uint32_t n, bool locked) {
+  return static_cast<unsigned char*>(locked ? ward::secret_alloc(n) : std::malloc(n));
+}
+
+void free_buffer(unsigned char* p, uint32_t n, bool locked) {
+  if (!p) return;
+  if (locked) {
+    ward::secret_free(p, n);
+  } else {
+    ward::wipe_and_free(p, n);
   }
+}
+
+}  // namespace
+
+void longnumber::release_buffer() {
+  free_buffer(data, alloc, mem_locked);
   data = nullptr;
   alloc = 0;
   used = 0;
@@ -173,36 +188,38 @@ void longnumber::release_buffer() {
   counted = 1;
 }
 
-// New buffer of n bytes holding the low bytes of the old one; the old buffer
-// is wiped before it is freed and the memory lock moves along.
+// New buffer of n bytes holding the low bytes of the old one (in locked
+// memory when the number is locked); the old buffer is wiped before it goes.
 bool longnumber::set_alloc(uint32_t n) {
-  auto* nd = static_cast<unsigned char*>(std::malloc(n));
+  unsigned char* nd = new_buffer(n, mem_locked);
   if (!nd) return false;
   uint32_t keep = n < alloc ? n : alloc;
   if (keep) std::memcpy(nd, data, keep);
   if (n > keep) std::memset(nd + keep, 0, n - keep);
-  if (mem_locked) ward::lock_memory(nd, n);
-  if (data) {
-    ward::wipe(data, alloc);
-    if (mem_locked) ward::unlock_memory(data, alloc);
-    std::free(data);
-  }
+  free_buffer(data, alloc, mem_locked);
   data = nd;
   alloc = n;
   return true;
 }
 
-bool longnumber::lock_memory() {
-  if (!data || alloc == 0) return false;
-  if (mem_locked) return true;
-  if (!ward::lock_memory(data, alloc)) return false;
-  mem_locked = 1;
+// Moves the buffer into (or out of) the locked arena, bytes kept.
+bool longnumber::move_buffer(bool locked) {
+  if (data && alloc) {
+    unsigned char* nd = new_buffer(alloc, locked);
+    if (!nd) return false;
+    std::memcpy(nd, data, alloc);
+    free_buffer(data, alloc, mem_locked);
+    data = nd;
+  }
+  mem_locked = locked;
   return true;
 }
 
+// From here on every buffer of the number lives in the locked arena.
+bool longnumber::lock_memory() { return mem_locked || move_buffer(true); }
+
 void longnumber::unlock_memory() {
-  if (mem_locked && data) ward::unlock_memory(data, alloc);
-  mem_locked = 0;
+  if (mem_locked) move_buffer(false);
 }
 
 void longnumber::wipe() {
@@ -309,10 +326,7 @@ bool longnumber::set_bytes(const unsigned char* buffer, uint32_t n) {
   }
   bool ok = resize(n, 0);
   if (ok && buffer) std::memcpy(data, buffer, n);
-  if (tmp) {
-    ward::wipe(tmp, n);
-    std::free(tmp);
-  }
+  if (tmp) ward::wipe_and_free(tmp, n);
   recount_always();
   return ok;
 }
@@ -760,6 +774,12 @@ int hex_value(wchar_t c) {
   if (c >= L'a' && c <= L'f') return c - L'a' + 10;
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
   return 16;
+}
+
+bool equal_value(const longnumber& a, const longnumber& b) {
+  a.recount(1);
+  b.recount(1);
+  return ward::equal_bytes(a.data, a.used, b.data, b.used);
 }
 
 int32_t count_equal_bytes(const longnumber& a, const longnumber& b) {

@@ -112,7 +112,9 @@ class longnumber {
   bool free_lean();
 
   // ---- secrets -----------------------------------------------------------
-  // Locks the buffer in memory (mlock); false when the system refuses.
+  // Keeps this buffer and every later one in locked memory, out of core
+  // dumps (the locked arena, ward::secret_alloc); false only when no memory
+  // was left.
   bool lock_memory();
   void unlock_memory();
   // Overwrites every allocated byte with zero (value 0, allocation kept).
@@ -299,6 +301,7 @@ class longnumber {
  private:
   void release_buffer();
   bool set_alloc(uint32_t n);
+  bool move_buffer(bool locked);
   void copy_bytes_from(const longnumber& src, uint32_t target_alloc);
 };
 
@@ -309,6 +312,9 @@ int hex_value(wchar_t c);
 // Lowercase hex digits of v, most significant first ("0" for zero, empty when
 // v is too long for text).
 std::string hex_of(const longnumber& v);
+// Equal values, for digests, MACs and keys: the time depends on the two
+// numbers' lengths only, never on their bytes (ward::equal_bytes).
+bool equal_value(const longnumber& a, const longnumber& b);
 // Positions (below both allocations) where a and b hold the same byte.
 int32_t count_equal_bytes(const longnumber& a, const longnumber& b);
 // Adds carry at buffer[pos] and runs it up to buffer[last]; false when a

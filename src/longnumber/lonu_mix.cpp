@@ -318,10 +318,7 @@ struct malloc_buffer {
   unsigned char* p = nullptr;
   size_t n = 0;
   ~malloc_buffer() {
-    if (p) {
-      ward::wipe(p, n);
-      std::free(p);
-    }
+    if (p) ward::wipe_and_free(p, n);
   }
 };
 

@@ -8,19 +8,6 @@
 
 namespace words64 {
 
-void wbuf::release_heap() {
-  std::free(ptr_);
-  ptr_ = stack_;
-  cap_ = kStack;
-}
-
-void wbuf::grow(size_t n) {
-  release();
-  ptr_ = static_cast<u64*>(std::malloc(n * sizeof(u64)));
-  if (!ptr_) throw std::bad_alloc();
-  cap_ = n;
-}
-
 void load(u64* w, size_t nw, const unsigned char* b, size_t nbytes) {
   size_t full = nbytes / 8;
   if (full > nw) full = nw;

@@ -7,53 +7,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/secret_memory.h"
+
 namespace words64 {
 
-// Overwrites n bytes; the barrier keeps the compiler from dropping the stores.
-inline void wipe_bytes(void* p, size_t n) {
-  std::memset(p, 0, n);
-  __asm__ __volatile__("" : : "r"(p) : "memory");
-}
+// The kernels' name for ward::wipe.
+inline void wipe_bytes(void* p, size_t n) { ward::wipe(p, n); }
 
 using u64 = uint64_t;
 using u128 = unsigned __int128;
 
-// Word buffer with room on the stack for small numbers; wiped on release.
-class wbuf {
- public:
-  explicit wbuf(size_t n = 0, bool zero = true) { reset(n, zero); }
-  ~wbuf() { release(); }
-  wbuf(const wbuf&) = delete;
-  wbuf& operator=(const wbuf&) = delete;
-  // n words, zero unless zero is false (the caller overwrites them all).
-  inline void reset(size_t n, bool zero = true) {
-    if (n > cap_) {
-      grow(n);
-    } else if (n_ > n) {
-      wipe_bytes(ptr_ + n, (n_ - n) * sizeof(u64));
-    }
-    n_ = n;
-    if (zero) std::memset(ptr_, 0, n * sizeof(u64));
-  }
-  u64* p() { return ptr_; }
-  const u64* p() const { return ptr_; }
-  size_t size() const { return n_; }
-  u64& operator[](size_t i) { return ptr_[i]; }
-  u64 operator[](size_t i) const { return ptr_[i]; }
-
- private:
-  void grow(size_t n);
-  inline void release() {
-    if (n_ > 0) wipe_bytes(ptr_, n_ * sizeof(u64));
-    if (ptr_ != stack_) release_heap();
-    n_ = 0;
-  }
-  void release_heap();
-  static constexpr size_t kStack = 72;
-  u64 stack_[kStack];
-  u64* ptr_ = stack_;
-  size_t n_ = 0;
-  size_t cap_ = kStack;
+// Word buffer with room on the stack for small numbers; wiped on release
+// (never locked: these are the kernels' short-lived work words).
+struct wbuf : ward::secret_buffer<u64, 72, false> {
+  using secret_buffer::secret_buffer;
+  u64* p() { return data(); }
+  const u64* p() const { return data(); }
 };
 
 // Words needed for nbytes bytes.

@@ -31,8 +31,7 @@ bool file_keystream(const u8* nonce, u8* ks) {
   ward::wipe(seed, sizeof seed);
   if (!x) return false;
   std::memcpy(ks, x, randpool::pool_size);
-  ward::wipe(x, randpool::pool_size);
-  std::free(x);
+  ward::wipe_and_free(x, randpool::pool_size);
   return true;
 }
 

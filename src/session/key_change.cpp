@@ -88,35 +88,34 @@ bool blank_missing_stores() {
       {store_id::pub_names, store_id::pub_keys, "error locking e_ell_knamfile",
        "error locking e_ell_Keyfile", "resetted and blanked public keys"},
   };
-  // A blank store is written in the legacy form (the container reader
-  // converts it at the first read).
-  const wxString legacy = locked_suffix(lock_form::legacy);
-  bool all = true;
+  // A store counts as present in either locked form.
+  auto present = [](store_id s) {
+    const store_file f = open_store(s);
+    return ward::file_exists(f.locked_path()) || ward::file_exists(f.legacy_path());
+  };
+  // Every missing pair in one change, locked under the key in force.
+  store_change change;
+  std::vector<const char*> done;
+  const char* first_error = nullptr;  // of the first pair blanked
   for (const auto& p : pairs) {
-    const wxString name = store_path(p.name), key = store_path(p.key);
-    // The key file counts as present in its own locked form too.
-    const bool key_there =
-        ward::file_exists(key + legacy) || ward::file_exists(open_store(p.key).locked_path());
-    if (ward::file_exists(name + legacy) && key_there) continue;
-    bool ok = true;
-    for (int i = 0; ok && i < 2; ++i) {
-      const wxString& path = i == 0 ? name : key;
-      ward::atomic_file f(path);
-      ok = f.ok() && f.write("  ", 2) && f.commit() &&
-           lock_store_copy(path, lock_form::legacy, secret_file_key()) && !ward::file_exists(path);
-      if (!ok) info_box(tr(i == 0 ? p.name_error : p.key_error));
+    if (present(p.name) && present(p.key)) continue;
+    if (!change.add(open_store(p.name), "  ", secret_file_key())) {
+      info_box(tr(p.name_error));
+      return false;
     }
-    if (!ok) {  // the pair goes whole, so that the next start finds it missing
-      for (const wxString& path : {name, key}) {
-        ward::remove_file(path);
-        ward::remove_file(path + legacy);
-      }
-      all = false;
-      continue;
+    if (!change.add(open_store(p.key), "  ", secret_file_key())) {
+      info_box(tr(p.key_error));
+      return false;
     }
-    info_box(tr(p.done));
+    done.push_back(p.done);
+    if (!first_error) first_error = p.name_error;
   }
-  return all;
+  if (!change.commit()) {
+    info_box(tr(first_error));
+    return false;
+  }
+  for (const char* d : done) info_box(tr(d));
+  return true;
 }
 
 keypair_outcome make_first_keypair(const wxString& holder, ell_privkey* made) {
@@ -140,11 +139,12 @@ keypair_outcome make_first_keypair(const wxString& holder, ell_privkey* made) {
     show_message(tr("ID in use already for public key\nYou should try another Key ID!"), 20);
     return keypair_outcome::public_id_taken;
   }
-  if (!append_privkey_record(key.id, name, dom.name, key.d)) return keypair_outcome::not_stored;
-  show_message(tr("Private key securely stored\n in internal storage"), 3);
+  // Both stores in one change: the pair is filed whole or not at all.
   ell_pubkey pub;
   pub.set(key.q, dom, key.id, name);
-  if (!append_pubkey_record(pub)) return keypair_outcome::not_stored;
+  if (!append_keypair_records(key.id, name, dom.name, key.d, pub))
+    return keypair_outcome::not_stored;
+  show_message(tr("Private key securely stored\n in internal storage"), 3);
   show_message(tr("public key also file saved to \nprotected internal storage!"), 2);
   return keypair_outcome::stored;
 }

@@ -39,15 +39,16 @@ enum class hatch_outcome {
 hatch_outcome hatch_with(const wxString& passphrase);
 
 // Blank locked stores under the key in force for every pair (private, then
-// public) whose two locked forms are not both there: two blanks in each
-// file, locked in the legacy form.  A pair whose lock fails is removed again
-// whole, so that the next start finds it missing.  False when a pair failed.
+// public) whose two files are not both there in a locked form: two blanks in
+// each file, as containers, every missing pair in one change.  False, with
+// nothing written, when a store cannot be locked or the change fails.
 bool blank_missing_stores();
 
 enum class keypair_outcome { stored, private_id_taken, public_id_taken, not_stored };
 // The first key pair on "holmer_768_1" for the holder (empty: "John Doe"),
 // ID tag-xxxx-yyyy from the holder's initials and the point, filed in both
-// stores with the first-run messages.  made (may be null) gets the key.
+// stores as one change, with the first-run messages.  made (may be null)
+// gets the key.
 keypair_outcome make_first_keypair(const wxString& holder, ell_privkey* made = nullptr);
 
 // ---- passphrase change --------------------------------------------------------

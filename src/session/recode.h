@@ -1,20 +1,20 @@
 // Moving every secret file from one secret-file key to another, all or
 // nothing.
 //
-// Each store is copied into a private staging folder inside the secrets
-// folder, unlocked there under the old key, converted (the private key file
-// has the secret number of every record re-enciphered), locked under the new
-// key and checked to unlock again under it; the domain list's MAC is renewed
-// beside it.  Files the caller replaces at the same moment (salt.txt,
-// paphr_hash.vort, old_salts.txt) are staged there too.  Only when every
-// piece is staged are the files put in place, one rename each, every old
-// file kept as a hard link until the last rename has succeeded; a failed
-// rename puts every file back.  On false every file of the secrets folder is
-// byte for byte what it was, still under the old key.
+// Each store is read into memory under the old key, converted (the private
+// key file has the secret number of every record re-enciphered), locked
+// under the new key in memory and proven to decipher back under it; the
+// domain list's MAC is renewed beside it, and the files the caller replaces
+// at the same moment (salt.txt, paphr_hash.vort, old_salts.txt) join them.
+// Everything is then put in place as one change of the secrets folder
+// (common/file_commit.h): when a step fails every file is byte for byte
+// what it was, and a process that ends half way leaves a change the next
+// start finishes or undoes.  No plain store text is written anywhere.
 //
-// The four stores must all be there; the public key file may still be in
-// the legacy "_c3" form, which is converted to the container (and the legacy
-// file removed on commit).
+// The four stores must all be there and unlock; a container that fails its
+// integrity check is refused without asking.  Stores still in the legacy
+// "_c3" form are read as they are and written as containers (the legacy
+// files go in the same change).
 #pragma once
 
 #include <string>

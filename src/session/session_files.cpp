@@ -29,7 +29,7 @@ bool write_check_file(const longnumber& key) {
 bool digest_matches(const longnumber& candidate, const longnumber& stored) {
   longnumber digest(candidate);
   digest.lock_memory();
-  return make_check_digest(digest) && digest.compare(stored) == 0;
+  return make_check_digest(digest) && equal_value(digest, stored);
 }
 
 std::string salt_text(const longnumber& salt) { return hex_of(salt); }

@@ -27,8 +27,8 @@ bool& stores_locked() { return ::stores_locked; }
 const longnumber* armed_key() { return ward::get_key_session().secret_file_key; }
 
 void install_secret_file_key(const longnumber& key) {
+  ::secret_file_key.lock_memory();  // before the copy: no byte of it in unlocked memory
   ::secret_file_key.copy(key, 0);
-  ::secret_file_key.lock_memory();
 }
 
 ward::key_session process_key_session(bool with_key) {

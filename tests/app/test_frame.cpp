@@ -22,6 +22,8 @@
 #include "app/ui/ward_coreFrame.h"
 #include "gnupg/gpg_program.h"
 #include "gnupg/ui/gnupg_select.h"
+#include "gnupg/ui/gnupg_sign.h"
+#include "gnupg/ui/gpg_dec_dialog.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
@@ -399,7 +401,8 @@ TEST_F(Frame, ThreeWrongPassphrasesEndTheProgramAndSaveThePool) {
   randpool back;
   EXPECT_TRUE(back.load(secrets + wxT("/randpool.rnpl")));  // under the pool's own key
   EXPECT_EQ(ward::test::list_dir(secrets.utf8_string()),
-            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt"}));
+            (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt",
+                                      "wardlight.lock"}));
 }
 
 TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
@@ -537,9 +540,8 @@ TEST_F(Frame, AccessoriesOpenTheHashToolAndThePrimeFinder) {
   gone(f);
 }
 
-// "Select Version" opens the program choice; a program enables the GnuPG
-// task items whose dialogs are built ("Manage PubKeys", "Manage Privkeys"),
-// switching GnuPG off disables them again.
+// "Select Version" opens the program choice; a program enables the six
+// GnuPG task items, switching GnuPG off disables them again.
 TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
   enter(false);
   ward::gnupg::forget_programs();
@@ -564,16 +566,80 @@ TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
     EXPECT_EQ(gpg_prefix, wxString::FromUTF8(c.prefix));
     for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys,
                                    ward_coreFrame::GpgManagePrivkeys, ward_coreFrame::GpgSign,
-                                   ward_coreFrame::GpgDecrypt})
-      EXPECT_EQ(f->menu_item(i)->IsEnabled(), c.entry == 1 && ward_coreFrame::has_action(i));
-    if (c.entry == 1) {
-      EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgManagePubkeys)->IsEnabled());
-      EXPECT_TRUE(f->menu_item(ward_coreFrame::GpgManagePrivkeys)->IsEnabled());
+                                   ward_coreFrame::GpgVerify, ward_coreFrame::GpgEncrypt,
+                                   ward_coreFrame::GpgDecrypt}) {
+      EXPECT_TRUE(ward_coreFrame::has_action(i));
+      EXPECT_EQ(f->menu_item(i)->IsEnabled(), c.entry == 1);
     }
   }
   EXPECT_FALSE(closing(f));
   gone(f);
   ward::gnupg::forget_programs();
+}
+
+// The task items open their dialogs on the main window.  After deciphering
+// the six go off only when a failure has switched GnuPG off ("none"); after
+// signing they go off when the dialog ends with 0.
+TEST_F(Frame, GnupgTaskItemsOpenTheirDialogs) {
+  enter(false);
+  ward::gnupg::forget_programs();
+  gpg_prefix = wxT("none ");
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  auto menu = [&](ward_coreFrame::item i, ward::test::step s) {
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[i]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        {s});
+  };
+  auto six_enabled = [&] {
+    int n = 0;
+    for (ward_coreFrame::item i : {ward_coreFrame::GpgManagePubkeys,
+                                   ward_coreFrame::GpgManagePrivkeys, ward_coreFrame::GpgSign,
+                                   ward_coreFrame::GpgVerify, ward_coreFrame::GpgEncrypt,
+                                   ward_coreFrame::GpgDecrypt})
+      n += f->menu_item(i)->IsEnabled() ? 1 : 0;
+    return n;
+  };
+  auto select_gpg = [&] {
+    menu(ward_coreFrame::GpgSelectVersion, ward::test::on<gnupg_select>([&](gnupg_select* d) {
+           dynamic_cast<wxChoice*>(ward::test::child(d, wxT("ID_CHOICE1")))->SetSelection(1);
+           ward::test::click(d, wxT("ID_BUTTON1"));
+         }));
+    ASSERT_EQ(six_enabled(), 6);
+  };
+  select_gpg();
+  const struct {
+    const char* prefix;
+    int enabled;
+  } decipherings[] = {{"gpg ", 6}, {"none", 0}};
+  for (const auto& c : decipherings) {
+    gpg_prefix = wxString::FromUTF8(c.prefix);
+    wxWindow* parent = nullptr;
+    menu(ward_coreFrame::GpgDecrypt, ward::test::on<gpg_dec_dialog>([&](gpg_dec_dialog* d) {
+           parent = d->GetParent();
+           ward::test::click(d, wxT("ID_BUTTON3"));
+         }));
+    EXPECT_EQ(parent, f);
+    EXPECT_EQ(six_enabled(), c.enabled);
+  }
+  // GnuPG off without the failure mark: the signing dialog finds no key and
+  // ends with 0
+  select_gpg();
+  gpg_prefix = wxT("none ");
+  said.clear();
+  said.message_result(0);
+  menu(ward_coreFrame::GpgSign, ward::test::on<gnupg_sign>([&](gnupg_sign* d) {
+         ward::test::click(d, wxT("ID_BUTTON3"));
+       }));
+  EXPECT_TRUE(said.saw(wxT("Error, got empty keylist!\ncannot sign, aborting")));
+  EXPECT_EQ(six_enabled(), 0);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+  ward::gnupg::forget_programs();
+  gpg_prefix = wxT("none ");
 }
 
 }  // namespace

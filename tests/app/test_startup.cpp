@@ -1,10 +1,14 @@
 // The folder search and the order of the start-up steps, without windows.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "app/startup.h"
 #include "common/builtin.h"
 #include "common/files.h"
+#include "common/instance_lock.h"
 #include "common/messages.h"
 #include "elliptic/key_session.h"
 #include "randpool/randpool.h"
@@ -233,6 +238,17 @@ TEST_F(Startup, FailedFolderStepRunsNothingLater) {
   EXPECT_EQ(global_pool.not_loaded, 1);
 }
 
+// Before: core dumps stayed on, so a crash could write the keys to disk.
+TEST_F(Startup, CoreDumpsAreOffBeforeTheFirstStep) {
+  said.answer_ask(0);
+  EXPECT_FALSE(ward::shell::run_startup(recording()));
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  struct rlimit core;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, 0u);
+}
+
 TEST_F(Startup, PoolGivenUpRunsNoLogin) {
   prepare(false, true);
   for (int i = 0; i < 4; ++i) said.answer_file(wxString());
@@ -266,6 +282,139 @@ TEST_F(Startup, AllStepsInOrder) {
   EXPECT_TRUE(ward::shell::run_startup(recording()));
   EXPECT_EQ(ran, (std::vector<std::string>{"login", "settings", "domain list"}));
   EXPECT_EQ(secrets_dir, at_home("/.config/wardl/x_secrets"));
+}
+
+// ---------------------------------------------------------------------------
+// Private folders
+
+// Before: a secrets folder under HOME was used at any mode, 0777 included.
+TEST_F(Folders, SecretsFolderOpenToGroupOrOthersIsRefused) {
+  const struct {
+    const char* place;
+    int mode;
+    bool used;
+  } rows[] = {
+      {".config/wardl/x_secrets", 0700, true},  {".config/wardl/x_secrets", 0750, true},
+      {".config/wardl/x_secrets", 0755, true},  {".config/wardl/x_secrets", 0775, false},
+      {".config/wardl/x_secrets", 0777, false}, {".config/wardl/x_secrets", 0720, false},
+      {".config/wardl/x_secrets", 0702, false}, {".wardl/x_secrets", 0777, false},
+      {".wardl/x_secrets", 0700, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.place) + " " + std::to_string(r.mode));
+    temp_dir h;
+    ::setenv("HOME", h.path().c_str(), 1);
+    secrets_dir = wxT("x_secrets");
+    local_secrets = 1;
+    said.clear();
+    // The parents private, the folder itself at the row's mode.
+    const std::string place = h.file(r.place);
+    mkdirs(place.substr(0, place.rfind('/')));
+    mkdirs(place, r.mode);
+    const wxString dir = h.wx() + wxT("/") + wxString::FromUTF8(r.place);
+    EXPECT_EQ(ward::shell::find_secrets_dir(), r.used);
+    if (r.used) {
+      EXPECT_EQ(secrets_dir, dir);
+      EXPECT_TRUE(said.log().empty());
+    } else {
+      EXPECT_EQ(secrets_dir, wxT("x_secrets"));
+      ASSERT_EQ(said.texts("message").size(), 1u);
+      EXPECT_EQ(said.texts("message")[0],
+                wxT("The secrets folder ") + dir +
+                    wxT("\nis not yours, or group or others may write to it:\nnot used!\n"
+                        "Make it your own and private with\n chmod 700 ") +
+                    dir + wxT("\nFatal->aborting"));
+      EXPECT_EQ(mode_of(h.file(r.place)), r.mode);  // left as it was
+      EXPECT_FALSE(ward::dir_exists(h.wx() + wxT("/.config/wardl/x_secrets")) &&
+                   std::string(r.place) != ".config/wardl/x_secrets");
+    }
+  }
+}
+
+TEST_F(Folders, LocalFolderGroupMayWriteToIsPassedOverWithTheFix) {
+  mkdirs(work.file("x_secrets"), 0770);
+  ward::test::write_text(work.file("x_secrets/local.flg"), "");
+  mkdirs(home.file(".config/wardl/x_secrets"));
+  mkdirs(home.file(".config/wardl/key_tray"));
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(local_secrets, 0);
+  EXPECT_TRUE(said.saw(wxT("not used!\nMake it your own and private with\n chmod 700 x_secrets")));
+}
+
+// A folder of another user: only root can make one, so the case runs as root.
+TEST_F(Folders, KeyTrayOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  mkdirs(home.file(".config/wardl/x_secrets"));
+  mkdirs(home.file(".config/wardl/key_tray"), 0777);  // open to all: only the owner counts
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(key_tray_dir, at_home("/.config/wardl/key_tray/"));
+
+  key_tray_dir = wxT("key_tray/");
+  ASSERT_EQ(::chown(home.file(".config/wardl/key_tray").c_str(), 4321, 4321), 0);
+  said.clear();
+  EXPECT_FALSE(ward::shell::find_key_tray_dir());
+  EXPECT_EQ(said.texts("message"),
+            std::vector<wxString>{wxT("The key_tray folder ") + at_home("/.config/wardl/key_tray/") +
+                                  wxT("\nis not yours: not used!\nFatal->aborting")});
+  ASSERT_EQ(::chown(home.file(".config/wardl/x_secrets").c_str(), 4321, 4321), 0);
+  ::chmod(home.file(".config/wardl/x_secrets").c_str(), 0700);
+  secrets_dir = wxT("x_secrets");
+  EXPECT_FALSE(ward::shell::find_secrets_dir());
+}
+
+// ---------------------------------------------------------------------------
+// The secrets folder's lock and recovery
+
+// Every entry of a folder with its bytes ("<dir>" for a folder).
+std::map<std::string, std::string> folder_bytes(const std::string& dir) {
+  std::map<std::string, std::string> m;
+  for (const std::string& n : ward::test::list_dir(dir))
+    m[n] = ward::file_exists(wxString::FromUTF8((dir + "/" + n).c_str()))
+               ? ward::test::read_text(dir + "/" + n)
+               : "<dir>";
+  return m;
+}
+
+TEST_F(Startup, SecondInstanceIsRefusedAndTouchesNothing) {
+  prepare(true, true);
+  const std::string dir = home.file(".config/wardl/x_secrets");
+  // Left-overs that a start would clean up.
+  ward::test::write_text(dir + "/.salt.txt.tmpAb12Cd", "half");
+  ASSERT_EQ(::mkdir((dir + "/.stage-Qw12Er").c_str(), 0700), 0);
+  // The first instance: a child holding the lock until told to end.
+  int go[2], ready[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    ward::unlock_folder();
+    char c = static_cast<char>(ward::lock_folder(wxString::FromUTF8(dir.c_str())));
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, static_cast<char>(ward::folder_lock::taken));
+  ward::unlock_folder();
+  const auto before = folder_bytes(dir);
+  EXPECT_FALSE(ward::shell::run_startup(recording()));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(said.texts("message").back(),
+            wxT("Wardlight is running already on the secrets folder\n") +
+                wxString::FromUTF8(dir.c_str()) + wxT("\nOnly one at a time: aborting."));
+  EXPECT_EQ(folder_bytes(dir), before);
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  // Once the first has ended, a start takes the folder and sweeps it.
+  said.clear();
+  secrets_dir = wxT("x_secrets");
+  key_tray_dir = wxT("key_tray/");
+  EXPECT_TRUE(ward::shell::run_startup(recording()));
+  EXPECT_FALSE(ward::test::exists(dir + "/.salt.txt.tmpAb12Cd"));
+  EXPECT_FALSE(ward::test::exists(dir + "/.stage-Qw12Er"));
+  for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+  ward::unlock_folder();
 }
 
 }  // namespace

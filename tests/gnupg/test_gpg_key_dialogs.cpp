@@ -26,6 +26,7 @@
 #include "gnupg/ui/gpg_dialog.h"
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_new_keyDialog.h"
+#include "gnupg_gui_util.h"
 #include "gnupg_test_util.h"
 #include "session/process_state.h"
 #include "support/gnupg_home.h"
@@ -36,37 +37,17 @@
 namespace {
 
 using ward::test::click;
+using ward::test::double_click;
+using ward::test::drop;
+using ward::test::list;
+using ward::test::rows;
+using ward::test::text;
 using ward::test::run_modal;
 using ward::test::strings;
 using strs = std::vector<std::string>;
 using texts = std::vector<wxString>;
 
 wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
-wxTextCtrl* text(wxWindow* d, const char* name) {
-  return dynamic_cast<wxTextCtrl*>(ward::test::child(d, wxString::FromUTF8(name)));
-}
-wxListBox* list(wxWindow* d) {
-  return dynamic_cast<wxListBox*>(ward::test::child(d, wxT("ID_LISTBOX1")));
-}
-void double_click(wxWindow* d, int row) {
-  wxListBox* l = list(d);
-  l->SetSelection(row);
-  wxCommandEvent ev(wxEVT_LISTBOX_DCLICK, l->GetId());
-  ev.SetEventObject(l);
-  ev.SetInt(row);
-  l->GetEventHandler()->ProcessEvent(ev);
-}
-std::vector<wxString> rows(wxWindow* d) {
-  std::vector<wxString> r;
-  for (const wxString& s : list(d)->GetStrings()) r.push_back(s);
-  return r;
-}
-void drop(wxWindow* field, const wxArrayString& files) {
-  auto* target = dynamic_cast<wxFileDropTarget*>(field->GetDropTarget());
-  ASSERT_NE(target, nullptr);
-  target->OnDropFiles(0, 0, files);
-}
 
 // ---------------------------------------------------------------------------
 // The mechanics, on a dialog of their own

@@ -47,12 +47,13 @@ class store_fixture : public ::testing::Test {
     EXPECT_EQ(f.read(t), ward::keys::read_result::ok);
     return t;
   }
-  // Nothing in the folder but locked forms (and the given extra names).
+  // Nothing in the folder but locked forms: no plain copy, no staging
+  // folder, no temporary.
   void expect_no_plain_store() {
     for (const std::string& n : ward::test::list_dir(dir.path())) {
       const bool locked = n.size() > 3 && (n.compare(n.size() - 3, 3, "_c3") == 0 ||
                                            (n.size() > 4 && n.compare(n.size() - 4, 4, "_cph") == 0));
-      EXPECT_TRUE(locked) << "left in clear: " << n;
+      EXPECT_TRUE(locked && n[0] != '.') << "left in clear: " << n;
     }
   }
   // An empty store as first run makes it: two blanks in every file.

@@ -335,7 +335,7 @@ TEST_F(pubkey_dialog, TimesOutThirtyOneSecondsAfterOpening) {
 }
 
 TEST_F(pubkey_dialog, EmptyOrMissingStoreListsNothing) {
-  ward::remove_file(dir.wxfile("e_ell_knamfile.knf_c3"));
+  ward::remove_file(dir.wxfile("e_ell_knamfile.knf_cph"));
   LoadEllKey d(nullptr, &mine);
   EXPECT_EQ(lines(&d).size(), 0u);
   EXPECT_EQ(run_modal(d, {load_line(&d, -1), [&] { d.Close(); }}), wxID_CANCEL);

@@ -117,9 +117,10 @@ TEST_F(store_test, DFieldDigitCountRestoresTwoZeroTopBytes) {
 
 TEST_F(store_test, ReadLeavesLockedFormAndNoPlainCopy) {
   put(priv_name_store(), "  hello ");
-  const auto locked = ward::test::read_bytes(dir.file("ell_knamfile.knf_c3"));
+  const auto locked = ward::test::read_bytes(dir.file("ell_knamfile.knf_cph"));
+  ASSERT_FALSE(locked.empty());
   EXPECT_EQ(plain(priv_name_store()), "  hello ");
-  EXPECT_EQ(ward::test::read_bytes(dir.file("ell_knamfile.knf_c3")), locked);
+  EXPECT_EQ(ward::test::read_bytes(dir.file("ell_knamfile.knf_cph")), locked);
   put(pub_key_store(), "x");
   EXPECT_TRUE(ward::test::exists(dir.file("e_ell_Keyfile.kyf_cph")));
   EXPECT_EQ(plain(pub_key_store()), "x");
@@ -132,7 +133,7 @@ TEST_F(store_test, PlainCopyWithoutLockedFormIsLockedFirst) {
   ward::test::write_text(dir.file("ell_knamfile.knf"), "  left over ");
   EXPECT_EQ(plain(priv_name_store()), "  left over ");
   expect_no_plain_store();
-  EXPECT_TRUE(ward::test::exists(dir.file("ell_knamfile.knf_c3")));
+  EXPECT_TRUE(ward::test::exists(dir.file("ell_knamfile.knf_cph")));
 }
 
 TEST_F(store_test, PlainFormsWhenStoresAreNotLocked) {
@@ -174,15 +175,16 @@ TEST_F(store_test, RefusedAppendLeavesStoreByteIdentical) {
   empty_stores();
   longnumber d = number_hex("1234");
   ASSERT_TRUE(append_privkey_record(wxT("k1"), wxT("H"), wxT("p256r1"), d));
-  const std::string names = dir.file("ell_knamfile.knf_c3"), keys = dir.file("ell_Keyfile.kyf_c3");
+  const std::string names = dir.file("ell_knamfile.knf_cph"), keys = dir.file("ell_Keyfile.kyf_cph");
   auto damaged = ward::test::read_bytes(keys);
+  ASSERT_FALSE(damaged.empty());
   damaged[damaged.size() / 2] ^= 0x5a;
   damaged[3] ^= 0x11;
   ward::test::write_bytes(keys, damaged);
   const auto names_before = ward::test::read_bytes(names);
-  said.answer_box(wxOK);  // the unlock routine's report of the damaged file
   said.clear();
   EXPECT_FALSE(append_privkey_record(wxT("k2"), wxT("H"), wxT("p256r1"), d));
+  EXPECT_TRUE(said.saw(wxT("cipher integrity violated!")));
   EXPECT_TRUE(said.saw(wxT("Nothing stored")));
   EXPECT_EQ(ward::test::read_bytes(keys), damaged);
   EXPECT_EQ(ward::test::read_bytes(names), names_before);
@@ -192,7 +194,6 @@ TEST_F(store_test, RefusedAppendLeavesStoreByteIdentical) {
   const auto keys_before = ward::test::read_bytes(keys);
   longnumber wrong = number_hex("99887766554433221100");
   ward::key_session_scope wrong_key({&p256, &list, &wrong});
-  said.answer_box(wxOK);
   EXPECT_FALSE(append_privkey_record(wxT("k3"), wxT("H"), wxT("p256r1"), d));
   EXPECT_EQ(ward::test::read_bytes(names), names_before);
   EXPECT_EQ(ward::test::read_bytes(keys), keys_before);
@@ -202,8 +203,8 @@ TEST_F(store_test, RefusedAppendLeavesStoreByteIdentical) {
 TEST_F(store_test, AppendIsAllOrNothing) {
   empty_stores();
   // The key file cannot be written: a folder stands in its place.
-  ward::remove_file(dir.wxfile("ell_Keyfile.kyf_c3"));
-  ASSERT_TRUE(wxMkdir(dir.wxfile("ell_Keyfile.kyf")));
+  ward::remove_file(dir.wxfile("ell_Keyfile.kyf_cph"));
+  ASSERT_TRUE(wxMkdir(dir.wxfile("ell_Keyfile.kyf_cph")));
   longnumber d = number_hex("1234");
   EXPECT_FALSE(append_privkey_record(wxT("k1"), wxT("H"), wxT("p256r1"), d));
   EXPECT_TRUE(said.saw(wxT("Key file could not be stored!")));
@@ -213,7 +214,8 @@ TEST_F(store_test, AppendIsAllOrNothing) {
 
 TEST_F(store_test, OverLongOrEmptyValuesAreRefused) {
   empty_stores();
-  const auto before = ward::test::read_bytes(dir.file("ell_knamfile.knf_c3"));
+  const auto before = ward::test::read_bytes(dir.file("ell_knamfile.knf_cph"));
+  ASSERT_FALSE(before.empty());
   longnumber d = number_hex("1234");
   const struct {
     wxString id, holder, domain;
@@ -227,7 +229,7 @@ TEST_F(store_test, OverLongOrEmptyValuesAreRefused) {
     EXPECT_FALSE(append_privkey_record(r.id, r.holder, r.domain, d));
     EXPECT_TRUE(said.saw(wxT("Not stored!")));
   }
-  EXPECT_EQ(ward::test::read_bytes(dir.file("ell_knamfile.knf_c3")), before);
+  EXPECT_EQ(ward::test::read_bytes(dir.file("ell_knamfile.knf_cph")), before);
   EXPECT_TRUE(append_privkey_record(wxString(200, wxT('i')), wxT("H"), wxT("p256r1"), d));
 }
 
@@ -340,7 +342,7 @@ TEST_F(store_test, KeyIdInUseMissingOrEmptyFiles) {
   put(pub_name_store(), "   \n  ");
   EXPECT_EQ(key_id_in_use(wxT("a"), 0), 1);
   EXPECT_EQ(key_id_in_use(wxT("b"), 0), 0);
-  ward::remove_file(dir.wxfile("ell_knamfile.knf_c3"));
+  ward::remove_file(dir.wxfile("ell_knamfile.knf_cph"));
   said.clear();
   EXPECT_EQ(key_id_in_use(wxT("b"), 0), -1);
   EXPECT_EQ(said.texts("info").back(), wxT("Could not find private key name file\naborting!"));
@@ -392,11 +394,12 @@ TEST_F(pub_store_test, RefusedAppendLeavesContainerByteIdentical) {
   auto damaged = ward::test::read_bytes(kf);
   damaged.back() ^= 1;
   ward::test::write_bytes(kf, damaged);
-  const auto names = ward::test::read_bytes(dir.file("e_ell_knamfile.knf_c3"));
+  const auto names = ward::test::read_bytes(dir.file("e_ell_knamfile.knf_cph"));
+  ASSERT_FALSE(names.empty());
   said.clear();
   EXPECT_FALSE(append_pubkey_record(pub(b, wxT("Bob"))));
   EXPECT_EQ(ward::test::read_bytes(kf), damaged);
-  EXPECT_EQ(ward::test::read_bytes(dir.file("e_ell_knamfile.knf_c3")), names);
+  EXPECT_EQ(ward::test::read_bytes(dir.file("e_ell_knamfile.knf_cph")), names);
   expect_no_plain_store();
   ell_pubkey** list = nullptr;
   int count = 0;
@@ -490,6 +493,122 @@ TEST_F(pub_store_test, CoordinatesInHex) {
   empty_stores();
   ASSERT_TRUE(append_pubkey_record(k));
   EXPECT_NE(plain(pub_key_store()).find("Ax: 0 \n Ay: 0a0b \n"), std::string::npos);
+}
+
+// ---- every store in the authenticated container ----
+
+const store_id kAllStores[] = {store_id::priv_names, store_id::priv_keys, store_id::pub_names,
+                               store_id::pub_keys};
+
+// Before: three of the four stores rested in the legacy form, where a
+// flipped bit deciphered to changed text without a word.
+TEST_F(store_test, FlippedBitInEveryStoreIsRefused) {
+  for (store_id id : kAllStores) {
+    const store_file f = open_store(id);
+    SCOPED_TRACE(store_name(id));
+    put(f, "  id: k1  Name: H  ");
+    const std::string path(f.locked_path().utf8_str());
+    const auto good = ward::test::read_bytes(path);
+    ASSERT_GT(good.size(), 300u);
+    // In the header (version, nonce, MAC) and in the body.
+    for (size_t at : {size_t{3}, size_t{40}, size_t{140}, good.size() / 2, good.size() - 1}) {
+      auto bad = good;
+      bad[at] ^= 0x04;
+      ward::test::write_bytes(path, bad);
+      said.clear();
+      std::string t;
+      EXPECT_EQ(f.read(t), read_result::refused) << at;
+      EXPECT_TRUE(t.empty());
+      EXPECT_TRUE(said.saw(wxT("severe warning!\ncipher integrity violated!"))) << at;
+      EXPECT_TRUE(said.saw(wxT("Error in unlocking file 8-O"))) << at;
+      EXPECT_TRUE(said.texts("ask").empty());  // no "decipher anyway?"
+      EXPECT_EQ(ward::test::read_bytes(path), bad);
+    }
+    ward::test::write_bytes(path, good);
+    EXPECT_EQ(plain(f), "  id: k1  Name: H  ");
+  }
+  expect_no_plain_store();
+}
+
+// A store of an older version, locked in the legacy form.
+void put_legacy(const store_file& f, const std::string& text, const longnumber& key) {
+  ward::test::write_text(std::string(f.path().utf8_str()), text);
+  ASSERT_TRUE(lock_file_legacy(f.path(), key, wxT("Nzjab_6_2"), 0));
+}
+
+TEST_F(store_test, LegacyStoreReadsAndIsAContainerAfterItsNextWrite) {
+  reset_conversion_notice();
+  for (store_id id : kAllStores) {
+    const store_file f = open_store(id);
+    SCOPED_TRACE(store_name(id));
+    put_legacy(f, "  old ", sfk);
+    const auto legacy = ward::test::read_bytes(std::string(f.legacy_path().utf8_str()));
+    EXPECT_EQ(plain(f), "  old ");
+    EXPECT_EQ(ward::test::read_bytes(std::string(f.legacy_path().utf8_str())), legacy);
+    EXPECT_FALSE(ward::test::exists(std::string(f.locked_path().utf8_str())));
+    said.clear();
+    ASSERT_TRUE(f.write("  old new "));
+    EXPECT_FALSE(ward::test::exists(std::string(f.legacy_path().utf8_str())));
+    EXPECT_TRUE(ward::test::exists(std::string(f.locked_path().utf8_str())));
+    EXPECT_EQ(plain(f), "  old new ");
+    // The notice once per start: only with the first store.
+    EXPECT_EQ(said.saw(wxT("No container found:\nthe store was converted once")),
+              id == store_id::priv_names);
+  }
+  expect_no_plain_store();
+}
+
+TEST_F(store_test, AfterLoginEveryLegacyStoreIsConvertedInOneChange) {
+  reset_conversion_notice();
+  put_legacy(priv_name_store(), "  \n id: k1  Name: H  ", sfk);
+  put_legacy(priv_key_store(), "  ", sfk);
+  put_legacy(pub_name_store(), "  ", sfk);
+  put(pub_key_store(), "  ");  // already a container
+  said.clear();
+  EXPECT_EQ(convert_legacy_stores(), 3);
+  EXPECT_EQ(said.texts("info"),
+            std::vector<wxString>{
+                wxT("No container found:\n3 stores were converted once\nfrom their legacy lock form.")});
+  for (store_id id : kAllStores) {
+    EXPECT_TRUE(ward::test::exists(std::string(open_store(id).locked_path().utf8_str())));
+    EXPECT_FALSE(ward::test::exists(std::string(open_store(id).legacy_path().utf8_str())));
+  }
+  EXPECT_EQ(plain(priv_name_store()), "  \n id: k1  Name: H  ");
+  said.clear();
+  EXPECT_EQ(convert_legacy_stores(), 0);
+  EXPECT_TRUE(said.log().empty());
+  expect_no_plain_store();
+
+  // A legacy store that does not unlock stays as it is.
+  ward::remove_file(priv_key_store().locked_path());
+  const longnumber other = number_hex("0badc0de0badc0de0badc0de");
+  put_legacy(priv_key_store(), "  ", other);
+  const auto stays = ward::test::read_bytes(dir.file("ell_Keyfile.kyf_c3"));
+  said.answer_box(wxOK);
+  EXPECT_EQ(convert_legacy_stores(), 0);
+  EXPECT_EQ(ward::test::read_bytes(dir.file("ell_Keyfile.kyf_c3")), stays);
+  expect_no_plain_store();
+}
+
+TEST_F(pub_store_test, KeyPairFilesBothStoresOrNeither) {
+  empty_stores();
+  const ell_pubkey p = pub(a, wxT("Ann"));
+  ASSERT_TRUE(append_keypair_records(a.id, wxT("Ann"), a.domain_name, a.d, p));
+  EXPECT_EQ(key_id_in_use(a.id, 0), 3);
+  ell_privkey got;
+  ASSERT_TRUE(load_privkey_by_id(got, a.id));
+  EXPECT_EQ(got.d.compare(a.d), 0);
+
+  // The public key file cannot be replaced: neither store changes.
+  const auto priv_names = ward::test::read_bytes(dir.file("ell_knamfile.knf_cph"));
+  ward::remove_file(dir.wxfile("e_ell_Keyfile.kyf_cph"));
+  ASSERT_TRUE(wxMkdir(dir.wxfile("e_ell_Keyfile.kyf_cph")));
+  said.clear();
+  EXPECT_FALSE(append_keypair_records(b.id, wxT("Bob"), b.domain_name, b.d, pub(b, wxT("Bob"))));
+  EXPECT_TRUE(said.saw(wxT("Key file could not be stored!")));
+  EXPECT_EQ(ward::test::read_bytes(dir.file("ell_knamfile.knf_cph")), priv_names);
+  EXPECT_EQ(key_id_in_use(b.id, 0), 0);
+  expect_no_plain_store();
 }
 
 }  // namespace

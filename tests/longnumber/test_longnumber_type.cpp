@@ -3,6 +3,7 @@
 
 #include "lonu_test_util.h"
 #include "support/scripted_responder.h"
+#include "support/test_util.h"
 
 using namespace lonu_test;
 
@@ -314,6 +315,43 @@ TEST_F(LonuType, SecretsAreLockedAndWiped) {
   k.wipe();
   EXPECT_EQ(hex(k), "0");
   for (uint32_t i = 0; i < k.alloc; ++i) EXPECT_EQ(k.data[i], 0);
+}
+
+// Before: each number locked and unlocked its own pages, so freeing one of
+// two locked numbers on a page unlocked the other.  Locked numbers now live
+// in the locked arena, which stays locked.
+TEST_F(LonuType, FreeingOneLockedNumberLeavesItsNeighbourLocked) {
+  if (ward::test::sanitizer_build) GTEST_SKIP() << "mlock is a no-op under the sanitizers";
+  auto locked = [](const longnumber& n) {
+    const std::string flags = ward::test::mapping_flags(n.data);
+    return ward::test::has_flag(flags, "lo") && ward::test::has_flag(flags, "dd");
+  };
+  longnumber kept = from_hex("0123456789abcdef");
+  longnumber later;  // locked before it holds anything: every buffer it gets is locked
+  EXPECT_TRUE(kept.lock_memory());
+  EXPECT_TRUE(later.lock_memory());
+  later.set_uint(5);
+  {
+    longnumber gone = from_hex("fedcba9876543210");
+    EXPECT_TRUE(gone.lock_memory());
+    EXPECT_TRUE(locked(gone));
+  }
+  EXPECT_TRUE(locked(kept));
+  EXPECT_TRUE(locked(later));
+  later.resize(300, 0);
+  EXPECT_TRUE(locked(later));
+  kept.unlock_memory();
+  EXPECT_EQ(kept.mem_locked, 0);
+  EXPECT_EQ(hex(kept), "0123456789abcdef");
+}
+
+TEST_F(LonuType, EqualValueIgnoresAllocationsOnly) {
+  longnumber a = from_hex("00ff01"), b = from_hex("ff01"), c = from_hex("ff02");
+  b.resize(64, 0);
+  EXPECT_TRUE(equal_value(a, b));
+  EXPECT_FALSE(equal_value(a, c));
+  EXPECT_FALSE(equal_value(a, from_hex("01ff01")));
+  EXPECT_TRUE(equal_value(longnumber(0u), from_hex("0")));
 }
 
 TEST_F(LonuType, CountEqualBytesAndReadWord) {

@@ -133,6 +133,7 @@ class recode_fixture : public ::testing::Test {
   ward::domain_signature_check_scope unsigned_lists{nullptr};
   ward::write_fault_scope no_write_fault{-1};
   ward::rename_fault_scope no_rename_fault{false};
+  ward::fault_hook_scope no_fault_hook{nullptr};
 };
 
 }  // namespace session_test

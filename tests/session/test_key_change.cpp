@@ -65,8 +65,9 @@ TEST_F(key_change_test, NewHomeThroughFirstRunToLogin) {
   ASSERT_TRUE(blank_missing_stores());
   EXPECT_TRUE(said.saw(wxT("resetted and blanked private keys")));
   EXPECT_TRUE(said.saw(wxT("resetted and blanked public keys")));
-  for (const char* n : {"ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3", "e_ell_knamfile.knf_c3",
-                        "e_ell_Keyfile.kyf_c3"})
+  // Blank stores are containers from the start.
+  for (const char* n : {"ell_knamfile.knf_cph", "ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_cph",
+                        "e_ell_Keyfile.kyf_cph"})
     EXPECT_TRUE(ward::test::exists(dir.file(n))) << n;
 
   said.clear();
@@ -101,16 +102,23 @@ TEST_F(key_change_test, NewHomeThroughFirstRunToLogin) {
 
 TEST_F(key_change_test, BlankingKeepsCompletePairsAndTheContainerForm) {
   blank_stores(::secret_file_key);
-  // The public key file already in its container form counts as present.
+  // A pair in the container form counts as present; so does a pair in the
+  // legacy form (the public one below, its key file a container).
   ASSERT_TRUE(recode_secret_files(::secret_file_key, ::secret_file_key));
   ASSERT_TRUE(ward::test::exists(dir.file("e_ell_Keyfile.kyf_cph")));
-  ::unlink(dir.file("ell_Keyfile.kyf_c3").c_str());
+  ::unlink(dir.file("ell_Keyfile.kyf_cph").c_str());
+  ward::test::write_text(dir.file("e_ell_knamfile.knf"), "  ");
+  ASSERT_TRUE(lock_file_legacy(dir.wxfile("e_ell_knamfile.knf"), ::secret_file_key,
+                               wxT("Nzjab_6_2"), 0));
+  ::unlink(dir.file("e_ell_knamfile.knf_cph").c_str());
   const std::string pub_before = ward::test::read_text(dir.file("e_ell_Keyfile.kyf_cph"));
   said.clear();
   ASSERT_TRUE(blank_missing_stores());
   EXPECT_TRUE(said.saw(wxT("resetted and blanked private keys")));
   EXPECT_FALSE(said.saw(wxT("resetted and blanked public keys")));
   EXPECT_EQ(ward::test::read_text(dir.file("e_ell_Keyfile.kyf_cph")), pub_before);
+  EXPECT_TRUE(ward::test::exists(dir.file("e_ell_knamfile.knf_c3")));
+  EXPECT_TRUE(ward::test::exists(dir.file("ell_Keyfile.kyf_cph")));
 }
 
 TEST_F(key_change_test, BlankingThatFailsLeavesThePairMissing) {
@@ -134,9 +142,8 @@ class change_test : public key_change_test {
   void full_stores_under_session_key() {
     a = ::secret_file_key;
     for (const wxString& p : {ward::keys::priv_name_path(), ward::keys::priv_key_path(),
-                              ward::keys::pub_name_path()})
-      ::unlink((std::string(p.utf8_str()) + "_c3").c_str());
-    ::unlink(dir.file("e_ell_Keyfile.kyf_cph").c_str());
+                              ward::keys::pub_name_path(), ward::keys::pub_key_path()})
+      ::unlink((std::string(p.utf8_str()) + "_cph").c_str());
     full_stores();
   }
   wxString salt_hex() const { return wxString::FromUTF8(salt_text(login_salt).c_str()); }

@@ -81,9 +81,12 @@ TEST_F(recode_test, BlankStoresConvertWithCountZero) {
   EXPECT_FALSE(said.saw(wxT("could not convert any private Key")));
   EXPECT_TRUE(said.saw(wxT("Converted 0 private keys")));
   EXPECT_TRUE(said.saw(wxT("Ellipse list not found.")));
-  // The public key store left the legacy form for the container.
-  EXPECT_FALSE(ward::test::exists(dir.file("e_ell_Keyfile.kyf_c3")));
-  EXPECT_TRUE(ward::test::exists(dir.file("e_ell_Keyfile.kyf_cph")));
+  // Every store left the legacy form for the container.
+  for (const char* n : {"ell_knamfile.knf", "ell_Keyfile.kyf", "e_ell_knamfile.knf",
+                        "e_ell_Keyfile.kyf"}) {
+    EXPECT_FALSE(ward::test::exists(dir.file(std::string(n) + "_c3"))) << n;
+    EXPECT_TRUE(ward::test::exists(dir.file(std::string(n) + "_cph"))) << n;
+  }
   use_key(b);
   EXPECT_EQ(plain(ward::keys::pub_key_store()), "  ");
   EXPECT_EQ(plain(ward::keys::priv_key_store()), "");
@@ -218,11 +221,32 @@ TEST_F(recode_failure, StoreThatDoesNotUnlock) {
     SCOPED_TRACE(std::string(f.path().utf8_str()));
     const std::string locked = ward::test::read_text(std::string(f.locked_path().utf8_str()));
     relock_under(f, c);
-    if (f.path().EndsWith(wxT("e_ell_Keyfile.kyf"))) said.answer_ask(0);  // decipher anyway? no
     const auto before = snapshot(dir);
     EXPECT_FALSE(recode_secret_files(b, a, with));
     EXPECT_EQ(snapshot(dir), before);
     ward::test::write_text(std::string(f.locked_path().utf8_str()), locked);
+  }
+}
+
+// Before: the recoding asked whether to decipher a public key file whose
+// integrity check failed, and went on with whatever it gave.
+TEST_F(recode_failure, DamagedContainerIsRefusedWithoutAsking) {
+  for (const auto& f : {ward::keys::priv_name_store(), ward::keys::priv_key_store(),
+                        ward::keys::pub_name_store(), ward::keys::pub_key_store()}) {
+    SCOPED_TRACE(std::string(f.path().utf8_str()));
+    const std::string p(f.locked_path().utf8_str());
+    auto bytes = ward::test::read_bytes(p);
+    ASSERT_FALSE(bytes.empty());
+    bytes[bytes.size() - 2] ^= 0x10;
+    ward::test::write_bytes(p, bytes);
+    said.clear();
+    const auto before = snapshot(dir);
+    EXPECT_FALSE(recode_secret_files(b, a, with));
+    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_TRUE(said.saw(wxT("cipher integrity violated!")));
+    EXPECT_TRUE(said.texts("ask").empty());
+    bytes[bytes.size() - 2] ^= 0x10;
+    ward::test::write_bytes(p, bytes);
   }
 }
 
@@ -285,16 +309,20 @@ TEST_F(recode_failure, WriteFailingAnywhere) {
 
 TEST_F(recode_failure, CommitThatFails) { expect_refused(true); }
 
-// The last rename fails after the stores are in place: they go back.
+// A rename fails after the first two stores are in place: they go back.
 TEST_F(recode_failure, CommitUndoneAfterPartOfIt) {
-  ::unlink(dir.file("paphr_hash.vort").c_str());
-  ASSERT_EQ(::mkdir(dir.file("paphr_hash.vort").c_str(), 0700), 0);
-  ward::test::write_text(dir.file("paphr_hash.vort/keep"), "x");
-  with.pop_back();
-  with.push_back({dir.wxfile("paphr_hash.vort"), "new"});
+  int renamed = 0;
+  ward::fault_hook_scope lose_a_staged_file([&](ward::fault_point p) {
+    // Counted from the intent record's own rename: the next two put the
+    // private stores in place; then the third staged file disappears.
+    if (p != ward::fault_point::renamed || !ward::test::exists(dir.file(".intent")) ||
+        ++renamed != 3)
+      return;
+    for (const std::string& n : ward::test::list_dir(dir.path()))
+      if (n.compare(0, 7, ".stage-") == 0) ::unlink(dir.file(n + "/new-2").c_str());
+  });
   expect_refused();
-  ::unlink(dir.file("paphr_hash.vort/keep").c_str());
-  ::rmdir(dir.file("paphr_hash.vort").c_str());
+  EXPECT_EQ(renamed, 3 + 1 + 2);  // the failed rename, and the two that put the old files back
 }
 
 }  // namespace

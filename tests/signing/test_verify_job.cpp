@@ -246,11 +246,12 @@ TEST_F(verify_test, adding_a_key_to_the_store) {
 TEST_F(verify_test, adding_a_key_never_replaces_a_store_that_does_not_unlock) {
   ward::test::write_text(dir.file("e_ell_Keyfile.kyf_cph"), "damaged container");
   const std::vector<unsigned char> before = ward::test::read_bytes(dir.file("e_ell_Keyfile.kyf_cph"));
-  const std::vector<unsigned char> names = ward::test::read_bytes(dir.file("e_ell_knamfile.knf_c3"));
+  const std::vector<unsigned char> names = ward::test::read_bytes(dir.file("e_ell_knamfile.knf_cph"));
+  ASSERT_FALSE(names.empty());
   EXPECT_FALSE(add_key_to_store(signer, wxT("zed"), wxT("Z"), wxT("p256r1"), wx(hex_of(signer.q.x)),
                                 wx(hex_of(signer.q.y))));
   EXPECT_EQ(ward::test::read_bytes(dir.file("e_ell_Keyfile.kyf_cph")), before);
-  EXPECT_EQ(ward::test::read_bytes(dir.file("e_ell_knamfile.knf_c3")), names);
+  EXPECT_EQ(ward::test::read_bytes(dir.file("e_ell_knamfile.knf_cph")), names);
 }
 
 std::string elps_text(const ell_domain& d) {

@@ -168,9 +168,15 @@ wxImage shoot(wxDialog& d, const char* file) {
                   wxRect r = d.GetScreenRect();
                   shot = grab_screen(r);
                   if (!shot.IsOk()) return true;
-                  // drawn once the middle of the window is not the root's black
-                  const wxPoint m(r.width / 2, r.height / 2);
-                  return shot.GetRed(m.x, m.y) + shot.GetGreen(m.x, m.y) + shot.GetBlue(m.x, m.y) > 0;
+                  // drawn once most of nine points spread over the window are
+                  // not the root's black (one point may fall on black text)
+                  int lit = 0;
+                  for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j) {
+                      const int x = r.width * i / 4, y = r.height * j / 4;
+                      lit += shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) > 0;
+                    }
+                  return lit > 4;
                 },
                 [&] { d.EndModal(0); }});
   if (const char* dir = std::getenv("WARD_SCREENSHOTS"))

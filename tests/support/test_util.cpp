@@ -1,6 +1,8 @@
 #include "support/test_util.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,29 @@ std::vector<std::string> list_dir(const std::string& path) {
   for (auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::string mapping_flags(const void* p) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    const std::size_t dash = line.find('-');
+    const std::size_t blank = line.find(' ');
+    if (dash != std::string::npos && blank != std::string::npos && dash < blank &&
+        std::isxdigit(static_cast<unsigned char>(line[0]))) {
+      const std::uintptr_t from = std::stoull(line.substr(0, dash), nullptr, 16);
+      const std::uintptr_t to = std::stoull(line.substr(dash + 1, blank - dash - 1), nullptr, 16);
+      inside = from <= at && at < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.substr(8) + " ";
+    }
+  }
+  return std::string();
+}
+
+bool has_flag(const std::string& flags, const char* word) {
+  return flags.find(std::string(" ") + word + " ") != std::string::npos;
 }
 
 }  // namespace ward::test

@@ -47,4 +47,25 @@ class seeded_draws {
 // Names of the entries of a folder, sorted.
 std::vector<std::string> list_dir(const std::string& path);
 
+// True in the sanitizer builds: their runtime turns mlock into a no-op and
+// checks every read of raw memory, so tests of locks and memory scans skip.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitizer_build = true;
+#else
+constexpr bool sanitizer_build = false;
+#endif
+#else
+constexpr bool sanitizer_build = false;
+#endif
+
+// The kernel's flags of the mapping that holds p (/proc/self/smaps VmFlags,
+// blank-separated two-letter words: "lo" locked, "dd" left out of core
+// dumps); empty when p lies in no mapping.
+std::string mapping_flags(const void* p);
+// True when flags holds the two-letter word.
+bool has_flag(const std::string& flags, const char* word);
+
 }  // namespace ward::test

@@ -15,8 +15,12 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "gnupg/ui/gnupg_select.h"
+#include "gnupg/ui/gnupg_sign.h"
 #include "gnupg/ui/gpg_add_pub.h"
+#include "gnupg/ui/gpg_dec_dialog.h"
+#include "gnupg/ui/gpg_enc_dialog.h"
 #include "gnupg/ui/gpg_manag_priv.h"
+#include "gnupg/ui/gpg_verify.h"
 #include "gnupg/ui/pw_request.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
@@ -106,10 +110,10 @@ const menu_row kRows[F::item_count] = {
     {F::GpgSelectVersion, "Select Version", "", &F::OnGpgSelectVersion, true},
     {F::GpgManagePubkeys, "Manage PubKeys", "", &F::OnGpgManagePubkeys, true},
     {F::GpgManagePrivkeys, "Manage Privkeys", "", &F::OnGpgManagePrivkeys, true},
-    {F::GpgSign, "GPG Sign", "", &F::OnGpgSign, false},
-    {F::GpgVerify, "GPG Verify", "", &F::OnGpgVerify, false},
-    {F::GpgEncrypt, "GPG Encrypt", "", &F::OnGpgEncrypt, false},
-    {F::GpgDecrypt, "GPG Decrypt", "", &F::OnGpgDecrypt, false},
+    {F::GpgSign, "GPG Sign", "", &F::OnGpgSign, true},
+    {F::GpgVerify, "GPG Verify", "", &F::OnGpgVerify, true},
+    {F::GpgEncrypt, "GPG Encrypt", "", &F::OnGpgEncrypt, true},
+    {F::GpgDecrypt, "GPG Decrypt", "", &F::OnGpgDecrypt, true},
     {F::HardenedPasswordEncrypt, "Hardened Password Encrypt",
      "Safest symmetric encryption available anywhere!", &F::OnHardenedPasswordEncrypt, true},
     {F::CreateHash, "Create Hash from File", "Creates a the Hash Value and writes it to a File",
@@ -405,17 +409,32 @@ void ward_coreFrame::OnGpgManagePrivkeys(wxCommandEvent&) {
     after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgSign(wxCommandEvent&) {
-  const int r = run_action(true, no_dialog, true);
+  const int r = run_action(true, [this] {
+    gnupg_sign dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+    return dlg.ShowModal();
+  }, true);
   if (r != -1) after_gpg_sign(r);
 }
 void ward_coreFrame::OnGpgVerify(wxCommandEvent&) {
-  if (run_action(true, no_dialog, true) != -1) after_gpg_dialog();
+  if (run_action(true, [this] {
+        gpg_verify dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+        return dlg.ShowModal();
+      }, true) != -1)
+    after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgEncrypt(wxCommandEvent&) {
-  if (run_action(true, no_dialog, true) != -1) after_gpg_dialog();
+  if (run_action(true, [this] {
+        gpg_enc_dialog dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+        return dlg.ShowModal();
+      }, true) != -1)
+    after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgDecrypt(wxCommandEvent&) {
-  if (run_action(true, no_dialog, true) != -1) after_gpg_dialog();
+  if (run_action(true, [this] {
+        gpg_dec_dialog dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+        return dlg.ShowModal();
+      }, true) != -1)
+    after_gpg_dialog();
 }
 
 void ward_coreFrame::OnHardenedPasswordEncrypt(wxCommandEvent&) {

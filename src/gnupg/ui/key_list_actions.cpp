@@ -5,7 +5,9 @@
 #include "common/responder.h"
 #include "common/ui/thrower.h"
 #include "gnupg/gpg_key_ops.h"
+#include "gnupg/ui/gpg_add_pub.h"
 #include "session/process_state.h"
+#include "session/session_state.h"
 
 namespace ward::gnupg {
 
@@ -37,8 +39,39 @@ wxButton* key_button(wxWindow* parent, long id, const char* label, const char* n
   return b;
 }
 
+wxStaticText* task_label(wxWindow* parent, long id, const char* text, const char* name, int points) {
+  wxStaticText* t = new wxStaticText(parent, id, tr(text), wxDefaultPosition, wxDefaultSize, 0,
+                                     wxString::FromUTF8(name));
+  t->SetFont(sans_font(points));
+  return t;
+}
+
+wxTextCtrl* task_field(wxWindow* parent, long id, const char* name, int points, int width,
+                       long style) {
+  wxTextCtrl* t = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(width, -1),
+                                 style, wxDefaultValidator, wxString::FromUTF8(name));
+  t->SetFont(sans_font(points));
+  return t;
+}
+
 wxString key_name(const gpg_key_table& table, int row) {
   return table.fprs[row] != wxT("empty") ? table.fprs[row] : table.ids[row];
+}
+
+void show_key(const gpg_key_table& table, int row, wxTextCtrl* id_field, wxTextCtrl* line_field) {
+  const bool in_table = row >= 0 && static_cast<std::size_t>(row) < table.size();
+  id_field->ChangeValue(in_table ? key_name(table, row) : wxString());
+  line_field->ChangeValue(in_table ? table.lines[row] : wxString());
+}
+
+void choose_public_key(wxDialog* dialog, wxTextCtrl* id_field, wxTextCtrl* line_field) {
+  if (!check_activity()) dialog->Close();
+  if (close_after_dialog) dialog->Close();
+  {
+    gpg_add_pub chooser(dialog, -1);
+    chooser.ShowModal();
+  }
+  show_key(gpg_pubkeys, gpg_pub_selected, id_field, line_field);
 }
 
 bool import_chosen_file(bool secret) {

@@ -160,7 +160,11 @@ bool make_mac(longnumber& mac, const longnumber& key, const wxString& path,
 // Writes path + ".mac".
 bool write_mac_file(const longnumber& key, const wxString& path, const wxString& hash_id,
                     const wxString& cipher_id);
-// True only when mac_path holds the MAC of path under key.  quiet: no
-// messages.
+// The identifiers of every .mac file written (the domain list's); the check
+// refuses a file naming others.
+inline constexpr const char* mac_file_hash = "sha4";
+inline constexpr const char* mac_file_cipher = "Qespi_y7";
+// True only when mac_path holds the MAC of path under key, made with
+// mac_file_hash and mac_file_cipher.  quiet: no messages.
 bool check_mac_file(const longnumber& key, const wxString& path, const wxString& mac_path,
                     int quiet);

@@ -837,8 +837,10 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       // Accessories
       {F::HardenedPasswordEncrypt, true, true, is_a<advancd_symm>, {zero_failed}, true},
       {F::HardenedPasswordEncrypt, true, true, is_a<advancd_symm>, {zero}, false},
-      {F::CreateHash, false, true, nullptr, {}, false},
-      {F::MakePrime, false, true, nullptr, {}, false},
+      {F::CreateHash, true, true, is_a<makehash>, {zero_failed}, true},
+      {F::CreateHash, true, true, is_a<makehash>, {zero}, false},
+      {F::MakePrime, true, true, is_a<get_prime>, {zero_failed}, true},
+      {F::MakePrime, true, true, is_a<get_prime>, {zero}, false},
       // Help
       {F::About, true, false, nullptr, {}, false, "none ", -1, nullptr, 1},
   };

@@ -14,6 +14,8 @@
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "ellcipher/ui/deciph_dialog.h"
+#include "ellcipher/ui/elliptic_encipher.h"
 #include "gnupg/ui/gnupg_select.h"
 #include "gnupg/ui/gnupg_sign.h"
 #include "gnupg/ui/gpg_add_pub.h"
@@ -91,8 +93,8 @@ const menu_row kRows[F::item_count] = {
      &F::OnSeedRng, true},
     {F::EllipSign, "ellip_Sign", "", &F::OnEllipSign, true},
     {F::EllipVerify, "ellip_Verify", "", &F::OnEllipVerify, true},
-    {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, false},
-    {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, false},
+    {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, true},
+    {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, true},
     {F::SignEncrypt, "sign+encrypt", "", &F::OnSignEncrypt, false},
     {F::MakeTimestamp, "Make&Timestamp", "", &F::OnMakeTimestamp, true},
     {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
@@ -154,7 +156,12 @@ void set_icon_from(wxFrame* frame, const wxImage& img) {
 }  // namespace
 
 ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id)
-    : StaticBitmap2(nullptr), StatusBar1(nullptr), MenuBar1(nullptr), items_(), started_(false) {
+    : StaticBitmap2(nullptr),
+      StatusBar1(nullptr),
+      MenuBar1(nullptr),
+      items_(),
+      started_(false),
+      settings_read_(false) {
   build(parent, id);
   ward::shell::startup_steps steps;
   steps.login = [this] {
@@ -169,7 +176,12 @@ ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id)
 
 ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id,
                                const ward::shell::startup_steps& steps)
-    : StaticBitmap2(nullptr), StatusBar1(nullptr), MenuBar1(nullptr), items_(), started_(false) {
+    : StaticBitmap2(nullptr),
+      StatusBar1(nullptr),
+      MenuBar1(nullptr),
+      items_(),
+      started_(false),
+      settings_read_(false) {
   build(parent, id);
   start(steps);
 }
@@ -204,6 +216,7 @@ void ward_coreFrame::build(wxWindow* parent, wxWindowID id) {
 
   for (const menu_row& row : kRows)
     Bind(wxEVT_MENU, row.on_select, this, ID_MENUITEMS[row.which]);
+  Bind(wxEVT_CLOSE_WINDOW, &ward_coreFrame::OnClose, this);
 
   gui_ready = 1;
 
@@ -238,7 +251,13 @@ void ward_coreFrame::build_menus() {
     if (!row.ready) items_[row.which]->Enable(false);
 }
 
-void ward_coreFrame::start(const ward::shell::startup_steps& steps) {
+void ward_coreFrame::start(const ward::shell::startup_steps& given) {
+  ward::shell::startup_steps steps = given;
+  if (given.settings)
+    steps.settings = [this, read = given.settings] {
+      read();
+      settings_read_ = true;
+    };
   ward::session::install_login_dialog();
   ward::install_dom_mac();
   ward::gnupg::install_pw_request();
@@ -302,10 +321,16 @@ void ward_coreFrame::after_gpg_sign(int result) {
   if (result == 0) set_gpg_items(false);
 }
 
-void ward_coreFrame::OnQuit(wxCommandEvent&) {
-  write_settings_file();
-  Close(false);
+// Every end of a session whose settings were read keeps them: "Logout and
+// Quit", the close box, a close after a dialog's idle end or a refused
+// renewed login.  A start that ended before reading them writes nothing.
+void ward_coreFrame::OnClose(wxCloseEvent& event) {
+  if (settings_read_) write_settings_file();
+  event.Skip();  // the toolkit's close: destroyed at the next idle time
 }
+
+// Writes settings.txt on the way out (OnClose) and closes.
+void ward_coreFrame::OnQuit(wxCommandEvent&) { Close(false); }
 
 void ward_coreFrame::OnChangePassphrase(wxCommandEvent&) {
   // changPasphr: result 1 is announced; close_after_dialog is not tested.
@@ -346,8 +371,18 @@ void ward_coreFrame::OnEllipVerify(wxCommandEvent&) {
     return dlg.ShowModal();
   }, true);
 }
-void ward_coreFrame::OnEllipEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
-void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnEllipEncrypt(wxCommandEvent&) {
+  run_action(true, [this] {
+    elliptic_encipher dlg(this);
+    return dlg.ShowModal();
+  }, true);
+}
+void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) {
+  run_action(true, [this] {
+    deciph_dialog dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+    return dlg.ShowModal();
+  }, true);
+}
 void ward_coreFrame::OnSignEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnMakeTimestamp(wxCommandEvent&) {
   run_action(true, [this] {

@@ -16,6 +16,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -29,6 +30,9 @@
 #include "gnupg/ui/gpg_enc_dialog.h"
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_verify.h"
+#include "keys/ui/Del_imp_priv.h"
+#include "keys/ui/DomainSelector.h"
+#include "keys/ui/ellip_ky_sav.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
@@ -292,7 +296,7 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Create Privkey", "mostly used for creating new ECC-Keys ", false},
       {"Edit Pubkey List", "", false}, {"Edit Privkey List", "", false},
       {"Load/Save_public", "Edit  and select Public ECC-Keys", false},
-      {"DomainDialog", "Advanced Domain Editing", false},
+      {"DomainDialog", "Advanced Domain Editing", true},
       {"Check default domain safety", "Perform Safety Checks on the default Domain", false},
       {"View default domain parameters", "Show the Parameters of the Elliptic Curve", false},
       {"Select Version", "", false}, {"Manage PubKeys", "", false},
@@ -717,6 +721,45 @@ TEST_F(Frame, GnupgTaskItemsOpenTheirDialogs) {
   gpg_prefix = wxT("none ");
 }
 
+// "DomainDialog" builds the editor anew while it ends with -2 (here moves
+// without a selection, which change nothing) and stops on any other result.
+TEST_F(Frame, DomainDialogReopensWhileItEndsForRedisplay) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  ASSERT_TRUE(f->menu_item(ward_coreFrame::DomainDialog)->IsEnabled());
+  const struct {
+    const char* what;
+    const char* last;  // ends the loop; "close": the close box
+  } endings[] = {{"close box", "close"}, {"Ok without selection", "ID_BUTTON1"}};
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.what);
+    std::vector<wxWindow*> opened;  // the parent of each editor
+    auto press = [&](const char* button) {
+      return ward::test::on<DomainSelector>([&opened, button](DomainSelector* d) {
+        opened.push_back(d->GetParent());
+        EXPECT_EQ(dynamic_cast<wxListBox*>(ward::test::child(d, wxT("ID_LISTBOX1")))->GetSelection(),
+                  wxNOT_FOUND);
+        if (std::string(button) == "close")
+          ward::test::close_box(d);
+        else
+          ward::test::click(d, wxString::FromUTF8(button));
+      });
+    };
+    // The fourth step only closes an editor that should not have come back.
+    ward::test::driver steps({press("ID_BUTTON6"), press("ID_BUTTON8"), press(e.last),
+                              press("ID_BUTTON1")});
+    wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::DomainDialog]);
+    f->GetEventHandler()->ProcessEvent(ev);
+    EXPECT_EQ(steps.ran(), 3);
+    EXPECT_EQ(opened.size(), 3u);
+    for (wxWindow* parent : opened) EXPECT_EQ(parent, f);
+    EXPECT_EQ(ward::test::find_top<DomainSelector>(), nullptr);
+  }
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
 // ---------------------------------------------------------------------------
 // Every menu item by its rules
 
@@ -780,12 +823,16 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       {F::CheckTimestamp, true, true, is_a<time_verify>, {zero_failed}, true},
       {F::CheckTimestamp, true, true, is_a<time_verify>, {ok}, false},
       // ECC-crypto / ellip_keys
-      {F::CreatePrivkey, false, true, nullptr, {}, false},
+      {F::CreatePrivkey, true, true, is_a<ellip_ky_sav>, {zero_failed}, false},
+      {F::CreatePrivkey, true, true, is_a<ellip_ky_sav>, {ok}, false},
       {F::EditPubkeyList, false, true, nullptr, {}, false},
-      {F::EditPrivkeyList, false, true, nullptr, {}, false},
+      {F::EditPrivkeyList, true, true, is_a<Del_imp_priv>, {ok, ok, zero}, false},
+      {F::EditPrivkeyList, true, true, is_a<Del_imp_priv>, {ok_failed}, true},
       {F::LoadSavePublic, false, true, nullptr, {}, false},
       // ECC-crypto / ellip_domain
-      {F::DomainDialog, false, true, nullptr, {}, false},
+      {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, false}, {-2, false}, {-1, false}},
+       false},
+      {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, true}, {wxID_CANCEL, true}}, true},
       {F::CheckDomain, true, false, nullptr, {}, false},
       {F::ViewDomain, true, false, nullptr, {}, false, "none ", -1, nullptr, 1},
       // Invoke GnuPG

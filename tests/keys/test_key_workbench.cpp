@@ -11,6 +11,7 @@
 #include "keys/privkey_transfer.h"
 #include "keys/store_append.h"
 #include "keys/ui/Del_imp_priv.h"
+#include "keys/ui/DomainSelector.h"
 #include "keys/ui/PWShow.h"
 #include "keys/ui/ellip_ky_sav.h"
 #include "keys_fixture.h"
@@ -97,6 +98,23 @@ TEST_F(workbench_test, MakeNewKeyProposesPlaceholdersAndStoringIsRefused) {
   EXPECT_EQ(value(&d, "ID_TEXTCTRL1"), wxT("ID?") + id_suffix(c.q));
   EXPECT_TRUE(said.saw(wxT("Surely you don't want to save a key with ID \"ID?...\"")));
   EXPECT_EQ(plain(priv_name_store()), "  ");
+}
+
+TEST_F(workbench_test, NewKeyOnAClosedDomainEditorKeepsTheDefault) {
+  ellip_ky_sav d(nullptr);
+  run_modal(d, {[&] {
+                  dynamic_cast<wxCheckBox*>(child(&d, wxT("ID_CHECKBOX1")))->SetValue(true);
+                  click(&d, wxT("ID_BUTTON5"));
+                },
+                on<DomainSelector>([](DomainSelector* e) { close_box(e); }),
+                [&]() -> bool {
+                  if (d.is_busy()) return false;
+                  click(&d, wxT("ID_BUTTON1"));
+                  return true;
+                }});
+  EXPECT_TRUE(said.saw(wxT("no new domain selected\nleave old default.")));
+  EXPECT_EQ(d.key_domain().name, wxT("p256r1"));
+  EXPECT_EQ(value(&d, "ID_TEXTCTRL3"), wxT("p256r1"));
 }
 
 TEST_F(workbench_test, StoreFixesTheSuffixAndFilesBothParts) {

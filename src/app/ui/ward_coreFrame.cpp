@@ -25,6 +25,7 @@
 #include "gnupg/ui/gpg_verify.h"
 #include "gnupg/ui/pw_request.h"
 #include "keys/ui/Del_imp_priv.h"
+#include "keys/ui/DomainSelector.h"
 #include "keys/ui/ellip_ky_sav.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
@@ -104,7 +105,7 @@ const menu_row kRows[F::item_count] = {
     {F::EditPrivkeyList, "Edit Privkey List", "", &F::OnEditPrivkeyList, true},
     {F::LoadSavePublic, "Load/Save_public", "Edit  and select Public ECC-Keys",
      &F::OnLoadSavePublic, false},
-    {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, false},
+    {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, true},
     {F::CheckDomain, "Check default domain safety", "Perform Safety Checks on the default Domain",
      &F::OnCheckDomain, true},
     {F::ViewDomain, "View default domain parameters", "Show the Parameters of the Elliptic Curve",
@@ -419,7 +420,12 @@ void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) { run_action(true, no_dia
 
 // DomainSelector reopens while it ends with -2; close_after_dialog is tested
 // once after the loop.
-void ward_coreFrame::OnDomainDialog(wxCommandEvent&) { run_reopening(no_dialog, -2, false); }
+void ward_coreFrame::OnDomainDialog(wxCommandEvent&) {
+  run_reopening([this] {
+    DomainSelector dlg(this, -1);
+    return dlg.ShowModal();
+  }, -2, false);
+}
 
 // Unguarded: they work on the default domain also while disarmed.
 void ward_coreFrame::OnCheckDomain(wxCommandEvent&) {

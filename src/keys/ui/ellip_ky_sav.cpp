@@ -11,6 +11,7 @@
 #include "keys/pell_file.h"
 #include "keys/privkey_list.h"
 #include "keys/privkey_transfer.h"
+#include "keys/ui/DomainSelector.h"
 #include "keys/ui/PWShow.h"
 #include "keys/ui/ellky_load1.h"
 #include "session/process_state.h"
@@ -49,8 +50,6 @@ const long ellip_ky_sav::ID_BUTTON3 = wxNewId();
 const long ellip_ky_sav::ID_BUTTON8 = wxNewId();
 const long ellip_ky_sav::ID_BUTTON10 = wxNewId();
 const long ellip_ky_sav::ID_BUTTON7 = wxNewId();
-
-std::function<int(wxWindow*)> ellip_ky_sav::domain_editor;
 
 namespace {
 
@@ -383,7 +382,11 @@ void ellip_ky_sav::OnMakeNewKey(wxCommandEvent&) {
   action([this] {
     KeyDomain.assign(current_domain);
     if (CheckBox1->GetValue()) {
-      const int chosen = domain_editor ? domain_editor(this) : -1;
+      int chosen;
+      {
+        DomainSelector editor(this);
+        chosen = editor.ShowModal();
+      }
       if (chosen < 0 || chosen >= domain_list.size()) {
         show_message(tr("no new domain selected\nleave old default."), 2);
       } else if (domain_list.get_by_name(KeyDomain, domain_list.at(chosen).name) < 0) {

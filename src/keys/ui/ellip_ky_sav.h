@@ -25,10 +25,6 @@ class ellip_ky_sav : public wxDialog {
   // 0 at once when the inactivity guard refused the opening.
   int ShowModal() override;
 
-  // The domain list editor's modal run for "Make New Key" with other domains
-  // allowed: an index of the domain list, or no choice.  Unset: no choice.
-  static std::function<int(wxWindow* parent)> domain_editor;
-
   int ticks() const { return tick_count; }
   bool is_busy() const { return busy != 0; }
   const ell_domain& key_domain() const { return KeyDomain; }

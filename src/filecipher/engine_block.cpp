@@ -98,6 +98,7 @@ class aes_fn : public block_fn {
   }
   bool set_raw_key(const unsigned char* k) {
     const unsigned char zero[16] = {};
+    key_.assign(k, 32);
     return enc_ && dec_ &&
            EVP_CipherInit_ex(enc_, EVP_aes_256_cbc(), nullptr, k, zero, 1) == 1 &&
            EVP_CipherInit_ex(dec_, EVP_aes_256_cbc(), nullptr, k, zero, 0) == 1 &&
@@ -125,6 +126,17 @@ class aes_fn : public block_fn {
     if (n) std::memcpy(prev, last, 16);
     return true;
   }
+  // On a context of its own, so that chunks decipher on several threads.
+  bool spreads() const override { return true; }
+  bool decipher_after(const unsigned char* prev, unsigned char* buf,
+                      std::size_t n) const override {
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    const bool ok = c &&
+                    EVP_CipherInit_ex(c, EVP_aes_256_cbc(), nullptr, key_.data(), prev, 0) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(c, 0) == 1 && run(c, prev, buf, n);
+    EVP_CIPHER_CTX_free(c);
+    return ok;
+  }
 
  private:
   // CBC over n bytes (whole blocks) in place from the chaining value prev.
@@ -143,6 +155,7 @@ class aes_fn : public block_fn {
 
   EVP_CIPHER_CTX* enc_;
   EVP_CIPHER_CTX* dec_;
+  secret_bytes key_;
 };
 
 // Block length of the entry, 0 when the parameters do not fit.
@@ -315,10 +328,27 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
   if (read_full(in, lead.data() + head, rest) < rest) return cipher_status::read_failed;
   if (!cbc_decipher(*fn, B, prev.data(), lead.data() + head, rest)) return cipher_status::failed;
 
-  long long remaining = len;
   progress_meter meter(p, false, len);
+  const long long rest_of_body = body - static_cast<long long>(B + lead.size());
+  if (fn->spreads()) {
+    // Each chunk deciphers after the last cipher block before it.
+    const cipher_status result = pump_spread(
+        in, rest_of_body, out, cap, p.workers, B, prev.data(),
+        [&](unsigned char* buf, std::size_t n, uint64_t offset, const unsigned char* before,
+            std::size_t& emit) {
+          if (!fn->decipher_after(before, buf, n)) return cipher_status::failed;
+          const long long left = len - static_cast<long long>(offset);
+          emit = left < static_cast<long long>(n) ? static_cast<std::size_t>(std::max(0ll, left))
+                                                   : n;
+          return cipher_status::ok;
+        },
+        [&](long long n) { return meter.advance(n); });
+    wipe(lead.data(), lead.size());
+    return result;
+  }
+  long long remaining = len;
   cipher_status result = pump(
-      in, body - static_cast<long long>(B + lead.size()), out, cap,
+      in, rest_of_body, out, cap,
       [&](unsigned char* buf, std::size_t n, bool, std::size_t& skip, std::size_t& emit) {
         if (!cbc_decipher(*fn, B, prev.data(), buf, n)) return cipher_status::failed;
         skip = 0;

@@ -137,14 +137,6 @@ bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
 
 keystream::~keystream() = default;
 
-bool keystream::apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad) {
-  if (n == 0) return true;
-  const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
-  if (!fill(pos / B, (off + n + B - 1) / B, pad)) return false;
-  xor_into(data, pad + off, n);
-  return true;
-}
-
 
 }  // namespace fc
 }  // namespace ward

@@ -243,11 +243,11 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
   }
 }
 
-// The Threefish keystreams split each chunk's blocks over the workers in
-// contiguous ranges; the data runs over a chunk boundary, and its length
-// leaves ranges of unequal size.
+// The Threefish keystreams work on several chunks at once, one per worker,
+// and the chunks are written in order; the data runs over three chunk
+// boundaries and ends in a short chunk (done first).
 TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
-  bytes data = pattern((1 << 20) + (1 << 16) + 77, 5);
+  bytes data = pattern((3 << 20) + (1 << 16) + 77, 5);
   for (const char* id : {"threefish", "chimera"}) {
     const cipher_case& c = case_of(id);
     bytes one;
@@ -266,6 +266,20 @@ TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
       ASSERT_EQ(decipher(c, more, key64, back, 5 - workers), cipher_status::ok) << id;
       EXPECT_TRUE(back == data) << id << " " << workers;
     }
+  }
+}
+
+// "aes" deciphers several chunks at once, each after the last cipher block
+// of the chunk before it; the body runs over three chunk boundaries and
+// ends in a short chunk.
+TEST_F(FileCipher, AesDeciphersOnOneToFourWorkers) {
+  bytes data = pattern((3 << 20) + (1 << 16) + 77, 6);
+  const cipher_case& c = case_of("aes");
+  const bytes body = encipher(c, data, key64, 1);
+  for (int workers : {1, 2, 3, 4}) {
+    bytes back;
+    ASSERT_EQ(decipher(c, body, key64, back, workers), cipher_status::ok) << workers;
+    EXPECT_TRUE(back == data) << workers;
   }
 }
 

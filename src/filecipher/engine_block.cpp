@@ -114,7 +114,7 @@ class aes_fn : public block_fn {
   }
   bool chain_encipher(std::size_t, unsigned char* prev, unsigned char* buf,
                       std::size_t n) override {
-    if (!run(enc_, prev, buf, n)) return false;
+    if (!run(enc_, prev, buf, buf, n)) return false;
     if (n) std::memcpy(prev, buf + n - 16, 16);
     return true;
   }
@@ -122,32 +122,34 @@ class aes_fn : public block_fn {
                       std::size_t n) override {
     unsigned char last[16];
     if (n) std::memcpy(last, buf + n - 16, 16);
-    if (!run(dec_, prev, buf, n)) return false;
+    if (!run(dec_, prev, buf, buf, n)) return false;
     if (n) std::memcpy(prev, last, 16);
     return true;
   }
   // On a context of its own, so that chunks decipher on several threads.
   bool spreads() const override { return true; }
-  bool decipher_after(const unsigned char* prev, unsigned char* buf,
+  bool decipher_after(const unsigned char* prev, const unsigned char* in, unsigned char* out,
                       std::size_t n) const override {
     EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
     const bool ok = c &&
                     EVP_CipherInit_ex(c, EVP_aes_256_cbc(), nullptr, key_.data(), prev, 0) == 1 &&
-                    EVP_CIPHER_CTX_set_padding(c, 0) == 1 && run(c, prev, buf, n);
+                    EVP_CIPHER_CTX_set_padding(c, 0) == 1 && run(c, prev, in, out, n);
     EVP_CIPHER_CTX_free(c);
     return ok;
   }
 
  private:
-  // CBC over n bytes (whole blocks) in place from the chaining value prev.
-  static bool run(EVP_CIPHER_CTX* c, const unsigned char* prev, unsigned char* buf,
-                  std::size_t n) {
+  // CBC over n bytes (whole blocks) from in to out (the same or apart) from
+  // the chaining value prev.
+  static bool run(EVP_CIPHER_CTX* c, const unsigned char* prev, const unsigned char* in,
+                  unsigned char* out, std::size_t n) {
     if (!c || EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, prev, -1) != 1) return false;
     while (n) {
       const int part = static_cast<int>(std::min<std::size_t>(n, std::size_t{1} << 30));
-      int out = 0;
-      if (EVP_CipherUpdate(c, buf, &out, buf, part) != 1 || out != part) return false;
-      buf += part;
+      int got = 0;
+      if (EVP_CipherUpdate(c, out, &got, in, part) != 1 || got != part) return false;
+      in += part;
+      out += part;
       n -= static_cast<std::size_t>(part);
     }
     return true;
@@ -334,9 +336,9 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
     // Each chunk deciphers after the last cipher block before it.
     const cipher_status result = pump_spread(
         in, rest_of_body, out, cap, p.workers, B, prev.data(),
-        [&](unsigned char* buf, std::size_t n, uint64_t offset, const unsigned char* before,
-            std::size_t& emit) {
-          if (!fn->decipher_after(before, buf, n)) return cipher_status::failed;
+        [&](const unsigned char* data, unsigned char* buf, std::size_t n, uint64_t offset,
+            const unsigned char* before, std::size_t& emit) {
+          if (!fn->decipher_after(before, data, buf, n)) return cipher_status::failed;
           const long long left = len - static_cast<long long>(offset);
           emit = left < static_cast<long long>(n) ? static_cast<std::size_t>(std::max(0ll, left))
                                                    : n;

@@ -55,11 +55,11 @@ cipher_status stream_cipher(const cipher_entry& e, const unsigned char* key, int
   fc::progress_meter meter(p, enciphering, in.size());
   cipher_status result = fc::pump_spread(
       in, -1, out, cap, ks->workers(), 0, nullptr,
-      [&](unsigned char* buf, std::size_t n, uint64_t offset, const unsigned char*,
-          std::size_t& emit) {
+      [&](const unsigned char* data, unsigned char* buf, std::size_t n, uint64_t offset,
+          const unsigned char*, std::size_t& emit) {
         emit = n;
-        return ks->xor_at(check_bytes + offset, buf, n) ? cipher_status::ok
-                                                        : cipher_status::failed;
+        return ks->xor_at(check_bytes + offset, data, buf, n) ? cipher_status::ok
+                                                              : cipher_status::failed;
       },
       [&](long long n) { return meter.advance(n); });
   wipe(pad.data(), pad.size());

@@ -54,13 +54,14 @@ using chunk_work = std::function<cipher_status(unsigned char* buf, std::size_t n
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                    const chunk_work& work);
 
-// Work on one chunk in place that may run on any worker, beside the work on
-// other chunks: n bytes from byte offset `offset` of the stream, `before`
-// holding the `keep` bytes the stream had before them; sets how many bytes
-// from the chunk's start to write.
-using spread_work = std::function<cipher_status(unsigned char* buf, std::size_t n,
-                                                uint64_t offset, const unsigned char* before,
-                                                std::size_t& emit)>;
+// Work on one chunk that may run on any worker, beside the work on other
+// chunks: the n bytes at `in` (the chunk buffer itself, or where a source
+// that holds its bytes in memory keeps them) from byte offset `offset` of the
+// stream, `before` holding the `keep` bytes the stream had before them; the
+// result goes to buf; sets how many bytes from buf's start to write.
+using spread_work = std::function<cipher_status(const unsigned char* in, unsigned char* buf,
+                                                std::size_t n, uint64_t offset,
+                                                const unsigned char* before, std::size_t& emit)>;
 constexpr std::size_t max_spread_keep = 16;
 // As pump, with work on up to `workers` chunks at once (1 to 4); the chunks
 // are written in order on the calling thread, which then reports each
@@ -121,10 +122,11 @@ class keystream {
   virtual bool open(const unsigned char* stored) = 0;
   // count blocks from index first into out (count * block_size bytes).
   virtual bool fill(uint64_t first, std::size_t count, unsigned char* out) = 0;
-  // data[0 .. n) XOR= keystream bytes pos .. pos + n - 1, on the calling
-  // thread; safe on several threads at once once the stream is sealed or
-  // opened.
-  virtual bool xor_at(uint64_t pos, unsigned char* data, std::size_t n) const = 0;
+  // out[i] = in[i] XOR keystream byte pos + i for i < n (in and out the same
+  // or apart), on the calling thread; safe on several threads at once once
+  // the stream is sealed or opened.
+  virtual bool xor_at(uint64_t pos, const unsigned char* in, unsigned char* out,
+                      std::size_t n) const = 0;
   // Chunks the stream may work on at once.
   virtual int workers() const = 0;
 };
@@ -150,9 +152,11 @@ class block_fn {
   virtual bool chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
                               std::size_t n);
   // A function that spreads deciphers chunks on several threads at once:
-  // decipher_after deciphers n bytes in place after the cipher block prev.
+  // decipher_after deciphers n bytes from in to out (the same or apart)
+  // after the cipher block prev.
   virtual bool spreads() const { return false; }
-  virtual bool decipher_after(const unsigned char*, unsigned char*, std::size_t) const {
+  virtual bool decipher_after(const unsigned char*, const unsigned char*, unsigned char*,
+                              std::size_t) const {
     return false;
   }
 };

@@ -197,9 +197,10 @@ class ranged_stream : public keystream {
     });
   }
 
-  // A batch of whole blocks at a time into a small buffer, XORed into the
+  // A batch of whole blocks at a time into a small buffer, XORed with the
   // data under them.
-  bool xor_at(uint64_t pos, unsigned char* data, std::size_t n) const override {
+  bool xor_at(uint64_t pos, const unsigned char* in, unsigned char* out,
+              std::size_t n) const override {
     const std::size_t B = block_size(), batch = std::max<std::size_t>(1, (64u << 10) / B);
     std::vector<unsigned char> ks(batch * B);
     uint64_t blk = pos / B;
@@ -212,7 +213,8 @@ class ranged_stream : public keystream {
         break;
       }
       const std::size_t take = std::min(n - done, count * B - off);
-      xor_into(data + done, ks.data() + off, take);
+      const unsigned char* k = ks.data() + off;
+      for (std::size_t i = 0; i < take; ++i) out[done + i] = in[done + i] ^ k[i];
       done += take;
       blk += count;
       off = 0;

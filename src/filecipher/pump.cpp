@@ -47,6 +47,7 @@ struct chunk {
   // Spread form: the chunk's place in the stream, the bytes read before it,
   // whether its read or its work failed.
   uint64_t seq = 0, offset = 0;
+  const unsigned char* in = nullptr;  // the bytes read: here or in the source's memory
   unsigned char before[max_spread_keep] = {};
   bool bad_read = false;
   cipher_status status = cipher_status::ok;
@@ -190,18 +191,24 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
 
 namespace {
 
-// Up to n bytes into c at stream offset off, with the keep bytes before them
-// taken from tail, which then moves on past them.
+// Up to n bytes for c at stream offset off (left where the source holds
+// them, if it does), with the keep bytes before them taken from tail, which
+// then moves on past them.
 void read_chunk(byte_source& in, chunk& c, std::size_t want, uint64_t off, std::size_t keep,
                 unsigned char* tail) {
-  c.n = read_full(in, c.bytes(), want);
+  c.n = want;
+  c.in = in.take_held(c.n);
+  if (!c.in) {
+    c.n = read_full(in, c.bytes(), want);
+    c.in = c.bytes();
+  }
   c.offset = off;
   std::memcpy(c.before, tail, keep);
   if (c.n >= keep) {
-    std::memcpy(tail, c.bytes() + c.n - keep, keep);
+    std::memcpy(tail, c.in + c.n - keep, keep);
   } else if (c.n) {
     std::memmove(tail, tail + c.n, keep - c.n);
-    std::memcpy(tail + keep - c.n, c.bytes(), c.n);
+    std::memcpy(tail + keep - c.n, c.in, c.n);
   }
 }
 
@@ -242,7 +249,7 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     c.skip = 0;
     c.emit = 0;
     c.status = c.bad_read ? cipher_status::read_failed
-                          : work(c.bytes(), c.n, c.offset, c.before, c.emit);
+                          : work(c.in, c.bytes(), c.n, c.offset, c.before, c.emit);
   };
   // Writes a worked chunk; ok, or why the stream stops.
   auto write_one = [&](chunk& c) {

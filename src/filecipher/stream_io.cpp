@@ -55,6 +55,16 @@ std::size_t chain_source::read(unsigned char* p, std::size_t n) {
   return got;
 }
 
+const unsigned char* byte_source::take_held(std::size_t&) { return nullptr; }
+
+const unsigned char* memory_source::take_held(std::size_t& n) {
+  if (n > left_) n = left_;
+  const unsigned char* at = p_;
+  p_ += n;
+  left_ -= n;
+  return at;
+}
+
 std::size_t memory_source::read(unsigned char* p, std::size_t n) {
   if (n > left_) n = left_;
   if (n) std::memcpy(p, p_, n);

@@ -283,6 +283,53 @@ TEST_F(FileCipher, AesDeciphersOnOneToFourWorkers) {
   }
 }
 
+// Bytes held in memory go to the cipher work where they lie; a source that
+// copies them (two memory sources chained) gives the same bodies, and each
+// body deciphers either way over several chunks.
+TEST(StreamCipher, HeldAndCopiedSourcesGiveTheSameBytes) {
+  struct vector_sink : ward::byte_sink {
+    bytes v;
+    bool write(const unsigned char* p, std::size_t n) override {
+      v.insert(v.end(), p, p + n);
+      return true;
+    }
+  };
+  const bytes data = pattern((3 << 20) + 77, 7);
+  const std::size_t cut = (1 << 20) + 5;
+  for (const char* id : {"aes", "threefish", "V_cnt_1c"}) {
+    const cipher_case& c = case_of(id);
+    const wxString name = wxString::FromAscii(id);
+    auto run = [&](bool decipher, const bytes& in, bool held, bytes& out) {
+      ward::memory_source whole(in.data(), in.size()), head(in.data(), cut),
+          tail(in.data() + cut, in.size() - cut);
+      ward::chain_source chained(head, tail);
+      ward::byte_source& src = held ? static_cast<ward::byte_source&>(whole) : chained;
+      vector_sink sink;
+      const engine_params p = params_of(c, 4);
+      const cipher_status st =
+          decipher ? ward::decipher_stream(name, key64.data(), 64, p, src, sink)
+                   : ward::encipher_stream(name, key64.data(), 64, p, src, sink);
+      out = sink.v;
+      return st;
+    };
+    bytes held, copied;
+    {
+      scripted_draws same(6);
+      ASSERT_EQ(run(false, data, true, held), cipher_status::ok) << id;
+    }
+    {
+      scripted_draws same(6);
+      ASSERT_EQ(run(false, data, false, copied), cipher_status::ok) << id;
+    }
+    EXPECT_TRUE(held == copied) << id;
+    for (bool from_memory : {true, false}) {
+      bytes back;
+      ASSERT_EQ(run(true, held, from_memory, back), cipher_status::ok) << id;
+      EXPECT_TRUE(back == data) << id << " " << from_memory;
+    }
+  }
+}
+
 // V_cnt_1d develops its keystream with number 13 in place of 10 (no lane
 // threads inside the workers); the two must give the same bytes.
 TEST(KeyDevelopment, ThreadedAndPlainFourLanesAgreeForCounterBlocks) {

@@ -16,6 +16,9 @@ namespace ward {
 // Bytes of a path as the file system takes them (the locale's encoding).
 std::string path_bytes(const wxString& path);
 bool file_exists(const wxString& path);   // a regular file
+// A name that stays in the folder it is put in: not empty, not "." or "..",
+// no "/" and no NUL.
+bool bare_file_name(const wxString& name);
 bool dir_exists(const wxString& path);
 bool remove_file(const wxString& path);   // true when gone afterwards; a fault point
 long long file_size(const wxString& path);  // -1 when absent
@@ -89,5 +92,26 @@ wxString make_temp_file(const wxString& dir, const wxString& prefix);
 // The same beside target (".<name>.tmpXXXXXX" in its folder), for a file
 // that another program writes and that is renamed over target when whole.
 wxString make_temp_beside(const wxString& target);
+
+// A private folder (mode 0700, under the system's temporary folder) for the
+// working files of one call; it goes, with every file in it, when the
+// object goes.
+class work_dir {
+ public:
+  work_dir();
+  ~work_dir();
+  work_dir(const work_dir&) = delete;
+  work_dir& operator=(const work_dir&) = delete;
+  bool ok() const { return !dir_.empty(); }
+  const wxString& path() const { return dir_; }
+  // dir + "/" + name.
+  wxString file(const wxString& name) const { return dir_ + wxT("/") + name; }
+  // A new file named by the hex text of `random_bytes` random bytes, holding
+  // bytes; its path, or empty on failure.
+  wxString write(int random_bytes, const void* bytes, size_t n);
+
+ private:
+  wxString dir_;
+};
 
 }  // namespace ward

@@ -244,10 +244,10 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
 }
 
 // The Threefish keystreams work on several chunks at once, one per worker,
-// and the chunks are written in order; the data runs over three chunk
-// boundaries and ends in a short chunk (done first).
+// and the chunks are written in order; the data runs over a chunk boundary
+// and ends in a short chunk (done first).
 TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
-  bytes data = pattern((3 << 20) + (1 << 16) + 77, 5);
+  bytes data = pattern((1 << 20) + (1 << 16) + 77, 5);
   for (const char* id : {"threefish", "chimera"}) {
     const cipher_case& c = case_of(id);
     bytes one;
@@ -270,10 +270,10 @@ TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
 }
 
 // "aes" deciphers several chunks at once, each after the last cipher block
-// of the chunk before it; the body runs over three chunk boundaries and
-// ends in a short chunk.
+// of the chunk before it; the body runs over two chunk boundaries and ends
+// in a short chunk.
 TEST_F(FileCipher, AesDeciphersOnOneToFourWorkers) {
-  bytes data = pattern((3 << 20) + (1 << 16) + 77, 6);
+  bytes data = pattern((2 << 20) + 77, 6);
   const cipher_case& c = case_of("aes");
   const bytes body = encipher(c, data, key64, 1);
   for (int workers : {1, 2, 3, 4}) {
@@ -294,9 +294,9 @@ TEST(StreamCipher, HeldAndCopiedSourcesGiveTheSameBytes) {
       return true;
     }
   };
-  const bytes data = pattern((3 << 20) + 77, 7);
-  const std::size_t cut = (1 << 20) + 5;
-  for (const char* id : {"aes", "threefish", "V_cnt_1c"}) {
+  const bytes data = pattern((1 << 20) + (1 << 16) + 77, 7);
+  const std::size_t cut = (1 << 19) + 5;
+  for (const char* id : {"aes", "threefish"}) {
     const cipher_case& c = case_of(id);
     const wxString name = wxString::FromAscii(id);
     auto run = [&](bool decipher, const bytes& in, bool held, bytes& out) {

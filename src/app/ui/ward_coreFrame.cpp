@@ -22,6 +22,8 @@
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_verify.h"
 #include "gnupg/ui/pw_request.h"
+#include "keys/ui/DeletePubEllky.h"
+#include "keys/ui/LoadSave_ell_pub.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
 #include "session/ui/mylogin.h"
@@ -96,10 +98,10 @@ const menu_row kRows[F::item_count] = {
     {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
     {F::CreatePrivkey, "Create Privkey", "mostly used for creating new ECC-Keys ",
      &F::OnCreatePrivkey, false},
-    {F::EditPubkeyList, "Edit Pubkey List", "", &F::OnEditPubkeyList, false},
+    {F::EditPubkeyList, "Edit Pubkey List", "", &F::OnEditPubkeyList, true},
     {F::EditPrivkeyList, "Edit Privkey List", "", &F::OnEditPrivkeyList, false},
     {F::LoadSavePublic, "Load/Save_public", "Edit  and select Public ECC-Keys",
-     &F::OnLoadSavePublic, false},
+     &F::OnLoadSavePublic, true},
     {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, false},
     {F::CheckDomain, "Check default domain safety", "Perform Safety Checks on the default Domain",
      &F::OnCheckDomain, true},
@@ -365,10 +367,20 @@ void ward_coreFrame::OnCreatePrivkey(wxCommandEvent&) { run_action(true, no_dial
 
 // The list dialogs reopen as a fresh instance after each change (result 1)
 // and stop as soon as a renewed login has failed.
-void ward_coreFrame::OnEditPubkeyList(wxCommandEvent&) { run_reopening(no_dialog, 1, true); }
+void ward_coreFrame::OnEditPubkeyList(wxCommandEvent&) {
+  run_reopening([this] {
+    DeletePubEllky dlg(this, -1);
+    return dlg.ShowModal();
+  }, 1, true);
+}
 void ward_coreFrame::OnEditPrivkeyList(wxCommandEvent&) { run_reopening(no_dialog, 1, true); }
 
-void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) {
+  run_action(true, [this] {
+    LoadSave_ell_pub dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
 
 // DomainSelector reopens while it ends with -2; close_after_dialog is tested
 // once after the loop.

@@ -50,7 +50,7 @@ bool accept_after_checks(const wxString& list) {
   if (candidates.size() == 0) return false;
   for (int i = 0; i < candidates.size(); ++i)
     if (!check_domain(candidates.at(i))) return false;
-  write_mac_file(ward::session::secret_file_key(), list, wxT("sha4"), wxT("Qespi_y7"));
+  write_mac_file(ward::session::secret_file_key(), list, wxString(mac_file_hash), wxString(mac_file_cipher));
   for (int i = 0; i < candidates.size(); ++i) domain_list.add(candidates.at(i), 0);
   return true;
 }
@@ -99,6 +99,6 @@ void load_domain_list(wxWindow* parent) {
       return;
     }
   }
-  write_mac_file(ward::session::secret_file_key(), list, wxT("sha4"), wxT("Qespi_y7"));
+  write_mac_file(ward::session::secret_file_key(), list, wxString(mac_file_hash), wxString(mac_file_cipher));
   domain_list.read_file(list, 0);
 }

@@ -190,7 +190,7 @@ void read_index(text_scan& sc, const char* keyword, const char* const* texts, in
 void read_settings(const wxString& path, values& v) {
   if (!ward::file_exists(path)) return;
   std::string text;
-  if (!ward::read_file(path, text)) return;
+  if (!ward::read_file(path, text, max_settings_bytes)) return;
   text_scan f(text);
 
   std::string value;

@@ -37,6 +37,9 @@ struct values {
 // Reads the file into v with the reader's messages; a missing or unreadable
 // file changes nothing and says nothing.
 void read_settings(const wxString& path, values& v);
+// A settings.txt larger than this is not read (six entries of at most 1200
+// characters each; docs/formats.md).
+inline constexpr std::size_t max_settings_bytes = 16 << 10;
 // The file's bytes for v.  dropped receives, one per line, the entries whose
 // value could not be kept.
 std::string settings_bytes(const values& v, wxString* dropped = nullptr);

@@ -84,10 +84,30 @@ bool mov_condition_test(const ell_domain& d) {
   return true;
 }
 
+bool readable_domain_name(const std::string& name_utf8) {
+  return !name_utf8.empty() && !wxString::FromUTF8(name_utf8.data(), name_utf8.size()).empty();
+}
+
+bool domain_primes_pass(const ell_domain& d) { return d.p.isprime(2) && d.q.isprime(2); }
+
+const char* domain_refusal(const ell_domain& d, const std::string& name_utf8) {
+  if (!readable_domain_name(name_utf8)) return "domain name empty or not UTF-8";
+  const int32_t pbits = d.p.top_bit() + 1;
+  if (pbits < 2 || pbits > max_modulus_bits || !(d.p.data[0] & 1))
+    return "modulus p not odd, or over 2048 bits";
+  if (d.g.x.compare(d.p) >= 0 || d.g.y.compare(d.p) >= 0) return "base point X0, Y0 not below p";
+  if (!domain_primes_pass(d)) return "modulus p or order q is not prime";
+  return nullptr;
+}
+
 // From pt.x upward, one step per attempt, y the square root not above
 // (p - 1)/2; at most 1000 attempts.
 bool find_primitive_point(ell_point& pt, const ell_domain& d) {
   if (pt.is_on_curve(d) && engine_for(d)) return true;
+  if (!domain_primes_pass(d)) {
+    show_message(tr("modulus p or order q is not prime:\nno base point is searched"), 4);
+    return false;
+  }
   if (!d.p.is_3_mod_4()) {
     show_message(tr("module is not 3 mod4"), 3);
     return false;

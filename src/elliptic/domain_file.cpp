@@ -42,7 +42,12 @@ bool hex_run(ward::text_scan& sc, std::string& out) {
 // fewer than 20 bytes draws a warning, of fewer than 8 a stronger one.
 bool read_domain_file(ell_domain& d, const char* path) {
   std::string text;
-  if (!path || !ward::read_file(wxString(path, wxConvLibc), text)) {
+  const wxString file = path ? wxString(path, wxConvLibc) : wxString();
+  if (path && ward::file_size(file) > static_cast<long long>(max_domain_file_bytes)) {
+    show_message(tr("domain file too large\n(over 16 KiB): not read"), 4);
+    return false;
+  }
+  if (!path || !ward::read_file(file, text, max_domain_file_bytes)) {
     info_box(tr("could not open elliptic-domain-file"));
     return false;
   }
@@ -52,7 +57,6 @@ bool read_domain_file(ell_domain& d, const char* path) {
     info_box(tr("error, could not read name"));
     return false;
   }
-  d.name = wxString::FromUTF8(name.c_str());
   struct field {
     const char* key;
     longnumber* dst;
@@ -82,7 +86,12 @@ bool read_domain_file(ell_domain& d, const char* path) {
       }
     }
   }
+  d.name = wxString::FromUTF8(name.data(), name.size());
   d.g.neutral = 0;
+  if (const char* why = domain_refusal(d, name)) {
+    show_message(tr("Domain refused:\n") + tr(why), 5);
+    return false;
+  }
   d.prepare();
   if (!d.g.is_on_curve(d)) {
     show_message(tr("wrong domain parameters or incomplete spec of Do! \n"

@@ -362,7 +362,11 @@ bool read_pubkey_file(ell_pubkey& key, const wxString& path) {
     return false;
   }
   std::string text;
-  if (!ward::read_file(path, text)) return false;
+  if (ward::file_size(path) > static_cast<long long>(max_pell_bytes)) {
+    show_message(tr("key file too large\n(over 16 KiB): will not load key!"), 3);
+    return false;
+  }
+  if (!ward::read_file(path, text, max_pell_bytes)) return false;
   ward::text_scan sc(text);
   std::string v;
   auto field = [&](const char* label, size_t width) {
@@ -376,7 +380,7 @@ bool read_pubkey_file(ell_pubkey& key, const wxString& path) {
   key.id = from_utf8(v);
   if (!field("Name_of_Keyholder:", 300)) return malformed();
   key.holder = from_utf8(v);
-  if (!field("EllipCurve_Domain_Name:", 300)) return malformed();
+  if (!field("EllipCurve_Domain_Name:", 300) || !readable_domain_name(v)) return malformed();
   key.domain_name = from_utf8(v);
   if (!field("Ax:", 600)) return malformed();
   hex_into(key.q.x, v);

@@ -71,3 +71,6 @@ bool load_privkey_by_id(ell_privkey& key, const wxString& key_id);
 // Reads a .pell public key exchange file into id, holder, domain name and
 // q.x, q.y (in place); the point is not checked.
 bool read_pubkey_file(ell_pubkey& key, const wxString& path);
+// A .pell file larger than this is refused unread (its five fields take at
+// most about 2 KB; docs/formats.md).
+inline constexpr std::size_t max_pell_bytes = 16 << 10;

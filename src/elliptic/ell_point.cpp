@@ -75,7 +75,7 @@ void reduce_slow(std::vector<u64>& v, const std::vector<u64>& p, size_t n) {
 
 std::shared_ptr<const ell_fast::engine> engine_for(const ell_domain& d) {
   size_t n = word_count(d.p);
-  if (n == 0) return nullptr;
+  if (n == 0 || n > 32) return nullptr;  // before the fields are reduced
   std::vector<u64> p = to_words(d.p, n);
   p.resize(n);
   std::vector<u64> f[4] = {to_words(d.a, n), to_words(d.b, n), to_words(d.g.x, n),

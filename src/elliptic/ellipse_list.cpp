@@ -97,10 +97,36 @@ void ellipse_list::clear() {
   items_.clear();
 }
 
+namespace {
+
+// The reader's width for the name and for each number of a record.
+constexpr size_t record_width = 498;
+
+// A name the list reader reads back as written: one token of at most the
+// width (blanks and control characters would end or split it).
+bool list_token(const std::string& s) {
+  if (s.empty() || s.size() > record_width) return false;
+  for (unsigned char c : s)
+    if (c <= ' ' || c == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
 int ellipse_list::write_file(const wxString& path) const {
   std::string text = " \n";
   for (const ell_domain* d : items_) {
-    text += "ID: " + std::string(d->name.utf8_str()) + " \n";
+    const std::string name(d->name.utf8_str());
+    const longnumber* numbers[6] = {&d->p, &d->a, &d->b, &d->q, &d->g.x, &d->g.y};
+    bool fits = list_token(name) && readable_domain_name(name);
+    for (const longnumber* n : numbers) fits = fits && hex_of(*n).size() <= record_width;
+    if (!fits) {
+      show_message(tr("domain list not written:\nthe domain \"") + d->name +
+                       tr("\"\nwould not read back (name or numbers too long)"),
+                   5);
+      return 0;
+    }
+    text += "ID: " + name + " \n";
     text += "MODUL: " + hex_of(d->p) + " \n";
     text += "coeff_A: " + hex_of(d->a) + " \n";
     text += "coeff_B: " + hex_of(d->b) + " \n";
@@ -119,7 +145,11 @@ int ellipse_list::write_file(const wxString& path) const {
 
 int ellipse_list::read_file(const wxString& path, int verbose) {
   std::string text;
-  if (!ward::read_file(path, text)) {
+  if (ward::file_size(path) > static_cast<long long>(max_domain_list_bytes)) {
+    show_message(tr("domain-list file too large\n(over 1 MiB): not read"), 4);
+    return 0;
+  }
+  if (!ward::read_file(path, text, max_domain_list_bytes)) {
     info_box(tr("could not open domain-list file"));
     return 0;
   }
@@ -140,19 +170,31 @@ int ellipse_list::read_file(const wxString& path, int verbose) {
     return false;
   };
   static const char* const keys[6] = {"MODUL:", "coeff_A:", "coeff_B:", "q_MODUL:", "X0:", "Y0:"};
+  int records = 0;
   while (next_record()) {
+    if (++records > max_domain_list_records) {
+      show_message(tr("the domain list holds over 256 domains:\nthe rest is not read"), 4);
+      return last;
+    }
     ell_domain d;
     std::string name, val[6];
-    bool ok = sc.token(498, ward::overlong::split, name);
-    for (int k = 0; ok && k < 6; ++k) ok = sc.field(keys[k], 498, ward::overlong::split, val[k]);
+    bool ok = sc.token(record_width, ward::overlong::split, name);
+    for (int k = 0; ok && k < 6; ++k)
+      ok = sc.field(keys[k], record_width, ward::overlong::split, val[k]);
     longnumber* dst[6] = {&d.p, &d.a, &d.b, &d.q, &d.g.x, &d.g.y};
     for (int k = 0; ok && k < 6; ++k) ok = parse_hex(*dst[k], val[k]);
     if (!ok) {
       show_message(tr("error reading ellipse list file.\naborting"), 4);
       return last;
     }
-    d.name = wxString::FromUTF8(name.c_str());
+    d.name = wxString::FromUTF8(name.data(), name.size());
     d.g.neutral = 0;
+    // A refused domain is left out; the records after it are read.
+    if (const char* why = domain_refusal(d, name)) {
+      const wxString shown = d.name.empty() ? wxString(tr("(no readable name)")) : d.name;
+      show_message(tr("domain \"") + shown + tr("\" not taken from the list:\n") + tr(why), 4);
+      continue;
+    }
     d.prepare();
     last = add(d, verbose);
   }

@@ -138,11 +138,33 @@ class ellipse_list {
   std::vector<ell_domain*> items_;
 };
 
+// ---- domains read from outside (domain files, lists, imports) -------------
+// Limits (docs/formats.md, "Domain list"): a domain file or a list file
+// larger than this is refused unread; a list reads at most this many records.
+inline constexpr std::size_t max_domain_file_bytes = 16 << 10;
+inline constexpr std::size_t max_domain_list_bytes = 1 << 20;
+inline constexpr int max_domain_list_records = 256;
+// The largest modulus the curve engine computes on.
+inline constexpr int32_t max_modulus_bits = 2048;
+
+// A name the domain readers take: non-empty UTF-8 (name_utf8 holds the bytes
+// the file gave).
+bool readable_domain_name(const std::string& name_utf8);
+// p and q pass a probable-prime test (trial division, two Miller-Rabin
+// rounds); check_domain tests them thoroughly.
+bool domain_primes_pass(const ell_domain& d);
+// Why a domain read from outside is refused, checked before any arithmetic
+// on it: its name (readable_domain_name), p even, below 3 or over 2048 bits,
+// X0 or Y0 not below p, then p or q failing the probable-prime test.
+// nullptr when it may be taken.
+const char* domain_refusal(const ell_domain& d, const std::string& name_utf8);
+
 // The domain safety tests; each reports its findings itself.
 bool check_domain(const ell_domain& d);
 bool mov_condition_test(const ell_domain& d);
 // Leaves a point on the curve unchanged; else searches x, x+1, ... for a
-// point on the curve (p = 3 mod 4 only) and writes it into pt.
+// point on the curve (p = 3 mod 4 only) and writes it into pt.  A p or q
+// that fails the probable-prime test is refused before any search.
 bool find_primitive_point(ell_point& pt, const ell_domain& d);
 // Reads a single-domain file (.elps, or an exported .els record) into d.
 bool read_domain_file(ell_domain& d, const char* path);

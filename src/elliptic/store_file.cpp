@@ -62,6 +62,12 @@ read_result store_file::read(std::string& content) const {
 
 read_result store_file::read_under(const longnumber& key, std::string& content) const {
   content.clear();
+  for (const wxString& p : {locked_path(), legacy_path(), path_}) {
+    if (ward::file_size(p) > max_store_file_bytes) {
+      show_message(tr("key store too large\n(over 10 000 records): not read"), 5);
+      return read_result::refused;
+    }
+  }
   bool got;
   if (ward::file_exists(locked_path())) {
     got = unlock_container_to_memory(locked_path(), key, content);

@@ -39,6 +39,15 @@ wxString pub_key_path();
 extern const char* const container_suffix;
 extern const char* const legacy_suffix;
 
+// A store holds at most 10 000 records of at most 2560 bytes each (the
+// widest, a public key record with 800-digit coordinates, takes about 2.3 KB);
+// a store file larger than that plus 64 KiB of cipher overhead is refused
+// before it is unlocked or read (docs/formats.md, "Key stores").
+inline constexpr std::size_t max_store_records = 10000;
+inline constexpr std::size_t max_store_record_bytes = 2560;
+inline constexpr long long max_store_file_bytes =
+    static_cast<long long>(max_store_records * max_store_record_bytes) + (64 << 10);
+
 // Set for the whole run: every store access unlocks just before and locks
 // right after.  Cleared only by tests of the plain forms.
 bool& stores_locked();

@@ -72,9 +72,8 @@ bool remove_locked_form(const wxString& locked, const wxString& plain) {
   return false;
 }
 
-bool mac_algo_known(const std::string& id) {
-  return id == "sha4" || id == "sha2" || id == "JH" || id == "skein";
-}
+// The lock writes only "sha4".
+bool mac_algo_known(const std::string& id) { return id == mac_algo; }
 
 // ---- container header -------------------------------------------------------
 
@@ -128,8 +127,14 @@ bool parse_header_text(const std::string& s, cph_header& h) {
   parts.push_back(algo_line.substr(a));
   if (parts.size() != 4 || !find_cipher(wxString::FromUTF8(parts[0].c_str()))) return false;
   h.algo = parts[0];
-  return small_number(parts[1], h.half_block) && small_number(parts[2], h.rounds) &&
-         small_number(parts[3], h.develop_rounds);
+  if (!small_number(parts[1], h.half_block) || !small_number(parts[2], h.rounds) ||
+      !small_number(parts[3], h.develop_rounds))
+    return false;
+  // Only the engine values the lock writes for the identifier: no header can
+  // make the engines run for long.
+  const engine_params written = lk::lock_params(wxString::FromUTF8(h.algo.c_str()), 0);
+  return h.half_block == written.block_arg && h.rounds == written.rounds &&
+         h.develop_rounds == written.round_param;
 }
 
 bool parse_header(const wxString& path, cph_header& h) {

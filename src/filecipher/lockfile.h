@@ -19,9 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
+
+#include "filecipher/filecipher.h"
 
 class longnumber;
 
@@ -93,12 +96,61 @@ bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
                        int32_t chained, const wxString& algo, int progress);
 // Deciphers cipher_path from offset (counter and stream identifiers), splits
 // the plaintext at the first "X:", restores the payload under the stored
-// bare name in the cipher file's folder (an existing regular file of that
-// name becomes name + "_old") and sets restored to its path.  1 or 0.
+// name in the cipher file's folder (restore_target; an existing regular file
+// of that name becomes name + "_old") and sets restored to its path.  1 or 0.
 int decipher_file_hdr(long long offset, const wxString& cipher_path, wxString& restored,
                       const unsigned char* key, int32_t keylen, int32_t rounds,
                       int32_t develop_rounds, int32_t half_block, int32_t chained,
                       const wxString& algo, int threaded);
+
+// ---- restoring a stored file ------------------------------------------------
+
+// How a reader finds the stored name in a deciphered stream.  The stream is
+// cut at each "X:": the search gets the piece before the cut (from the cut
+// before it on; pass 1 from the start), the pass number from 1 and the offset
+// of the cut in the stream.  found: name holds the stored name and the bytes
+// behind this cut are the payload; next: look at the piece up to the next
+// "X:"; give_up: the search has told the user why.
+enum class name_step { found, next, give_up };
+using name_search =
+    std::function<name_step(const std::string& piece, int pass, long long cut, std::string& name)>;
+
+struct restore_rules {
+  // Null: pass 1 only, 30 lead-in bytes skipped, then " fnam: %400s".
+  name_search find_name;
+  // The "_old" notice in the "News:" box (else a message for 3 s).
+  bool old_notice_in_box = false;
+};
+
+// The stored name scanned as " fnam: %400s" from byte `from` of a metainfo
+// piece (white space, "fnam:", then up to 400 characters); empty when it is
+// not there.
+std::string stored_name_at(const std::string& piece, std::size_t from);
+
+// Where a stored name restores to: the name without any folder part (up to
+// and including its last "/") in folder; empty when what is left is empty,
+// ".", ".." or holds NUL.
+wxString restore_target(const wxString& folder, const std::string& stored);
+
+// Makes room at target: an existing regular file there becomes target +
+// "_old" (an older regular "_old" file is removed) after the notice; moved
+// tells whether it did.  False, with nothing moved, when target or its "_old"
+// is an entry other than a regular file or the move fails.
+bool set_aside_old(const wxString& target, bool& moved, bool notice_in_box);
+
+// decipher_file_hdr for any identifier, with the caller's engine values and
+// name search.  status (when given) receives the engine's result.
+int restore_stored_file(long long offset, const wxString& cipher_path, wxString& restored,
+                        const unsigned char* key, int32_t keylen, const wxString& algo,
+                        const ward::engine_params& params, const restore_rules& rules,
+                        ward::cipher_status* status = nullptr);
+
+// The body from offset of a file whose inner stream was enciphered as the
+// legacy lock enciphers (block identifiers), deciphered with unlock_file_legacy's
+// engine values and messages, and restored as restore_stored_file does.
+int unlock_stored_file_legacy(long long offset, const wxString& cipher_path, wxString& restored,
+                              const longnumber& key, const wxString& algo, int progress,
+                              const restore_rules& rules);
 
 // ---- MAC files: path + ".mac" ---------------------------------------------
 
@@ -108,7 +160,11 @@ bool make_mac(longnumber& mac, const longnumber& key, const wxString& path,
 // Writes path + ".mac".
 bool write_mac_file(const longnumber& key, const wxString& path, const wxString& hash_id,
                     const wxString& cipher_id);
-// True only when mac_path holds the MAC of path under key.  quiet: no
-// messages.
+// The identifiers of every .mac file written (the domain list's); the check
+// refuses a file naming others.
+inline constexpr const char* mac_file_hash = "sha4";
+inline constexpr const char* mac_file_cipher = "Qespi_y7";
+// True only when mac_path holds the MAC of path under key, made with
+// mac_file_hash and mac_file_cipher.  quiet: no messages.
 bool check_mac_file(const longnumber& key, const wxString& path, const wxString& mac_path,
                     int quiet);

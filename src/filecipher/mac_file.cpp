@@ -99,6 +99,12 @@ bool check_mac_file(const longnumber& key, const wxString& path, const wxString&
     if (!quiet) info_box(tr(missing));
     return false;
   }
+  // The domain list's .mac is written with these two only; a file naming
+  // others is refused (it would choose the work done on the key).
+  if (h != mac_file_hash || c != mac_file_cipher) {
+    if (!quiet) show_message(tr("MAC file names another hash or cipher:\nnot accepted."), 3);
+    return false;
+  }
   longnumber fresh(8), stored(8);
   if (!make_mac(fresh, key, path, wxString::FromUTF8(h.c_str()), wxString::FromUTF8(c.c_str()),
                 !quiet)) {

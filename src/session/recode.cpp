@@ -125,7 +125,7 @@ bool stage_mac(const wxString& list_path, const longnumber& new_key, ward::file_
   std::string list, mac;
   const bool ok = !copy.empty() && ward::read_file(list_path, list) &&
                   write_whole(copy, list) &&
-                  write_mac_file(new_key, copy, wxT("sha4"), wxT("Qespi_y7")) &&
+                  write_mac_file(new_key, copy, wxString(mac_file_hash), wxString(mac_file_cipher)) &&
                   check_mac_file(new_key, copy, copy + wxT(".mac"), 1) &&
                   ward::read_file(copy + wxT(".mac"), mac) &&
                   files.put(base_name(list_path) + wxT(".mac"), mac);

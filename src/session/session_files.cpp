@@ -59,7 +59,7 @@ bool append_old_salt(const longnumber& salt) {
 salt_scan scan_salt_file(const wxString& path) {
   salt_scan r;
   std::string text;
-  if (!ward::read_file(path, text)) return r;
+  if (!ward::read_file(path, text, max_salt_file_bytes)) return r;
   r.opened = true;
   ward::text_scan sc(text);
   std::string token;

@@ -48,5 +48,8 @@ struct salt_scan {
   long factor = 0;
 };
 salt_scan scan_salt_file(const wxString& path);
+// A salt.txt larger than this reads as one that cannot be opened (the salt
+// takes at most 100 characters; docs/formats.md).
+inline constexpr std::size_t max_salt_file_bytes = 4096;
 
 }  // namespace ward::session

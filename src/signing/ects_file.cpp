@@ -139,16 +139,11 @@ bool make_stamp(const stamp_job& job) {
 
 // ---------------------------------------------------------------------------
 
+
 namespace {
-bool read_small_file(const wxString& path, std::string& out) {
-  const long long size = file_size(path);
-  if (size < 0 || size > max_stamp_bytes) return false;
-  std::FILE* f = open_file(path, "rb");
-  if (!f) return false;
-  out.resize((size_t)size);
-  const size_t got = out.empty() ? 0 : std::fread(&out[0], 1, out.size(), f);
-  std::fclose(f);
-  return got == out.size();
+// The whole stamp when it holds at most max_stamp_bytes.
+bool read_stamp(const wxString& path, std::string& out) {
+  return read_file(path, out, static_cast<std::size_t>(max_stamp_bytes));
 }
 }  // namespace
 
@@ -172,7 +167,7 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
     return verdict::stopped;
   }
   std::string bytes;
-  if (!read_small_file(stamp, bytes)) {
+  if (!read_stamp(stamp, bytes)) {
     show_message(tr("Splitting ects-file not successful\nAborting"), 20);
     return verdict::stopped;
   }
@@ -233,7 +228,7 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
 
 claim claimed_signer(const wxString& stamp, wxString& name) {
   std::string text;
-  if (!read_file(stamp, text)) {
+  if (!read_stamp(stamp, text)) {
     info_box(tr("file opening error"));
     return claim::cannot_open;
   }

@@ -90,7 +90,7 @@ bool write_ecsg_file(const wxString& document, const wxString& domain_name,
 ecsg_status read_ecsg_file(const wxString& path, const ecsg_widths& w, bool /*binary*/,
                            ecsg_fields& out) {
   std::string text;
-  if (!ward::read_file(path, text)) return ecsg_status::cannot_open;
+  if (!ward::read_file(path, text, max_ecsg_bytes)) return ecsg_status::cannot_open;
   ward::text_scan sc(text);
   std::string buf;
   auto value = [&] { return wxString::FromUTF8(buf.c_str()); };

@@ -35,10 +35,14 @@ struct ecsg_fields {
 };
 
 enum class ecsg_status { ok, cannot_open, no_domain, no_r, no_s, no_hash };
+// A signature file larger than this is refused unread (its four fields take
+// under 2 KB; docs/formats.md).
+inline constexpr std::size_t max_ecsg_bytes = 16 << 10;
 
 // Scans "Domnam: %Ns ", "r: %Ns ", "s: %Ns ", "Hash: %Ns " in that order and
 // stops at the first missing one of the first three (no_hash: the other
-// three are filled).  No messages of its own except the hex parser's.
+// three are filled).  No messages of its own except the hex parser's; a file
+// over max_ecsg_bytes counts as one that cannot be opened.
 ecsg_status read_ecsg_file(const wxString& path, const ecsg_widths& w, bool binary,
                            ecsg_fields& out);
 

@@ -124,8 +124,7 @@ TEST_F(trust_test, checking_all_domains_falls_back_to_the_minilist_when_one_fail
   good.set_p256r1();
   bad.set_stretchdom_253();
   bad.name = wxT("weak_253");
-  bad.q.increment();
-  bad.q.increment();
+  bad.q.set_uint(65537);  // prime, so the list reads it, but far too small an order
   l.add(good, 0);
   l.add(bad, 0);
   ASSERT_EQ(l.write_file(list), 1);

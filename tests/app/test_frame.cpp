@@ -268,8 +268,8 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
        "Manually Remix the Pseudo Randum Number Generator(should be done at least once per "
        "century ;-)",
        true},
-      {"ellip_Sign", "", false}, {"ellip_Verify", "", false}, {"ellip_encrypt", "", false},
-      {"ellip_decrypt", "", false}, {"sign+encrypt", "", false}, {"Make&Timestamp", "", false},
+      {"ellip_Sign", "", false}, {"ellip_Verify", "", false}, {"ellip_encrypt", "", true},
+      {"ellip_decrypt", "", true}, {"sign+encrypt", "", false}, {"Make&Timestamp", "", false},
       {"Check&Timestamp", "", false},
       {"Create Privkey", "mostly used for creating new ECC-Keys ", false},
       {"Edit Pubkey List", "", false}, {"Edit Privkey List", "", false},

@@ -499,4 +499,133 @@ TEST(read_domain_file, point_off_the_curve_is_replaced_by_a_found_one) {
   EXPECT_TRUE(d.g.is_on_curve(d));
 }
 
+// ---- domains from outside: bounds before arithmetic ------------------------
+
+// A record with the numbers of d under another name (bytes as given).
+std::string record_named(const std::string& name, const ell_domain& d) {
+  std::string r = record(d);
+  return "ID: " + name + r.substr(r.find(" \nMODUL:"));
+}
+
+// Before: every read reduced the fields bit by bit and, with the base point
+// off the curve, tried 1000 square roots modulo a p nobody had tested: a
+// 1 KB .elps with p = 2^2048 - 1 took 7.75 s, a 1 MB one about 90 s.
+TEST(domain_bounds, hostile_domain_files_are_refused_at_once) {
+  temp_dir t;
+  ell_domain p256;
+  const std::string tail = "coeff_A: 01\ncoeff_B: 01\nq_MODUL: 05\nX0: 01\nY0: 02\n";
+  ell_domain big_x = p256, composite_q = p256;
+  big_x.g.x.copy_plain(p256.p);
+  composite_q.q.increment();
+  composite_q.q.increment();
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"1 KB, p = 2^2048 - 1", "ID: big\nMODUL: " + std::string(512, 'f') + "\n" + tail,
+       "Domain refused:\nmodulus p or order q is not prime"},
+      {"1 MB", "ID: huge\nMODUL: " + std::string(1 << 20, 'f') + "\n" + tail,
+       "domain file too large\n(over 16 KiB): not read"},
+      {"p of 2049 bits", "ID: wide\nMODUL: 1" + std::string(511, '0') + "1\n" + tail,
+       "Domain refused:\nmodulus p not odd, or over 2048 bits"},
+      {"p even", "ID: even\nMODUL: " + std::string(64, 'e') + "\n" + tail,
+       "Domain refused:\nmodulus p not odd, or over 2048 bits"},
+      {"X0 = p", record_named("x_is_p", big_x), "Domain refused:\nbase point X0, Y0 not below p"},
+      {"q composite", record_named("composite_q", composite_q),
+       "Domain refused:\nmodulus p or order q is not prime"},
+      {"name not UTF-8", record_named("\xff\xfe", p256),
+       "Domain refused:\ndomain name empty or not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted_responder r;
+    ward::test::write_text(t.file("h.elps"), c.text);
+    ell_domain d;
+    bool read = true;
+    const double ms =
+        ward::test::ms_taken([&] { read = read_domain_file(d, t.file("h.elps").c_str()); });
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(r.saw(c.message));
+    EXPECT_FALSE(r.saw("attempts"));  // no point search
+    if (!ward::test::sanitizer_build) {
+      EXPECT_LT(ms, 10.0);
+    }
+  }
+}
+
+TEST(domain_bounds, no_point_search_modulo_a_composite) {
+  scripted_responder r;
+  // p = 91 = 7 * 13 (3 mod 4), the point off the curve
+  ell_domain d = small_domain("5b", "02", "03", "05", "01", "01");
+  ell_point pt(hex("01"), hex("01"));
+  EXPECT_FALSE(find_primitive_point(pt, d));
+  EXPECT_TRUE(r.saw("modulus p or order q is not prime:\nno base point is searched"));
+  EXPECT_FALSE(r.saw("attempts"));
+}
+
+// Before: a name that was not UTF-8 became an empty name, which the list
+// wrote as "ID:  " and read back as nothing: two domains in, none out.
+TEST(domain_bounds, the_list_leaves_out_refused_domains_and_reads_the_rest) {
+  scripted_responder r;
+  temp_dir t;
+  ell_domain p256, s253, weak;
+  s253.set_stretchdom_253();
+  weak.name = "weak";
+  weak.q.increment();
+  weak.q.increment();
+  ward::test::write_text(t.file("l.els"), " \n" + record_named("\xc3\x28", p256) + record(weak) +
+                                              record(s253) + " END ");
+  ellipse_list l;
+  EXPECT_EQ(l.read_file(t.wxfile("l.els"), 0), 1);
+  ASSERT_EQ(l.size(), 1);
+  EXPECT_EQ(l.at(0).name, "stretchdom_253");
+  EXPECT_TRUE(r.saw("domain \"(no readable name)\" not taken from the list:\n"
+                    "domain name empty or not UTF-8"));
+  EXPECT_TRUE(r.saw("domain \"weak\" not taken from the list:\nmodulus p or order q is not prime"));
+  EXPECT_TRUE(r.saw("ellipse list file read properly"));
+}
+
+TEST(domain_bounds, the_list_reads_at_most_256_domains_and_1_MiB) {
+  temp_dir t;
+  const ell_domain tiny = small_domain("43", "02", "03", "05", "01", "1a");
+  std::string text = " \n";
+  for (int i = 0; i <= 256; ++i) text += record_named("d" + std::to_string(i), tiny);
+  ward::test::write_text(t.file("many.els"), text + " END ");
+  {
+    scripted_responder r;
+    ellipse_list l;
+    EXPECT_EQ(l.read_file(t.wxfile("many.els"), 0), 256);
+    EXPECT_TRUE(r.saw("the domain list holds over 256 domains:\nthe rest is not read"));
+  }
+  ward::test::write_text(t.file("big.els"), std::string((1 << 20) + 1, ' ') + " END ");
+  scripted_responder r;
+  ellipse_list l;
+  EXPECT_EQ(l.read_file(t.wxfile("big.els"), 0), 0);
+  EXPECT_TRUE(r.saw("domain-list file too large\n(over 1 MiB): not read"));
+}
+
+// The writer refuses a list its reader would not read back as written.
+TEST(domain_bounds, the_list_writer_writes_only_what_reads_back) {
+  temp_dir t;
+  ell_domain good, blank, wide;
+  blank.name = "two words";
+  wide.name = "wide";
+  wide.p.from_hex(std::wstring(500, L'f'));  // 500 hex digits: over the reader's 498
+  const struct {
+    const ell_domain* odd;
+    const char* name;
+  } cases[] = {{&blank, "two words"}, {&wide, "wide"}};
+  for (const auto& c : cases) {
+    scripted_responder r;
+    ellipse_list l;
+    l.add(good, 0);
+    l.add(*c.odd, 0);
+    EXPECT_EQ(l.write_file(t.wxfile("w.els")), 0) << c.name;
+    EXPECT_FALSE(ward::test::exists(t.file("w.els"))) << c.name;
+    EXPECT_TRUE(r.saw(std::string("domain list not written:\nthe domain \"") + c.name +
+                      "\"\nwould not read back (name or numbers too long)"));
+  }
+}
+
 }  // namespace

@@ -214,4 +214,26 @@ TEST_F(store_test, pell_files) {
   EXPECT_TRUE(ui.saw(wxT("Filename has excessive length\n will not load key!")));
 }
 
+// Before: a .pell of any size was read whole; a domain name that was not
+// UTF-8 became an empty name.
+TEST_F(store_test, oversized_pell_and_unreadable_domain_names_are_refused) {
+  const std::string good = "ID_of_key: bob-1 \nName_of_Keyholder: B \n"
+                           "EllipCurve_Domain_Name: p256r1 \nAx: " + hex_of(bob.q.x) +
+                           " \nAy: " + hex_of(bob.q.y) + " \n";
+  ward::test::write_text(dir.file("big.pell"), good + std::string(1 << 20, ' '));
+  ell_pubkey k;
+  const double ms =
+      ward::test::ms_taken([&] { EXPECT_FALSE(read_pubkey_file(k, dir.wxfile("big.pell"))); });
+  EXPECT_TRUE(ui.saw(wxT("key file too large\n(over 16 KiB): will not load key!")));
+  if (!ward::test::sanitizer_build) {
+    EXPECT_LT(ms, 10.0);
+  }
+  std::string bad_name = good;
+  bad_name.replace(bad_name.find("p256r1"), 6, "p256\xff");
+  ward::test::write_text(dir.file("name.pell"), bad_name);
+  ui.clear();
+  EXPECT_FALSE(read_pubkey_file(k, dir.wxfile("name.pell")));
+  EXPECT_TRUE(ui.saw(wxT("malformed key\ncannot load")));
+}
+
 }  // namespace

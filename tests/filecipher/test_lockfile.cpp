@@ -3,6 +3,8 @@
 // the one-time conversion of a legacy store, wrong keys and injected faults.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <wx/defs.h>
 
 #include "filecipher/filecipher.h"
@@ -217,6 +219,45 @@ TEST_F(LockFile, EveryFlippedContainerByteIsCaught) {
     }
     EXPECT_EQ(read_bytes(p("_cph")), bad);
     ASSERT_EQ(files(), names{"store.kyf_cph"});
+  }
+}
+
+// Before: the header's engine values were taken up to the engines' limits,
+// so a header asking for a half block of 16384 made the asking form run
+// 5.8 s before "wrong key"; and any MAC identifier was taken.  Now only what
+// the lock writes reads, and anything else is refused without the question.
+TEST_F(LockFile, OnlyTheHeaderTheLockWritesIsRead) {
+  plain = pattern(40, 8);
+  put_plain();
+  ASSERT_TRUE(lock_file(P(), key, sha_algo, 0));
+  const bytes good = read_bytes(p("_cph"));
+  const std::string text(good.begin(), good.end());
+  const struct {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"A_erm_8x 480 4 3", "A_erm_8x 16384 4 3"},
+      {"A_erm_8x 480 4 3", "A_erm_8x 480 127 3"},
+      {"A_erm_8x 480 4 3", "A_erm_8x 480 4 64"},
+      {"A_erm_8x 480 4 3", "Vorta_l 480 4 3"},
+      {"mac_algo: sha4", "mac_algo: sha2"},
+      {"mac_algo: sha4", "mac_algo: skein"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string bad = text;
+    ASSERT_NE(bad.find(c.from), std::string::npos);
+    bad.replace(bad.find(c.from), std::strlen(c.from), c.to);
+    write_bytes(p("_cph"), bytes(bad.begin(), bad.end()));
+    ui.clear();
+    const double ms = ward::test::ms_taken(
+        [&] { EXPECT_FALSE(unlock_file(P(), key, 0, 0, 1)); });  // the asking form
+    EXPECT_TRUE(ui.saw(wxT("severe warning!\ncipher integrity violated!")));
+    EXPECT_TRUE(ui.texts("ask").empty());
+    EXPECT_EQ(files(), names{"store.kyf_cph"});
+    if (!ward::test::sanitizer_build) {
+      EXPECT_LT(ms, 10.0);
+    }
   }
 }
 

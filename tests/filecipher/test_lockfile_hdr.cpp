@@ -125,8 +125,8 @@ TEST_F(CompoundFile, UnusableStoredNamesAreRefused) {
   write_bytes(file("plain.bin"), pattern(100, 1));
   ASSERT_EQ(::mkdir(file("adir").c_str(), 0700), 0);
   const hdr_case& c = stream_cases[3];
-  const char* bad_names[] = {"", ".", "..", "sub/doc.txt", "../doc.txt", "adir"};
-  for (const char* name : bad_names) {
+  const std::string bad_names[] = {"", ".", "..", "sub/..", "../", std::string("a\0b", 3), "adir"};
+  for (const std::string& name : bad_names) {
     SCOPED_TRACE(name);
     inner_stream(file("s2nd_1"), name);
     write_text(file("cipher"), clear_header);
@@ -151,6 +151,31 @@ TEST_F(CompoundFile, UnusableStoredNamesAreRefused) {
   EXPECT_EQ(decipher(c, "cipher", restored), 0);
   EXPECT_TRUE(ui.saw(wxT("Error: no file name found in cipher\n aborting")));
   EXPECT_EQ(files(), (names{"adir", "cipher", "plain.bin", "s2nd_1"}));
+}
+
+// A stored name keeps only its last part: the payload lands in the cipher
+// file's folder and nothing is written outside it.
+TEST_F(CompoundFile, StoredNamesLoseTheirFolderPart) {
+  const bytes F = pattern(700, 5);
+  write_bytes(file("plain.bin"), F);
+  ASSERT_EQ(::mkdir(file("sub").c_str(), 0700), 0);
+  const hdr_case& c = stream_cases[1];
+  const wxString above = wxString::FromUTF8((dir.path() + "/../x").c_str());
+  const bool was_above = ward::file_exists(above);
+  for (const char* name : {"../x", "sub/x", "/etc/x", "a/b/x"}) {
+    SCOPED_TRACE(name);
+    inner_stream(file("s2nd_1"), name);
+    write_text(file("cipher"), clear_header);
+    ASSERT_TRUE(encipher(c, "cipher", "s2nd_1", "plain.bin"));
+    wxString restored;
+    ASSERT_EQ(decipher(c, "cipher", restored), 1);
+    EXPECT_EQ(restored, wxfile("x"));
+    EXPECT_EQ(read_bytes(file("x")), F);
+    EXPECT_EQ(files(), (names{"cipher", "plain.bin", "s2nd_1", "sub", "x"}));
+    EXPECT_EQ(ward::test::list_dir(file("sub")), names{});
+    ward::remove_file(wxfile("x"));
+  }
+  EXPECT_EQ(ward::file_exists(above), was_above);
 }
 
 TEST_F(CompoundFile, WrongKeyAndBlockIdentifiersRestoreNothing) {

@@ -100,8 +100,13 @@ TEST_F(MacFile, CheckerMessages) {
       {"", "Could not read docpath parameter!"},
       {"MAC: 12ab \n", "Could not read hash name!"},
       {"MAC: 12ab \nh_algo: sha4 \n", "Could not read cipher name!"},
+      // Before: the file chose the hash and the cipher run under the key.
       {"MAC: 12ab \nh_algo: sha4 \nc_algo: no_such_cipher \n",
-       "could not calculate MAC from file\nAborting."},
+       "MAC file names another hash or cipher:\nnot accepted."},
+      {"MAC: 12ab \nh_algo: Vorta_o5 \nc_algo: Qespi_y7 \n",
+       "MAC file names another hash or cipher:\nnot accepted."},
+      {"MAC: 12ab \nh_algo: sha4 \nc_algo: Nzjab_6_2 \n",
+       "MAC file names another hash or cipher:\nnot accepted."},
       {"MAC: 12ab \nh_algo: sha4 \nc_algo: Qespi_y7 \n", "Wrong MAC."},
   };
   for (const row& r : rows) {

@@ -1,5 +1,7 @@
 // Record forms, the stored secret number, filing into the locked stores, the
 // public key list and the key ID checks.
+#include <unistd.h>
+
 #include <cstring>
 
 #include <wx/filefn.h>
@@ -127,6 +129,23 @@ TEST_F(store_test, ReadLeavesLockedFormAndNoPlainCopy) {
   expect_no_plain_store();
   std::string t;
   EXPECT_EQ(pub_name_store().read(t), read_result::absent);
+}
+
+// Before: a store file of any size was unlocked and read whole.
+TEST_F(store_test, AStoreOverTenThousandRecordsIsRefusedUnread) {
+  empty_stores();
+  const ward::keys::store_file f = ward::keys::pub_key_store();
+  const std::string locked(f.locked_path().utf8_str());
+  const std::vector<unsigned char> before = ward::test::read_bytes(locked);
+  // Sparse: the file's size passes the limit without the bytes being written.
+  ASSERT_EQ(::truncate(locked.c_str(), ward::keys::max_store_file_bytes + 1), 0);
+  std::string text;
+  EXPECT_EQ(f.read(text), ward::keys::read_result::refused);
+  EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(said.saw(wxT("key store too large\n(over 10 000 records): not read")));
+  ASSERT_EQ(::truncate(locked.c_str(), static_cast<off_t>(before.size())), 0);
+  EXPECT_EQ(f.read(text), ward::keys::read_result::ok);
+  EXPECT_EQ(text, "  ");
 }
 
 TEST_F(store_test, PlainCopyWithoutLockedFormIsLockedFirst) {

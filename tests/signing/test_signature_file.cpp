@@ -76,6 +76,9 @@ TEST(ecsg_file, reading_rules) {
   }
   ecsg_fields f;
   EXPECT_EQ(read_ecsg_file(dir.wxfile("none.ecsg"), verify_widths, true, f), ecsg_status::cannot_open);
+  // Over 16 KiB it is not read (before: read whole, whatever its size).
+  ward::test::write_text(dir.file("big.ecsg"), rows[0].text + std::string(max_ecsg_bytes, ' '));
+  EXPECT_EQ(read_ecsg_file(dir.wxfile("big.ecsg"), verify_widths, true, f), ecsg_status::cannot_open);
   // The time-stamp checker reads names of up to 100 bytes.
   ward::test::write_text(dir.file("y.ecsg"), "Domnam: " + d51 + "\n r: 0a\n s: 0b \nHash: sha2 ");
   EXPECT_EQ(read_ecsg_file(dir.wxfile("y.ecsg"), stamp_widths, false, f), ecsg_status::ok);

@@ -192,6 +192,9 @@ TEST(claimed_signer, the_word_after_by) {
   wxString name;
   EXPECT_EQ(claimed_signer(dir.wxfile("missing"), name), claim::cannot_open);
   EXPECT_TRUE(ui.saw(wxT("file opening error")));
+  // A stamp over the checker's 1 MiB is not read (before: read whole).
+  write_text(dir.file("big.ects"), rows[0].text + std::string(max_stamp_bytes, ' '));
+  EXPECT_EQ(claimed_signer(dir.wxfile("big.ects"), name), claim::cannot_open);
 }
 
 // ---- stamping and proving ----

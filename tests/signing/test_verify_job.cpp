@@ -267,9 +267,13 @@ TEST_F(verify_test, a_new_system_domain_only_after_it_reads_and_passes_the_check
   ward::test::write_text(dir.file("good.elps"), elps_text(s253));
   ell_domain bad(s253);
   bad.name = wxT("bad_253");
-  bad.q.increment();
-  bad.q.increment();
+  bad.q.set_uint(65537);  // prime, so the reader takes it, but far too small an order
   ward::test::write_text(dir.file("bad.elps"), elps_text(bad));
+  ell_domain composite(s253);
+  composite.name = wxT("composite_253");
+  composite.q.increment();
+  composite.q.increment();
+  ward::test::write_text(dir.file("composite.elps"), elps_text(composite));
   ward::test::write_text(dir.file("broken.elps"), "ID: broken\n MODUL: 0f\n coeff_A: ");
 
   EXPECT_FALSE(load_system_domain(wxString()));
@@ -277,12 +281,13 @@ TEST_F(verify_test, a_new_system_domain_only_after_it_reads_and_passes_the_check
   EXPECT_FALSE(load_system_domain(dir.wxfile("none.elps")));
   EXPECT_TRUE(ui.saw(wxT("Error, File does not exist!\n do nothing")));
   EXPECT_FALSE(load_system_domain(wxString(801, wxT('e'))));
-  for (const char* f : {"broken.elps", "bad.elps"}) {
+  for (const char* f : {"broken.elps", "bad.elps", "composite.elps"}) {
     EXPECT_FALSE(load_system_domain(dir.wxfile(f))) << f;
     EXPECT_EQ(current_domain.name, wxT("p256r1")) << f;
     EXPECT_TRUE(current_domain.q.compare(domain_list.at(0).q) == 0) << f;
   }
   EXPECT_TRUE(ui.saw(wxT("Domain failed the safety check.\nSystem domain unchanged.")));
+  EXPECT_TRUE(ui.saw(wxT("Domain refused:\nmodulus p or order q is not prime")));
   ui.clear();
   ASSERT_TRUE(load_system_domain(dir.wxfile("good.elps")));
   EXPECT_EQ(current_domain.name, wxT("outside_253"));

@@ -97,7 +97,15 @@ std::string gnupg_home::make_key(const std::string& uid, const std::string& pass
   std::vector<std::string> args = pass;
   args.insert(args.end(), {"--quick-gen-key", uid, algo, "sign", "never"});
   std::vector<std::string> out;
-  EXPECT_EQ(gpg(args, passphrase + "\n", &out), 0) << "key generation for " << uid;
+  int rc = gpg(args, passphrase + "\n", &out);
+  if (rc != 0) {
+    // Under a heavily loaded machine gpg-agent 2.2 now and then fails a new
+    // key's self-signature ("Corrupted protection"); a fresh agent makes it.
+    run_program({"gpgconf", "--kill", "gpg-agent"}, "", nullptr);
+    out.clear();
+    rc = gpg(args, passphrase + "\n", &out);
+  }
+  EXPECT_EQ(rc, 0) << "key generation for " << uid;
   std::string fpr;
   for (const std::string& l : out)
     if (l.rfind("[GNUPG:] KEY_CREATED ", 0) == 0) fpr = l.substr(l.rfind(' ') + 1);

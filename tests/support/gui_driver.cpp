@@ -193,6 +193,19 @@ wxColour colour_at(const wxImage& shot, wxDialog& d, const char* name) {
 
 }  // namespace ward::test
 
+namespace {
+
+// A toolkit assertion fails the running test; the toolkit's own handler
+// would open a modal alert that nobody answers, and the test would hang.
+void fail_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line)
+      << "toolkit assertion \"" << cond.utf8_string() << "\" in " << func.utf8_string() << ": "
+      << msg.utf8_string();
+}
+
+}  // namespace
+
 // The GUI tests run inside a plain application object.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -203,6 +216,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxInitAllImageHandlers();
+  wxSetAssertHandler(fail_on_assert);
   int r = RUN_ALL_TESTS();
   wxEntryCleanup();
   return r;

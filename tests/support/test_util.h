@@ -1,6 +1,7 @@
 // Small helpers for tests: a temporary folder removed afterwards, file bytes.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,15 @@ constexpr bool sanitizer_build = false;
 #else
 constexpr bool sanitizer_build = false;
 #endif
+
+// Milliseconds f takes on the steady clock (for the limits of hostile
+// inputs; the sanitizer builds are too slow to hold them).
+template <class F>
+double ms_taken(F f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
 
 // The kernel's flags of the mapping that holds p (/proc/self/smaps VmFlags,
 // blank-separated two-letter words: "lo" locked, "dd" left out of core

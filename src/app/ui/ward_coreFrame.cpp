@@ -14,6 +14,8 @@
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "ellcipher/ui/deciph_dialog.h"
+#include "ellcipher/ui/elliptic_encipher.h"
 #include "gnupg/ui/gnupg_select.h"
 #include "gnupg/ui/gnupg_sign.h"
 #include "gnupg/ui/gpg_add_pub.h"
@@ -91,8 +93,8 @@ const menu_row kRows[F::item_count] = {
      &F::OnSeedRng, true},
     {F::EllipSign, "ellip_Sign", "", &F::OnEllipSign, true},
     {F::EllipVerify, "ellip_Verify", "", &F::OnEllipVerify, true},
-    {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, false},
-    {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, false},
+    {F::EllipEncrypt, "ellip_encrypt", "", &F::OnEllipEncrypt, true},
+    {F::EllipDecrypt, "ellip_decrypt", "", &F::OnEllipDecrypt, true},
     {F::SignEncrypt, "sign+encrypt", "", &F::OnSignEncrypt, false},
     {F::MakeTimestamp, "Make&Timestamp", "", &F::OnMakeTimestamp, true},
     {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
@@ -346,8 +348,18 @@ void ward_coreFrame::OnEllipVerify(wxCommandEvent&) {
     return dlg.ShowModal();
   }, true);
 }
-void ward_coreFrame::OnEllipEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
-void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnEllipEncrypt(wxCommandEvent&) {
+  run_action(true, [this] {
+    elliptic_encipher dlg(this);
+    return dlg.ShowModal();
+  }, true);
+}
+void ward_coreFrame::OnEllipDecrypt(wxCommandEvent&) {
+  run_action(true, [this] {
+    deciph_dialog dlg(this, -1, wxDefaultPosition, wxDefaultSize);
+    return dlg.ShowModal();
+  }, true);
+}
 void ward_coreFrame::OnSignEncrypt(wxCommandEvent&) { run_action(true, no_dialog, true); }
 void ward_coreFrame::OnMakeTimestamp(wxCommandEvent&) {
   run_action(true, [this] {

@@ -246,11 +246,14 @@ TEST_F(pubkey_dialogs, ThePartnerDialog) {
                             click(&d, wxT("ID_BUTTON2"));
                           },
                           on<LoadEllKey>([](LoadEllKey* pick) { click(pick, wxT("ID_BUTTON1")); }),
-                          [&] {
+                          [&]() -> bool {
+                            for (wxWindow* w : wxTopLevelWindows)  // until its run has ended
+                              if (dynamic_cast<LoadEllKey*>(w)) return false;
                             EXPECT_EQ(current.id, wxT("partner-b"));
                             EXPECT_EQ(current.holder, wxT("Bob_Lee"));
                             EXPECT_EQ(field(&d, "ID_TEXTCTRL2")->GetValue(), wxT("Bob_Lee"));
                             click(&d, wxT("ID_BUTTON3"));
+                            return true;
                           },
                           [&] {
                             EXPECT_EQ(current.id, wxT("partner-c"));

@@ -24,6 +24,8 @@
 #include "gnupg/ui/gnupg_select.h"
 #include "gnupg/ui/gnupg_sign.h"
 #include "gnupg/ui/gpg_dec_dialog.h"
+#include "keys/ui/DeletePubEllky.h"
+#include "keys/ui/LoadSave_ell_pub.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
@@ -505,6 +507,45 @@ TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
         parent = d->GetParent();
         ward::test::click(d, wxT("ID_BUTTON1"));
       })});
+  EXPECT_EQ(parent, f);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
+// "Edit Pubkey List" opens the list afresh while it ends with 1;
+// "Load/Save_public" opens the partner key dialog.
+TEST_F(Frame, PublicKeyItemsOpenTheirDialogs) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  auto menu = [&](ward_coreFrame::item i, std::vector<ward::test::step> steps) {
+    EXPECT_TRUE(f->menu_item(i)->IsEnabled());
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[i]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        std::move(steps));
+  };
+  int lists = 0;
+  wxWindow* parent = nullptr;
+  menu(ward_coreFrame::EditPubkeyList,
+       {ward::test::on<DeletePubEllky>([&](DeletePubEllky* d) {
+          ++lists;
+          d->EndModal(1);  // as after a change of the store
+        }),
+        ward::test::on<DeletePubEllky>([&](DeletePubEllky* d) {
+          ++lists;
+          parent = d->GetParent();
+          ward::test::click(d, wxT("ID_BUTTON2"));
+        })});
+  EXPECT_EQ(lists, 2);
+  EXPECT_EQ(parent, f);
+  parent = nullptr;
+  menu(ward_coreFrame::LoadSavePublic, {ward::test::on<LoadSave_ell_pub>([&](LoadSave_ell_pub* d) {
+         parent = d->GetParent();
+         ward::test::click(d, wxT("ID_BUTTON4"));
+       })});
   EXPECT_EQ(parent, f);
   EXPECT_FALSE(closing(f));
   gone(f);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -245,6 +246,7 @@ int main(int argc, char** argv) {
       if (a != rates.end() && b != rates.end())
         std::printf("  %-10s %s  %.2f\n", id, way, b->second / a->second);
     }
-  const std::string cmd = "rm -rf " + scratch_dir();
-  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  std::error_code gone;
+  std::filesystem::remove_all(scratch_dir(), gone);
+  return gone ? 1 : 0;
 }

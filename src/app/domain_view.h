@@ -5,11 +5,10 @@
 
 #include <wx/string.h>
 
+#include "keys/domain_text.h"
+
 class ell_domain;
 
-// Seven lines "label value\n": name, a, b, p, q, x and y of the base point
-// (lowercase hex, most significant byte first).
-wxString domain_parameters_text(const ell_domain& d);
 // The parameters in the toolkit's message box, caption
 // "The current default Domain Parameters are :".
 void show_domain_parameters(const ell_domain& d);

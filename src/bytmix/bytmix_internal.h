@@ -68,3 +68,6 @@ bool start_lane(lane_group& g, std::function<void()> fn);
 // the system refused the thread; -1 switches the fault off.
 void set_thread_start_fault(int n);
 }  // namespace bytmix_detail
+
+// The short names the family's sources use.
+using bytmix_detail::news;

@@ -10,9 +10,6 @@
 #include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
-using bytmix_detail::news;
-using bytmix_detail::xor_into;
-
 namespace {
 
 enum step_kind { PRE, MIXA, ADD, MULT, PERM, ROT };

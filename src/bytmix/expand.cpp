@@ -11,8 +11,6 @@
 #include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
-using bytmix_detail::news;
-
 namespace {
 
 typedef unsigned char u8;

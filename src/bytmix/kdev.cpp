@@ -9,9 +9,6 @@
 #include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
-using bytmix_detail::news;
-using bytmix_detail::xor_into;
-
 namespace {
 
 typedef unsigned char u8;

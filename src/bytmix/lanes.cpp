@@ -16,9 +16,7 @@
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
-using bytmix_detail::news;
 using bytmix_detail::timed;
-using bytmix_detail::xor_into;
 
 oneway_thr::oneway_thr(int32_t length, unsigned char* source, unsigned char* destination,
                        int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result,

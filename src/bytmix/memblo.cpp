@@ -7,8 +7,6 @@
 #include "common/secret_memory.h"
 #include "bytmix/bytmix_internal.h"
 
-using bytmix_detail::news;
-
 memblo::~memblo() {
   if (!table_) return;
   if (ready_) release_blocks(count_);

@@ -10,7 +10,6 @@
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
-using bytmix_detail::news;
 using bytmix_detail::red_gen;
 using bytmix_detail::ror32;
 using bytmix_detail::ror8;

@@ -128,10 +128,7 @@ void decipher_session::DoDecipherSplit() {
   if (!guard()) return;
   const bool enforce = enforce_only();
   cipher_path = file_field();
-  if (!file_exists(cipher_path)) {
-    show_message(tr("file to decipher does not exist!\nDo Nothing."), 3);
-    return;
-  }
+  if (!cipher_file_exists(cipher_path)) return;
   if (read_header(cipher_path) != 1) {
     if (!stopped())
       info_box(tr("Invalid elliptic cipher file\n cannot decipher!\nyou might try to manually "
@@ -145,10 +142,8 @@ void decipher_session::DoDecipherSplit() {
     return;
   }
   warn_key_id();
-  warn_domain();
-  key_domain_into_dec_domain();
   longnumber key;
-  if (!shared_key(key)) return;
+  if (!domain_and_key(key)) return;
   wxString restored;
   const int ok =
       unlock_stored_file_legacy(body, cipher_path, restored, key, hdr_algo, 1, block_rules());
@@ -163,10 +158,7 @@ void decipher_session::DoDecipherSplit() {
 
 void decipher_session::DoDecipherCBC(const wxString& path) {
   const bool enforce = enforce_only();
-  if (!file_exists(path)) {
-    show_message(tr("file to decipher does not exist!\nDo Nothing."), 3);
-    return;
-  }
+  if (!cipher_file_exists(path)) return;
   if (!pars_set) {
     info_box(tr("Error, cannot call DoDecipherCBC \nwhen Pars are not set!"));
     return;
@@ -181,31 +173,19 @@ void decipher_session::DoDecipherCBC(const wxString& path) {
                    4);
     }
   }
-  warn_domain();
-  key_domain_into_dec_domain();
-  if (!shared_key(cbc_key)) return;
+  if (!domain_and_key(cbc_key)) return;
   wxString restored;
   if (unlock_stored_file_legacy(decap_offset, path, restored, cbc_key, hdr_algo, 1,
                                 block_rules()) != 1)
     return;
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
-  show_message(tr("recovered file is compoundfile of signature+document\nwill try to split."), 2);
-  switch (split_compound(restored, true)) {
-    case detail::compound_split::current:
-      info_box(tr(split_success_text));
-      break;
-    case detail::compound_split::older:
-      info_box(tr("Legacy splitting successful!\nyou may now check validity of the signature "
+  split_recovered(restored,
+                  "Legacy splitting successful!\nyou may now check validity of the signature "
                   "manually\nnot done automatically for security reasons:\nmust select public "
-                  "signer key with due awareness!!"));
-      break;
-    case detail::compound_split::failed:
-      info_box(tr("sorry, could not split compound\n File might have been damaged/tampered with "
-                  "in transit?"));
-      break;
-  }
-  default_privkey_name = current_privkey.id;
+                  "signer key with due awareness!!",
+                  "sorry, could not split compound\n File might have been damaged/tampered with "
+                  "in transit?");
 }
 
 }  // namespace ward::ellcipher

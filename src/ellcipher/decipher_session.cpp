@@ -244,14 +244,40 @@ bool decipher_session::remove_cap(int& decapped) {
   return done && !refused_;
 }
 
+bool decipher_session::cipher_file_exists(const wxString& path) const {
+  if (file_exists(path)) return true;
+  show_message(tr("file to decipher does not exist!\nDo Nothing."), 3);
+  return false;
+}
+
+bool decipher_session::domain_and_key(longnumber& key) {
+  warn_domain();
+  key_domain_into_dec_domain();
+  return shared_key(key);
+}
+
+void decipher_session::split_recovered(const wxString& restored, const char* legacy_text,
+                                       const char* failed_text) {
+  show_message(tr("recovered file is compoundfile of signature+document\nwill try to split."), 2);
+  switch (split_compound(restored, true)) {
+    case detail::compound_split::current:
+      info_box(tr(split_success_text));
+      break;
+    case detail::compound_split::older:
+      info_box(tr(legacy_text));
+      break;
+    case detail::compound_split::failed:
+      info_box(tr(failed_text));
+      break;
+  }
+  default_privkey_name = current_privkey.id;
+}
+
 void decipher_session::OnDoDecipher() {
   if (!guard()) return;
   const bool enforce = enforce_only();
   cipher_path = file_field();
-  if (!file_exists(cipher_path)) {
-    show_message(tr("file to decipher does not exist!\nDo Nothing."), 3);
-    return;
-  }
+  if (!cipher_file_exists(cipher_path)) return;
   int decapped = 0;
   if (read_header(cipher_path) != 1) {
     if (refused_ || !remove_cap(decapped)) return;
@@ -278,10 +304,8 @@ void decipher_session::OnDoDecipher() {
     offset = end;
   }
   warn_key_id();
-  warn_domain();
-  key_domain_into_dec_domain();
   longnumber key;
-  if (!shared_key(key)) return;
+  if (!domain_and_key(key)) return;
   engine_values v;
   find_engine_values(hdr_algo, v);
   wxString restored;
@@ -297,21 +321,11 @@ void decipher_session::OnDoDecipher() {
                  4);
     return;
   }
-  show_message(tr("recovered file is compoundfile of signature+document\nwill try to split."), 2);
-  switch (split_compound(restored, true)) {
-    case detail::compound_split::current:
-      info_box(tr(split_success_text));
-      break;
-    case detail::compound_split::older:
-      info_box(tr("Legacy splitting successful!\nNow manually check the sig validity\nfor security "
+  split_recovered(restored,
+                  "Legacy splitting successful!\nNow manually check the sig validity\nfor security "
                   "reasons no autochecking:\nYou must manually select presumed signer key with "
-                  "diligence!!"));
-      break;
-    case detail::compound_split::failed:
-      info_box(tr("sorry, couldn't split. Compound\nfile might have been corrupted in transfer?"));
-      break;
-  }
-  default_privkey_name = current_privkey.id;
+                  "diligence!!",
+                  "sorry, couldn't split. Compound\nfile might have been corrupted in transfer?");
 }
 
 }  // namespace ward::ellcipher

@@ -106,6 +106,14 @@ class decipher_session {
   void key_domain_into_dec_domain();
   void warn_key_id() const;
   void warn_domain() const;
+  // The file to decipher; false after the message when it is missing.
+  bool cipher_file_exists(const wxString& path) const;
+  // warn_domain, the key's domain into dec_domain, then shared_key.
+  bool domain_and_key(longnumber& key);
+  // A restored compound of signature and document split (the current
+  // layout first), each outcome told; the older layout's and the failure's
+  // texts are the caller's.  default_privkey_name := the key used.
+  void split_recovered(const wxString& restored, const char* legacy_text, const char* failed_text);
 };
 
 // The identifier families: the block family goes through the legacy lock's

@@ -10,24 +10,24 @@ using namespace ell_detail;
 
 int32_t min_order_bits(int32_t pbits) { return pbits - 8; }
 
-namespace {
-bool fail5(const char* text) {
-  show_message(tr(text), 5);
-  return false;
-}
-}  // namespace
-
 // Steps in order, stopping at the first failure: base point on the curve,
 // p prime, q prime, q != p (anomalous curves have easy logarithms), q not
 // too small for p (at least bits(p) - 8 bits, so the cofactor stays below
 // 2^9), curve not singular, q g = O.
-bool check_domain(const ell_domain& d) {
+bool check_domain(const ell_domain& d, bool quiet) {
+  auto say = [quiet](const char* text, int seconds) {
+    if (!quiet) show_message(tr(text), seconds);
+  };
+  auto fail5 = [&say](const char* text) {
+    say(text, 5);
+    return false;
+  };
   if (!d.g.is_on_curve(d) || d.g.neutral) return fail5("Aborting: d0 is not even in ellipse.");
-  show_message(tr("Found: \nCurrent d0 is in ellipse."), 2);
+  say("Found: \nCurrent d0 is in ellipse.", 2);
   if (!d.p.isprime(7)) return fail5("Aborting: \nMod-parameter p is not prime.");
-  show_message(tr("Found:\nMod-Parameter p is prime!"), 2);
+  say("Found:\nMod-Parameter p is prime!", 2);
   if (!d.q.isprime(7)) return fail5("Unsafe: \nClaimed group order q is not prime.");
-  show_message(tr("Found:\nClaimed group order q is prime!"), 2);
+  say("Found:\nClaimed group order q is prime!", 2);
   if (d.q.compare(d.p) == 0) {
     return fail5("Unsafe: \ngroup order q equals modulus p\n(anomalous curve).\nplease discard.");
   }
@@ -36,23 +36,19 @@ bool check_domain(const ell_domain& d) {
   }
   auto e = engine_for(d);
   if (!e || e->singular()) {
-    info_box(tr("INSECURE: \nCurve is singular!!\nplease discard."));
+    if (!quiet) info_box(tr("INSECURE: \nCurve is singular!!\nplease discard."));
     return false;
   }
-  show_message(tr("Confirmed:\nCurve is not singular!(->good)"), 2);
+  say("Confirmed:\nCurve is not singular!(->good)", 2);
   ell_point t;
   t.assign(d.g);
   t.mult(d.q, d, 0);
   if (!t.neutral) {
     return fail5("Unsafe: \nunsound arithmetics\nq presumably is not true prime group order.");
   }
-  show_message(tr("Found:\nSound arithmetics!\nq is indeed group order."), 2);
-  if (d.p.has_lean) {
-    show_message(tr("modulus p is lean!\n(can make calculations somewhat faster)"), 3);
-  }
-  if (d.a_is_minus3) {
-    show_message(tr("parameter a is -3\n(can make calculations somewhat faster)"), 3);
-  }
+  say("Found:\nSound arithmetics!\nq is indeed group order.", 2);
+  if (d.p.has_lean) say("modulus p is lean!\n(can make calculations somewhat faster)", 3);
+  if (d.a_is_minus3) say("parameter a is -3\n(can make calculations somewhat faster)", 3);
   return true;
 }
 

@@ -113,8 +113,21 @@ bool list_token(const std::string& s) {
 
 }  // namespace
 
-int ellipse_list::write_file(const wxString& path) const {
+std::string domain_list_text(const std::vector<const ell_domain*>& domains) {
   std::string text = " \n";
+  for (const ell_domain* d : domains) {
+    text += "ID: " + std::string(d->name.utf8_str()) + " \n";
+    text += "MODUL: " + hex_of(d->p) + " \n";
+    text += "coeff_A: " + hex_of(d->a) + " \n";
+    text += "coeff_B: " + hex_of(d->b) + " \n";
+    text += "q_MODUL: " + hex_of(d->q) + " \n";
+    text += "X0: " + hex_of(d->g.x) + " \n";
+    text += "Y0: " + hex_of(d->g.y) + " \n \n";
+  }
+  return text + " END ";
+}
+
+int ellipse_list::write_file(const wxString& path) const {
   for (const ell_domain* d : items_) {
     const std::string name(d->name.utf8_str());
     const longnumber* numbers[6] = {&d->p, &d->a, &d->b, &d->q, &d->g.x, &d->g.y};
@@ -126,15 +139,9 @@ int ellipse_list::write_file(const wxString& path) const {
                    5);
       return 0;
     }
-    text += "ID: " + name + " \n";
-    text += "MODUL: " + hex_of(d->p) + " \n";
-    text += "coeff_A: " + hex_of(d->a) + " \n";
-    text += "coeff_B: " + hex_of(d->b) + " \n";
-    text += "q_MODUL: " + hex_of(d->q) + " \n";
-    text += "X0: " + hex_of(d->g.x) + " \n";
-    text += "Y0: " + hex_of(d->g.y) + " \n \n";
   }
-  text += " END ";
+  const std::string text =
+      domain_list_text(std::vector<const ell_domain*>(items_.begin(), items_.end()));
   ward::atomic_file f(path);
   if (!f.ok() || !f.write(text) || !f.commit()) {
     info_box(tr("could not open domain-list file for writing"));

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -111,6 +112,8 @@ class ellipse_list {
   int size() const { return (int)items_.size(); }
   // The entry at i (0 <= i < size()).
   const ell_domain& at(int i) const { return *items_[(size_t)i]; }
+  // The entry itself, for repairs in place.
+  ell_domain& at(int i) { return *items_[(size_t)i]; }
 
   bool contains(const wxString& dname) const;
   // Copies the domain of that name into out and returns its index; -1 with
@@ -159,8 +162,13 @@ bool domain_primes_pass(const ell_domain& d);
 // nullptr when it may be taken.
 const char* domain_refusal(const ell_domain& d, const std::string& name_utf8);
 
-// The domain safety tests; each reports its findings itself.
-bool check_domain(const ell_domain& d);
+// The bytes of a domain list file holding these domains in this order
+// (" \n", seven lines per domain, " END ").
+std::string domain_list_text(const std::vector<const ell_domain*>& domains);
+
+// The domain safety tests; each reports its findings itself (check_domain
+// only when not quiet).
+bool check_domain(const ell_domain& d, bool quiet = false);
 bool mov_condition_test(const ell_domain& d);
 // Leaves a point on the curve unchanged; else searches x, x+1, ... for a
 // point on the curve (p = 3 mod 4 only) and writes it into pt.  A p or q

@@ -152,29 +152,28 @@ std::size_t block_length(const cipher_entry& e, const engine_params& p) {
   return 2 * static_cast<std::size_t>(p.block_arg);
 }
 
+// The function under the key; null, status failed, when the key is refused.
+template <class F>
+std::unique_ptr<block_fn> keyed(std::unique_ptr<F> f, const unsigned char* key, int32_t keylen,
+                                cipher_status& st) {
+  if (!f->set_key(key, keylen)) {
+    st = cipher_status::failed;
+    return nullptr;
+  }
+  return f;
+}
+
 std::unique_ptr<block_fn> make_block_fn(const cipher_entry& e, const unsigned char* key,
                                         int32_t keylen, const engine_params& p,
                                         cipher_status& st) {
   st = cipher_status::bad_params;
   if (!key || keylen < 1 || block_length(e, p) == 0) return nullptr;
   ensure_threads_ready();
-  if (e.kind == engine_kind::aes_block) {
-    auto f = std::make_unique<aes_fn>();
-    if (!f->set_key(key, keylen)) {
-      st = cipher_status::failed;
-      return nullptr;
-    }
-    return f;
-  }
+  if (e.kind == engine_kind::aes_block) return keyed(std::make_unique<aes_fn>(), key, keylen, st);
   int32_t s = static_cast<signed char>(p.rounds & 0xff);
   uint32_t number = algo_number(wxString::FromAscii(e.family));
   if (s < 1 || p.round_param < 1 || p.round_param > 64 || number > 1000) return nullptr;
-  auto f = std::make_unique<feistel_fn>(p.block_arg, number, s, p.round_param);
-  if (!f->set_key(key, keylen)) {
-    st = cipher_status::failed;
-    return nullptr;
-  }
-  return f;
+  return keyed(std::make_unique<feistel_fn>(p.block_arg, number, s, p.round_param), key, keylen, st);
 }
 
 }  // namespace

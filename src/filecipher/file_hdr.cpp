@@ -153,6 +153,18 @@ int restore_through(byte_source& src, const wxString& cipher_path, wxString& res
   return 1;
 }
 
+// The engine's parameters from the cipher's rounds, develop rounds, half
+// block and chaining.
+engine_params stored_params(int32_t rounds, int32_t develop_rounds, int32_t half_block,
+                            int32_t chained) {
+  engine_params p;
+  p.rounds = rounds;
+  p.round_param = develop_rounds;
+  p.block_arg = half_block;
+  p.chained = chained;
+  return p;
+}
+
 }  // namespace
 
 bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
@@ -175,11 +187,7 @@ bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
       show_message(tr(in.missing), 2);
       return false;
     }
-  engine_params p;
-  p.rounds = rounds;
-  p.round_param = develop_rounds;
-  p.block_arg = half_block;
-  p.chained = chained;
+  engine_params p = stored_params(rounds, develop_rounds, half_block, chained);
   p.progress = progress != 0;
   file_source header(header_path), plain(plain_path);
   chain_source both(header, plain);
@@ -207,11 +215,7 @@ int decipher_file_hdr(long long offset, const wxString& cipher_path, wxString& r
     info_box(tr("unknown algorithm! \n aborting (1)"));
     return 0;
   }
-  engine_params p;
-  p.rounds = rounds;
-  p.round_param = develop_rounds;
-  p.block_arg = half_block;
-  p.chained = chained;
+  engine_params p = stored_params(rounds, develop_rounds, half_block, chained);
   p.workers = threaded ? 4 : 1;
   return restore_stored_file(offset, cipher_path, restored, key, keylen, algo, p,
                              restore_rules());

@@ -30,6 +30,14 @@ long import_count(const wxArrayString& out, import_field field) {
   return 0;
 }
 
+// The key table of the changed kind read again.
+void reread_keys(bool secret) {
+  if (secret)
+    read_gpg_seckeys();
+  else
+    read_gpg_pubkeys();
+}
+
 // One import run, with the file after "--" or the lines on standard input.
 bool run_import(bool secret, const wxString& file, const wxArrayString& input) {
   gpg_command c = gpg_cmd();
@@ -43,10 +51,7 @@ bool run_import(bool secret, const wxString& file, const wxArrayString& input) {
   const bool whole = r.started && !r.timed_out;
   if (whole && has_status(out, wxT("IMPORT_OK")) &&
       import_count(out, secret ? kSecretImported : kImported) > 0) {
-    if (secret)
-      read_gpg_seckeys();
-    else
-      read_gpg_pubkeys();
+    reread_keys(secret);
     return true;
   }
   if (lines_contain(wxT("No such file"), err) || lines_contain(wxT("No such file"), out))
@@ -80,10 +85,7 @@ bool run_delete(bool secret, const wxString& key) {
   gpg_run(c, wxArrayString(), out, err, wxString(), &r);
   if (r.ok() && (secret ? gpg_list_secret_raw(raw) : gpg_list_public_raw(raw)) &&
       !listing_holds(raw, secret, key)) {
-    if (secret)
-      read_gpg_seckeys();
-    else
-      read_gpg_pubkeys();
+    reread_keys(secret);
     return true;
   }
   if (lines_contain(wxT("not found"), err)) show_message(tr("Key not found"), 2);

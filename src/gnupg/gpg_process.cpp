@@ -269,6 +269,10 @@ void gpg_process::pass(int wait_ms) {
     return;
   }
   if (poll(fds, static_cast<nfds_t>(n), wait_ms) <= 0) return;
+  read_polled(fds, n);
+}
+
+void gpg_process::read_polled(const pollfd* fds, int n) {
   for (int i = 0; i < n; ++i) {
     if (!fds[i].revents) continue;
     if (fds[i].fd == out_fd_)
@@ -291,13 +295,7 @@ bool gpg_process::write_input(const unsigned char* p, std::size_t n, long long d
     if (poll(fds, static_cast<nfds_t>(k), static_cast<int>(left < 25 ? left : 25)) < 0 &&
         errno != EINTR)
       return false;
-    for (int i = 1; i < k; ++i) {
-      if (!fds[i].revents) continue;
-      if (fds[i].fd == out_fd_)
-        read_ready(out_fd_, out_split_, out_lines_);
-      else if (fds[i].fd == err_fd_)
-        read_ready(err_fd_, err_split_, err_lines_);
-    }
+    read_polled(fds + 1, k - 1);
     if (fds[0].revents & (POLLERR | POLLNVAL)) return false;
     if (!(fds[0].revents & (POLLOUT | POLLHUP))) continue;
     const ssize_t w = ::write(in_fd_, p, n);

@@ -16,6 +16,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+struct pollfd;
+
 // The default run bound and the one for key generation (milliseconds of the
 // clock in force).
 constexpr long long gpg_bound_default_ms = 120 * 1000;
@@ -130,6 +132,8 @@ class gpg_process {
  private:
   gpg_process() = default;
   bool read_ready(int& fd, line_splitter& split, std::deque<wxString>& lines);
+  // Reads every pipe of the n polled entries that has something ready.
+  void read_polled(const pollfd* fds, int n);
 
   pid_t pid_ = -1;
   int in_fd_ = -1, out_fd_ = -1, err_fd_ = -1;

@@ -167,6 +167,11 @@ uint32_t family_number(const wxString& id) {
   return 0;
 }
 
+bool fail(const char* message) {
+  report(message);
+  return false;
+}
+
 const char* first_block_message(uint32_t num, bool single) {
   switch (num) {
     case 2: return "Err1 in get_lonu_hash_.._x(2)";
@@ -198,10 +203,7 @@ bool develop_first(uint32_t num, unsigned char* P, unsigned char* C, uint32_t s,
         case 5: ok = develop_o(P, L, 2, 5, 2); break;
         default: ok = develop_l2(P, L, 2); break;
       }
-      if (!ok) {
-        report(first_block_message(num, single));
-        return false;
-      }
+      if (!ok) return fail(first_block_message(num, single));
     }
     return true;
   }
@@ -228,17 +230,9 @@ bool develop_first(uint32_t num, unsigned char* P, unsigned char* C, uint32_t s,
       else
         ok = develop_l2(P, L, single ? 1 : 2);
     }
-    if (!ok) {
-      report(first_block_message(num, single));
-      return false;
-    }
+    if (!ok) return fail(first_block_message(num, single));
   }
   return true;
-}
-
-bool fail(const char* message) {
-  report(message);
-  return false;
 }
 
 // One chain step: P holds the new block, C the chain value, r the rounds.
@@ -437,6 +431,25 @@ bool get_lonu_hash_vorta_5(longnumber& result, const wxString& file_name, uint32
 
 namespace {
 
+// Every block after the first, X, replaced by kbytmix1_keyed(X) under the
+// result M so far, passes times (one more for the last block); M is the
+// result.
+bool keyed_blocks(std::FILE* f, const block_plan& plan, std::vector<unsigned char>& A,
+                  std::vector<unsigned char>& B, std::vector<unsigned char>& M, int passes) {
+  const uint32_t s = plan.size;
+  const int32_t L = static_cast<int32_t>(s);
+  for (unsigned long long k = 2; k <= plan.n; ++k) {
+    if (!read_full_block(f, A.data(), s)) return false;
+    const int c = k == plan.n ? passes + 1 : passes;
+    for (int i = 0; i < c; ++i) {
+      if (!kbytmix1_keyed(L, A.data(), B.data(), L, M.data())) return fail("Unknown Error in Hashing");
+      A.swap(B);
+    }
+    M.swap(A);
+  }
+  return true;
+}
+
 // H1 = kbytmix1 twice (three times for a single block); every later block
 // X is replaced c times by kbytmix1_keyed(X) under the previous result.
 bool nzjab_blocks(std::FILE* f, const block_plan& plan, unsigned char* out) {
@@ -450,15 +463,7 @@ bool nzjab_blocks(std::FILE* f, const block_plan& plan, unsigned char* out) {
     A.swap(B);
   }
   M.swap(A);
-  for (unsigned long long k = 2; k <= plan.n; ++k) {
-    if (!read_full_block(f, A.data(), s)) return false;
-    const int c = k == plan.n ? 3 : 2;
-    for (int i = 0; i < c; ++i) {
-      if (!kbytmix1_keyed(L, A.data(), B.data(), L, M.data())) return fail("Unknown Error in Hashing");
-      A.swap(B);
-    }
-    M.swap(A);
-  }
+  if (!keyed_blocks(f, plan, A, B, M, 2)) return false;
   std::memcpy(out, M.data(), s);
   return true;
 }
@@ -544,15 +549,7 @@ bool get_lonu_hash_nzjab_6_2_old(const wxString& file_name, longnumber& result,
     A.swap(B);
   }
   M.swap(A);
-  for (unsigned long long k = 2; k <= plan.n; ++k) {
-    if (!read_full_block(f.get(), A.data(), s)) return false;
-    const int c = k == plan.n ? 4 : 3;
-    for (int i = 0; i < c; ++i) {
-      if (!kbytmix1_keyed(L, A.data(), B.data(), L, M.data())) return fail("Unknown Error in Hashing");
-      A.swap(B);
-    }
-    M.swap(A);
-  }
+  if (!keyed_blocks(f.get(), plan, A, B, M, 3)) return false;
   result.set_bytes(M.data(), s);
   return true;
 }

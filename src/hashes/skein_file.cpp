@@ -29,6 +29,17 @@ void empty_digest(uint8_t* digest) {
   skein_final(&ctx, digest);
 }
 
+// The digest after a feed that ended with rc (0: whole), then the state
+// wiped; 5 when finalizing fails.
+int finish_digest(skein_ctx& ctx, uint8_t* digest, int rc) {
+  if (rc == 0 && skein_final(&ctx, digest) != 0) {
+    show_message(tr("skein finalizing error"), 5);
+    rc = 5;
+  }
+  ward::wipe(&ctx, sizeof ctx);
+  return rc;
+}
+
 }  // namespace
 
 // Opened first and read before anything is decided: an unreadable file is a
@@ -87,12 +98,7 @@ int skein_hash_file(const wxString& file_name, uint8_t* digest, int32_t skip,
     ++k;
   });
   progress.reset();
-  if (rc == 0 && skein_final(&ctx, digest) != 0) {
-    show_message(tr("skein finalizing error"), 5);
-    rc = 5;
-  }
-  ward::wipe(&ctx, sizeof ctx);
-  return rc;
+  return finish_digest(ctx, digest, rc);
 }
 
 int skein_mac_file(const char* path, uint8_t* digest, uint32_t key_length, const uint8_t* key,
@@ -105,12 +111,7 @@ int skein_mac_file(const char* path, uint8_t* digest, uint32_t key_length, const
   skein_mac_init(&ctx, key, key_length, state_bits);
   int rc = feed_chunks(f.get(), buffer_size,
                        [&ctx](const uint8_t* p, size_t n) { skein_update(&ctx, p, n); });
-  if (rc == 0 && skein_final(&ctx, digest) != 0) {
-    show_message(tr("skein finalizing error"), 5);
-    rc = 5;
-  }
-  ward::wipe(&ctx, sizeof ctx);
-  return rc;
+  return finish_digest(ctx, digest, rc);
 }
 
 namespace {

@@ -429,12 +429,8 @@ int32_t longnumber::sub_if_not_less(const longnumber& o) {
 }
 
 int32_t longnumber::cheapmod(const longnumber& m) {
-  int c = compare(m);
-  if (c == 0) {
-    setzero();
-    return 1;
-  }
-  if (c < 0) return 0;
+  const int32_t settled = below_modulus(*this, m);
+  if (settled >= 0) return settled;
   int32_t r = m.has_lean ? subtr_rare(m, 0) : subtrnum_q(m, 0);
   if (r) {
     count();

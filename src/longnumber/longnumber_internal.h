@@ -42,10 +42,22 @@ inline void set_size(longnumber& a, uint32_t n) {
   if (a.alloc != n) a.resize(n, 0);
 }
 
+// The remainders' first step, a against m: 1 when a = m (a set to zero), 0
+// when a < m (a kept), -1 when a > m is still to be reduced.
+inline int32_t below_modulus(longnumber& a, const longnumber& m) {
+  const int c = a.compare(m);
+  if (c == 0) {
+    a.setzero();
+    return 1;
+  }
+  return c < 0 ? 0 : -1;
+}
+
 }  // namespace lonu_detail
 
 // The short names the number type's sources use.
 using lonu_detail::assign_product;
+using lonu_detail::below_modulus;
 using lonu_detail::copy_alloc;
 using lonu_detail::report;
 using lonu_detail::report_timed;

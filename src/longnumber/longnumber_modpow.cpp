@@ -54,6 +54,19 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
   store_words(a, r, rn);
 }
 
+// The top bit of the multiplier b once a, b and m are counted; 0 when the
+// product is settled: a factor zero (a set to zero) or b = 1 (a unchanged).
+int32_t multiplier_top(longnumber& a, const longnumber& b, const longnumber& m) {
+  a.count();
+  b.count();
+  m.count();
+  if (b.used == 0 || a.used == 0) {
+    a.setzero();
+    return 0;
+  }
+  return b.highest_bit();
+}
+
 inline uint32_t square_size(uint32_t used) {
   uint32_t s = (2 * used + 2) & ~3u;
   return s < 8 ? 12 : s + 4;
@@ -68,16 +81,9 @@ int32_t longnumber::multmod(longnumber& b, const longnumber& m, uint8_t reduce_f
     lonumodulo_qqq(m);
     b.lonumodulo_qqq(m);
   }
-  count();
-  b.count();
-  m.count();
-  uint32_t q = m.alloc + 4;
-  if (b.used == 0 || used == 0) {
-    setzero();
-    return 0;
-  }
-  int32_t h = b.highest_bit();
+  int32_t h = multiplier_top(*this, b, m);
   if (h == 0) return 0;
+  uint32_t q = m.alloc + 4;
   if (compare(m) < 0) {
     mulmod_into(*this, b, m, 0, q, false);
     return h;
@@ -155,14 +161,7 @@ int32_t longnumber::multmod_words(longnumber& b, const longnumber& m, uint8_t re
     mod(m);
     b.mod(m);
   }
-  count();
-  b.count();
-  m.count();
-  if (b.used == 0 || used == 0) {
-    setzero();
-    return 0;
-  }
-  int32_t h = b.highest_bit();
+  int32_t h = multiplier_top(*this, b, m);
   if (h == 0) return 0;
   if (h < 48) return multmod(b, m, reduce_first);
   mulmod_into(*this, b, m, 0, m.used + 6, false);

@@ -191,12 +191,8 @@ int32_t longnumber::lonumodulo(const longnumber& m) {
     report("div by 0 rejected");
     return -1;
   }
-  int c = compare(m);
-  if (c == 0) {
-    setzero();
-    return 1;
-  }
-  if (c < 0) return 0;
+  const int32_t settled = below_modulus(*this, m);
+  if (settled >= 0) return settled;
   mod_core(m);
   return 1;
 }

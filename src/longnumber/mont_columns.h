@@ -143,6 +143,13 @@ WORDS64_INLINE void final_sub_masked(u64* r, const u64* t, u64 top, const u64* m
   }
 }
 
+// The last column c0 into t's top word, then r := t reduced below m with the
+// carry c1 above it.
+WORDS64_INLINE void close_columns(u64* r, u64* t, u64 c0, u64 c1, const u64* m, size_t n) {
+  t[n - 1] = c0;
+  final_sub_masked(r, t, c1, m, n);
+}
+
 // ---- fixed widths -------------------------------------------------------------
 
 // The accumulator words are locals passed down by reference (a struct
@@ -217,8 +224,7 @@ struct columns {
     u64 c0 = 0, c1 = 0, c2 = 0;
     u64 q[N], t[N];
     ((mul_column<K>(c0, c1, c2, a, b), red_column<K>(c0, c1, c2, q, t, m, minv)), ...);
-    t[N - 1] = c0;
-    final_sub_masked(r, t, c1, m, N);
+    close_columns(r, t, c0, c1, m, N);
   }
   template <size_t... K>
   static WORDS64_INLINE void mont_sqr(u64* r, const u64* a, const u64* m, u64 minv,
@@ -226,8 +232,7 @@ struct columns {
     u64 c0 = 0, c1 = 0, c2 = 0;
     u64 q[N], t[N];
     ((sqr_column<K>(c0, c1, c2, a), red_column<K>(c0, c1, c2, q, t, m, minv)), ...);
-    t[N - 1] = c0;
-    final_sub_masked(r, t, c1, m, N);
+    close_columns(r, t, c0, c1, m, N);
   }
   // Plain 2N-word product and square (r must not overlap a or b).
   template <size_t... K>
@@ -286,8 +291,7 @@ inline void mont_mul_loop(u64* r, const u64* a, const u64* b, const u64* m, u64 
     t[k - n] = c0;
     c0 = c1, c1 = c2, c2 = 0;
   }
-  t[n - 1] = c0;
-  final_sub_masked(r, t, c1, m, n);
+  close_columns(r, t, c0, c1, m, n);
 }
 
 template <class Mac>
@@ -310,8 +314,7 @@ inline void mont_sqr_loop(u64* r, const u64* a, const u64* m, u64 minv, size_t n
     }
     c0 = c1, c1 = c2, c2 = 0;
   }
-  t[n - 1] = c0;
-  final_sub_masked(r, t, c1, m, n);
+  close_columns(r, t, c0, c1, m, n);
 }
 
 // r := t/R mod m for a product t (2n words, below m R) by columns; q: n

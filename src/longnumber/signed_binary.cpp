@@ -43,6 +43,15 @@ bool split_multiplier(longnumber& a, longnumber& b, const longnumber& m, uint8_t
 // Accumulator of m's allocation + 4 bytes, zero.
 longnumber accumulator(const longnumber& m) { return longnumber(m.alloc + 4); }
 
+// a := q - r mod m, the product of the added and the subtracted digits;
+// returns steps.
+int32_t settle(longnumber& a, longnumber& q, const longnumber& r, const longnumber& m,
+               int32_t steps) {
+  q.submod(r, m);
+  a.copy_plain(q);
+  return steps;
+}
+
 }  // namespace
 
 int32_t multnum_qqq(longnumber& a, longnumber& b, const longnumber& m, uint8_t reduce) {
@@ -69,9 +78,7 @@ int32_t multnum_qqq(longnumber& a, longnumber& b, const longnumber& m, uint8_t r
       p.cheapmod(m);
     }
   }
-  q.submod(r, m);
-  a.copy_plain(q);
-  return top + 1;
+  return settle(a, q, r, m, top + 1);
 }
 
 int32_t multnum_qqq_f(longnumber& a, longnumber& b, const longnumber& m, uint8_t reduce) {
@@ -96,9 +103,7 @@ int32_t multnum_qqq_f(longnumber& a, longnumber& b, const longnumber& m, uint8_t
     p.shift_bytes(2);
     if (p.compare(m) >= 0) p.mod_core(m);
   }
-  q.submod(r, m);
-  a.copy_plain(q);
-  return static_cast<int32_t>(i);
+  return settle(a, q, r, m, static_cast<int32_t>(i));
 }
 
 int32_t lazy_reduce(longnumber& a, longnumber& b, const longnumber& m, uint8_t reduce_first) {
@@ -124,9 +129,7 @@ int32_t lazy_reduce(longnumber& a, longnumber& b, const longnumber& m, uint8_t r
       if (lazy_reduce_step(r, m) == 0) show_message(tr("error in lazy_reduce(2)"), 3);
     }
   }
-  q.submod(r, m);
-  a.copy_plain(q);
-  return top + 1;
+  return settle(a, q, r, m, top + 1);
 }
 
 int32_t lazy_reduce_step(longnumber& x, const longnumber& m) {

@@ -53,6 +53,15 @@ wxString folder_of(const wxString& path) {
   return dir;
 }
 
+bool take_document_name(wxString& name, const wxString& question) {
+  if (!name.EndsWith(wxT(".ecsg")) && !name.EndsWith(wxT(".ects"))) return true;
+  if (ask_yes_no(question)) return true;
+  const wxString stripped = name.Left(name.length() - 5);
+  if (!ward::file_exists(stripped)) return false;
+  name = stripped;
+  return true;
+}
+
 wxString several_summary(const several_result& r) {
   return wxString::Format(tr("signed %i files out of %i requests\n %i signjobs failed."),
                           r.files - r.failed, r.files, r.failed);

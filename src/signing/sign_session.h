@@ -27,6 +27,10 @@ struct several_result {
 wxString start_folder();
 // The folder part of a path, without a trailing separator.
 wxString folder_of(const wxString& path);
+// A document to verify that is itself a signature or time-stamp file: the
+// question is asked, and "No" takes the name without its suffix.  False
+// (name unchanged) when that file does not exist.
+bool take_document_name(wxString& name, const wxString& question);
 
 // The summary box text of a list of signatures.
 wxString several_summary(const several_result& r);

@@ -10,11 +10,13 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -23,20 +25,34 @@
 #include "gnupg/gpg_program.h"
 #include "gnupg/ui/gnupg_select.h"
 #include "gnupg/ui/gnupg_sign.h"
+#include "gnupg/ui/gpg_add_pub.h"
 #include "gnupg/ui/gpg_dec_dialog.h"
+#include "gnupg/ui/gpg_enc_dialog.h"
+#include "gnupg/ui/gpg_manag_priv.h"
+#include "gnupg/ui/gpg_verify.h"
 #include "keys/ui/DeletePubEllky.h"
+#include "keys/ui/DomainSelector.h"
 #include "keys/ui/LoadSave_ell_pub.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "elliptic/kyprep.h"
+#include "ellcipher/ui/deciph_dialog.h"
+#include "ellcipher/ui/elliptic_encipher.h"
+#include "app/ui/settings_dialog.h"
 #include "randpool/randpool.h"
+#include "randpool/ui/Seedial.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"
 #include "session/session_state.h"
+#include "session/ui/changPasphr.h"
 #include "session/ui/mylogin.h"
+#include "signing/ui/elliptic_verify.h"
+#include "signing/ui/sign_ellip.h"
+#include "signing/ui/time_verify.h"
+#include "signing/ui/timstamp.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -65,6 +81,10 @@ class Frame : public testing::Test {
     const char* h = std::getenv("HOME");
     if (h) saved_home = h;
     ::setenv("HOME", home.path().c_str(), 1);
+    new_process();
+  }
+  // The process-wide state a new start finds.
+  void new_process() {
     secrets_dir = wxT("x_secrets");
     key_tray_dir = wxT("key_tray/");
     local_secrets = 1;
@@ -276,7 +296,7 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Create Privkey", "mostly used for creating new ECC-Keys ", false},
       {"Edit Pubkey List", "", false}, {"Edit Privkey List", "", false},
       {"Load/Save_public", "Edit  and select Public ECC-Keys", false},
-      {"DomainDialog", "Advanced Domain Editing", false},
+      {"DomainDialog", "Advanced Domain Editing", true},
       {"Check default domain safety", "Perform Safety Checks on the default Domain", false},
       {"View default domain parameters", "Show the Parameters of the Elliptic Curve", false},
       {"Select Version", "", false}, {"Manage PubKeys", "", false},
@@ -370,6 +390,7 @@ TEST_F(Frame, LoginOpensTheMainWindowArmed) {
   EXPECT_EQ(key_tray_dir, home.wx() + wxT("/.config/wardl/key_tray/"));
   EXPECT_EQ(stretch_domain.name, wxT("stretchdom_253"));
   EXPECT_EQ(global_pool.not_loaded, 0);
+  EXPECT_FALSE(said.saw(wxT("No container found")));  // nothing legacy was converted
   gone(f);
 }
 
@@ -403,6 +424,51 @@ TEST_F(Frame, ThreeWrongPassphrasesEndTheProgramAndSaveThePool) {
   EXPECT_EQ(ward::test::list_dir(secrets.utf8_string()),
             (std::vector<std::string>{"paphr_hash.vort", "randpool.rnpl", "salt.txt",
                                       "wardlight.lock"}));
+}
+
+// Keys go where the keyboard focus is.  A wrong passphrase sent with a
+// click (the button takes the focus, as under the mouse), then the right one
+// typed and Enter, with no click between: the login goes through.
+TEST_F(Frame, AfterAMissTheNextPassphraseIsTypedStraightIn) {
+  enter(false);
+  prepare_secrets(wxT("the right one"));
+  auto type_keys = [](const wxString& keys) {
+    if (auto* t = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) t->WriteText(keys);
+  };
+  auto press_enter_key = [] {
+    wxWindow* w = wxWindow::FindFocus();
+    if (!w) return;
+    wxCommandEvent ev(dynamic_cast<wxTextCtrl*>(w) ? wxEVT_TEXT_ENTER : wxEVT_BUTTON, w->GetId());
+    ev.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(ev);
+  };
+  wxWindow* field = nullptr;
+  wxString after_miss = wxT("unread");
+  wxWeakRef<ward_coreFrame> f;
+  ward::test::run_with(
+      [&] { f = new ward_coreFrame(nullptr, -1); },
+      {ward::test::on<mylogin>([&](mylogin* d) {
+         field = ward::test::child(d, wxT("ID_TEXTCTRL1"));
+         EXPECT_EQ(wxWindow::FindFocus(), field);
+         type_keys(wxT("a wrong one"));
+         ward::test::child(d, wxT("ID_BUTTON1"))->SetFocus();
+         ward::test::click(d, wxT("ID_BUTTON1"));
+       }),
+       ward::test::on<mylogin>([&](mylogin* d) {
+         after_miss = dynamic_cast<wxTextCtrl*>(field)->GetValue();
+         EXPECT_EQ(wxWindow::FindFocus(), field);
+         type_keys(wxT("the right one"));
+         press_enter_key();
+         if (d->IsModal()) ward::test::close_box(d);
+       })});
+  const auto messages = said.texts("message");
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), wxString(wxT("Wrong Passphrase!"))), 1);
+  EXPECT_EQ(after_miss, wxString());
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->started());
+  EXPECT_EQ(armed, 1);
+  EXPECT_EQ(secret_file_key.compare(key), 0);
+  gone(f);
 }
 
 TEST_F(Frame, MissingSaltEndsTheLoginAtOnce) {
@@ -489,6 +555,47 @@ TEST_F(Frame, LogoutAndQuitCloses) {
   f->GetEventHandler()->ProcessEvent(ev);
   EXPECT_TRUE(closing(f));
   gone(f);
+}
+
+// However a session ends, settings.txt holds the values it ended with (a
+// folder picked with "Select Directory" lives in memory until then).
+TEST_F(Frame, EveryEndOfASessionKeepsItsSettings) {
+  ward::manual_clock clock;
+  ward::clock_scope clock_in_force(&clock);
+  auto menu = [](ward_coreFrame* f, ward_coreFrame::item i) {
+    wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[i]);
+    ev.SetEventObject(f->GetMenuBar());
+    f->GetEventHandler()->ProcessEvent(ev);
+  };
+  const struct {
+    const char* how;
+    std::function<void(ward_coreFrame*)> end;
+  } ends[] = {
+      {"Logout and Quit", [&](ward_coreFrame* f) { menu(f, ward_coreFrame::Quit); }},
+      {"the close box", [](ward_coreFrame* f) { ward::test::close_box(f); }},
+      {"the signing dialog left idle",
+       [&](ward_coreFrame* f) {
+         ward::test::run_with([&] { menu(f, ward_coreFrame::EllipSign); },
+                              {ward::test::on<sign_ellip>([&](sign_ellip*) { clock.advance(186); })});
+       }},
+  };
+  enter(false);
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.how);
+    new_process();
+    ward_coreFrame* f = logged_in_frame(wxT("pw"));
+    ASSERT_TRUE(f->started());
+    const std::string file = (secrets + wxT("/settings.txt")).utf8_string();
+    ::unlink(file.c_str());
+    docpath = wxT("/session/docs");
+    cryptpath = wxT("/session/ciphers");
+    e.end(f);
+    EXPECT_TRUE(closing(f));
+    const std::string written = ward::test::read_text(file);
+    EXPECT_NE(written.find(" docpath: /session/docs \n"), std::string::npos) << written;
+    EXPECT_NE(written.find(" cryptpath: /session/ciphers \n"), std::string::npos) << written;
+    gone(f);
+  }
 }
 
 TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
@@ -649,6 +756,228 @@ TEST_F(Frame, GnupgTaskItemsOpenTheirDialogs) {
   EXPECT_EQ(six_enabled(), 0);
   EXPECT_FALSE(closing(f));
   gone(f);
+  ward::gnupg::forget_programs();
+  gpg_prefix = wxT("none ");
+}
+
+// "DomainDialog" builds the editor anew while it ends with -2 (here moves
+// without a selection, which change nothing) and stops on any other result.
+TEST_F(Frame, DomainDialogReopensWhileItEndsForRedisplay) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  ASSERT_TRUE(f->menu_item(ward_coreFrame::DomainDialog)->IsEnabled());
+  const struct {
+    const char* what;
+    const char* last;  // ends the loop; "close": the close box
+  } endings[] = {{"close box", "close"}, {"Ok without selection", "ID_BUTTON1"}};
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.what);
+    std::vector<wxWindow*> opened;  // the parent of each editor
+    auto press = [&](const char* button) {
+      return ward::test::on<DomainSelector>([&opened, button](DomainSelector* d) {
+        opened.push_back(d->GetParent());
+        EXPECT_EQ(dynamic_cast<wxListBox*>(ward::test::child(d, wxT("ID_LISTBOX1")))->GetSelection(),
+                  wxNOT_FOUND);
+        if (std::string(button) == "close")
+          ward::test::close_box(d);
+        else
+          ward::test::click(d, wxString::FromUTF8(button));
+      });
+    };
+    // The fourth step only closes an editor that should not have come back.
+    ward::test::driver steps({press("ID_BUTTON6"), press("ID_BUTTON8"), press(e.last),
+                              press("ID_BUTTON1")});
+    wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[ward_coreFrame::DomainDialog]);
+    f->GetEventHandler()->ProcessEvent(ev);
+    EXPECT_EQ(steps.ran(), 3);
+    EXPECT_EQ(opened.size(), 3u);
+    for (wxWindow* parent : opened) EXPECT_EQ(parent, f);
+    EXPECT_EQ(ward::test::find_top<DomainSelector>(), nullptr);
+  }
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
+// ---------------------------------------------------------------------------
+// Every menu item by its rules
+
+template <class T>
+bool is_a(wxWindow* w) {
+  return dynamic_cast<T*>(w) != nullptr;
+}
+
+// How one opened dialog ends: its result, and whether a renewed login failed
+// inside it (close_after_dialog).
+struct dialog_end {
+  int result;
+  bool login_failed;
+};
+
+// One run of a menu item, through its menu event, in a fresh logged-in
+// window.  enabled: the item's state right after the login (the six GnuPG
+// items are off until a program is chosen).  guarded: after 901 idle seconds
+// with no renewed login possible the item closes the window and opens
+// nothing.  dialog: the dialog it opens (none: nullptr), ended as ends says,
+// one entry per opened instance.  closes: the window is asked to close
+// afterwards.  prefix: gpg_prefix before the run; six: the six GnuPG items
+// before (on) and after (1 on, 0 off, -1 as before).  says: a message after.
+// boxes: message boxes shown (answered "OK").
+struct menu_case {
+  ward_coreFrame::item item;
+  bool enabled, guarded;
+  bool (*dialog)(wxWindow*);
+  std::vector<dialog_end> ends;
+  bool closes;
+  const char* prefix = "none ";
+  int six = -1;
+  const char* says = nullptr;
+  int boxes = 0;
+};
+
+TEST_F(Frame, EveryMenuItemByItsRules) {
+  using F = ward_coreFrame;
+  const dialog_end ok{1, false}, ok_failed{1, true}, zero{0, false}, zero_failed{0, true};
+  const menu_case cases[] = {
+      // &File
+      {F::Quit, true, false, nullptr, {}, true},
+      {F::ChangePassphrase, true, true, is_a<changPasphr>, {ok_failed}, false, "none ", -1,
+       "Passphrase change successful!"},
+      {F::ChangePassphrase, true, true, is_a<changPasphr>, {zero}, false},
+      {F::Settings, true, true, is_a<::Settings>, {zero_failed}, true},
+      {F::Settings, true, true, is_a<::Settings>, {zero}, false},
+      {F::SeedRng, true, false, is_a<Seedial>, {zero_failed}, false},
+      // ECC-crypto / crypto_operations
+      {F::EllipSign, true, true, is_a<sign_ellip>, {zero}, true},
+      {F::EllipSign, true, true, is_a<sign_ellip>, {ok_failed}, false},
+      {F::EllipVerify, true, true, is_a<elliptic_verify>, {zero_failed}, true},
+      {F::EllipVerify, true, true, is_a<elliptic_verify>, {ok}, false},
+      {F::EllipEncrypt, true, true, is_a<elliptic_encipher>, {zero_failed}, true},
+      {F::EllipEncrypt, true, true, is_a<elliptic_encipher>, {ok}, false},
+      {F::EllipDecrypt, true, true, is_a<deciph_dialog>, {ok_failed}, true},
+      {F::EllipDecrypt, true, true, is_a<deciph_dialog>, {zero}, false},
+      {F::SignEncrypt, false, true, nullptr, {}, false},
+      {F::MakeTimestamp, true, true, is_a<timstamp>, {zero_failed}, true},
+      {F::MakeTimestamp, true, true, is_a<timstamp>, {ok}, false},
+      {F::CheckTimestamp, true, true, is_a<time_verify>, {zero_failed}, true},
+      {F::CheckTimestamp, true, true, is_a<time_verify>, {ok}, false},
+      // ECC-crypto / ellip_keys
+      {F::CreatePrivkey, false, true, nullptr, {}, false},
+      {F::EditPubkeyList, false, true, nullptr, {}, false},
+      {F::EditPrivkeyList, false, true, nullptr, {}, false},
+      {F::LoadSavePublic, false, true, nullptr, {}, false},
+      // ECC-crypto / ellip_domain
+      {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, false}, {-2, false}, {-1, false}},
+       false},
+      {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, true}, {wxID_CANCEL, true}}, true},
+      {F::CheckDomain, true, false, nullptr, {}, false},
+      {F::ViewDomain, true, false, nullptr, {}, false, "none ", -1, nullptr, 1},
+      // Invoke GnuPG
+      {F::GpgSelectVersion, true, true, is_a<gnupg_select>, {{10, false}}, false, "none ", 0},
+      {F::GpgSelectVersion, true, true, is_a<gnupg_select>, {{2, true}}, true, "none ", 1},
+      {F::GpgSelectVersion, true, true, is_a<gnupg_select>, {zero}, false, "none ", -1},
+      {F::GpgManagePubkeys, false, true, is_a<gpg_add_pub>, {zero}, false, "none", 0},
+      {F::GpgManagePubkeys, false, true, is_a<gpg_add_pub>, {ok_failed}, true, "none ", -1},
+      {F::GpgManagePrivkeys, false, true, is_a<gpg_manag_priv>, {zero}, false, "none", 0},
+      {F::GpgManagePrivkeys, false, true, is_a<gpg_manag_priv>, {ok_failed}, true, "none ", -1},
+      {F::GpgSign, false, true, is_a<gnupg_sign>, {zero}, false, "gpg ", 0},
+      {F::GpgSign, false, true, is_a<gnupg_sign>, {ok_failed}, true, "none", -1},
+      {F::GpgVerify, false, true, is_a<gpg_verify>, {ok}, false, "none", 0},
+      {F::GpgVerify, false, true, is_a<gpg_verify>, {zero_failed}, true, "gpg ", -1},
+      {F::GpgEncrypt, false, true, is_a<gpg_enc_dialog>, {ok}, false, "none", 0},
+      {F::GpgEncrypt, false, true, is_a<gpg_enc_dialog>, {zero_failed}, true, "gpg ", -1},
+      {F::GpgDecrypt, false, true, is_a<gpg_dec_dialog>, {ok}, false, "none", 0},
+      {F::GpgDecrypt, false, true, is_a<gpg_dec_dialog>, {zero_failed}, true, "gpg ", -1},
+      // Accessories
+      {F::HardenedPasswordEncrypt, true, true, is_a<advancd_symm>, {zero_failed}, true},
+      {F::HardenedPasswordEncrypt, true, true, is_a<advancd_symm>, {zero}, false},
+      {F::CreateHash, false, true, nullptr, {}, false},
+      {F::MakePrime, false, true, nullptr, {}, false},
+      // Help
+      {F::About, true, false, nullptr, {}, false, "none ", -1, nullptr, 1},
+  };
+  enter(false);
+  ward::manual_clock clock;
+  ward::clock_scope clock_in_force(&clock);
+  const F::item six[] = {F::GpgManagePubkeys, F::GpgManagePrivkeys, F::GpgSign,
+                         F::GpgVerify, F::GpgEncrypt, F::GpgDecrypt};
+  auto six_on = [&](ward_coreFrame* f) {
+    int n = 0;
+    for (F::item i : six) n += f->menu_item(i)->IsEnabled() ? 1 : 0;
+    return n;
+  };
+  // Sends the item's menu event; ends the dialogs as told.  The number of
+  // modal windows opened, and whether each was of the row's kind.
+  auto choose = [&](ward_coreFrame* f, const menu_case& c, int& opened, bool& right_kind) {
+    ward::test::modal_watch watch;
+    std::vector<ward::test::step> steps;
+    right_kind = true;
+    for (size_t i = 0; i < c.ends.size(); ++i)
+      steps.push_back([&, i]() -> bool {
+        wxDialog* d = watch.innermost<wxDialog>();
+        if (watch.entered < static_cast<int>(i) + 1 || !d) return false;
+        right_kind = right_kind && c.dialog && c.dialog(d) && d->GetParent() == f;
+        close_after_dialog = c.ends[i].login_failed ? 1 : 0;
+        d->EndModal(c.ends[i].result);
+        return true;
+      });
+    for (int i = 0; i < c.boxes; ++i) said.answer_box(wxOK);
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, F::ID_MENUITEMS[c.item]);
+          ev.SetEventObject(f->GetMenuBar());
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        steps);
+    opened = watch.entered;
+  };
+  std::vector<F::item> guard_seen;
+  for (const menu_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "menu item " << c.item << " ("
+                                    << F::ID_MENUITEMS[c.item] << ")");
+    ward::gnupg::forget_programs();
+    gpg_prefix = wxT("none ");
+    new_process();
+    ward_coreFrame* f = logged_in_frame(wxT("pw"));
+    ASSERT_TRUE(f->started());
+    EXPECT_EQ(f->menu_item(c.item)->IsEnabled(), c.enabled);
+    if (c.six != -1) f->set_gpg_items(true);
+    const int six_before = six_on(f);
+    gpg_prefix = wxString::FromUTF8(c.prefix);
+    said.clear();
+    int opened = 0;
+    bool right_kind = false;
+    choose(f, c, opened, right_kind);
+    EXPECT_EQ(opened, static_cast<int>(c.ends.size()));
+    EXPECT_TRUE(right_kind || !opened);
+    EXPECT_EQ(closing(f), c.closes);
+    EXPECT_EQ(six_on(f), c.six == -1 ? six_before : c.six * 6);
+    EXPECT_TRUE(!c.says || said.saw(wxString::FromUTF8(c.says)));
+    gone(f);
+
+    // Once per item: the guard in front of it, the session 901 s idle and no
+    // renewed login possible.
+    if (std::find(guard_seen.begin(), guard_seen.end(), c.item) != guard_seen.end()) continue;
+    guard_seen.push_back(c.item);
+    gpg_prefix = wxT("none ");
+    new_process();
+    f = logged_in_frame(wxT("pw"));
+    ASSERT_TRUE(f->started());
+    ASSERT_TRUE(ward::remove_file(secrets + wxT("/paphr_hash.vort")));
+    clock.advance(901);
+    close_after_dialog = 0;
+    menu_case as_idle = c;
+    as_idle.ends.resize(c.guarded ? 0 : c.ends.size(), zero);
+    choose(f, as_idle, opened, right_kind);
+    if (c.guarded) {
+      EXPECT_EQ(opened, 0) << "guarded";
+      EXPECT_TRUE(closing(f)) << "guarded";
+    } else {
+      EXPECT_EQ(opened, static_cast<int>(c.ends.size())) << "unguarded";
+      EXPECT_EQ(closing(f), c.item == F::Quit) << "unguarded";
+    }
+    gone(f);
+  }
   ward::gnupg::forget_programs();
   gpg_prefix = wxT("none ");
 }

@@ -2,7 +2,10 @@
 // the moveable clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -46,12 +49,17 @@ wxTextCtrl* text_of(wxWindow* top, const wxString& name) {
 
 TEST_F(Dialogs, ThrowerLayout) {
   thrower t(nullptr, wxT("line one\nline two"), 5);
-  EXPECT_EQ(t.GetClientSize(), wxSize(348, 265));
+  // 348 x 265 at least, grown to hold the 379 x 207 text box and the button
+  const wxSize room = t.GetClientSize();
+  EXPECT_GE(room.GetWidth(), 348);
+  EXPECT_GE(room.GetHeight(), 265);
   EXPECT_EQ(t.GetTitle(), wxString());
   EXPECT_EQ(t.GetName(), wxT("id"));
   EXPECT_EQ(t.GetWindowStyleFlag() & 0x20009800L, 0x20009800L);
   wxTextCtrl* text = text_of(&t, wxT("ID_TEXTCTRL1"));
   ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetSize(), wxSize(379, 207));
+  EXPECT_TRUE(wxRect(room).Contains(text->GetRect()));
   EXPECT_EQ(text->GetValue(), wxT("line one\nline two"));
   EXPECT_EQ(text->GetNumberOfLines(), 2);
   EXPECT_TRUE(text->IsMultiLine());
@@ -63,6 +71,30 @@ TEST_F(Dialogs, ThrowerLayout) {
   EXPECT_EQ(ok->GetLabel(), wxT("Ok"));
   EXPECT_EQ(ok->GetFont().GetPointSize(), 11);
   EXPECT_EQ(ok->GetFont().GetFaceName(), wxT("Sans"));
+  EXPECT_TRUE(wxRect(room).Contains(ok->GetRect()));
+}
+
+// The longest texts the program shows (the third wrong passphrase's advice)
+// stand whole in the text box: each line is narrower than the box, and the
+// box lies inside the window.
+TEST_F(Dialogs, LongLinesStandWholeInTheWindow) {
+  const wxString advice =
+      wxT("In case you forgot your passphrase but have leftover data\n"
+          "from a previous installation causing unwanted passphrase requests\n"
+          "you may manually remove or empty the (sub-)directory:\n\n/home/user/.config/wardl/x_secrets"
+          "\n\n and do a fresh install to be able to reenter\ninto the regular hatching process.");
+  thrower t(nullptr, advice, 0);
+  wxTextCtrl* text = text_of(&t, wxT("ID_TEXTCTRL1"));
+  ASSERT_NE(text, nullptr);
+  const wxRect box = text->GetRect();
+  EXPECT_TRUE(wxRect(t.GetClientSize()).Contains(box));
+  wxClientDC dc(text);
+  dc.SetFont(text->GetFont());
+  for (const wxString& line : wxSplit(advice, '\n', 0)) {
+    SCOPED_TRACE(line.utf8_string());
+    EXPECT_LT(dc.GetTextExtent(line).GetWidth(), box.GetWidth());
+  }
+  if (std::getenv("WARD_SCREENSHOTS")) shoot(t, "thrower_long_text.png");
 }
 
 TEST_F(Dialogs, ThrowerIntervalFromSeconds) {

@@ -1,8 +1,13 @@
 // The GUI responder: reports from worker threads reach the GUI thread in
-// order, questions and choices from workers get the negative answer, and
-// progress dialogs and busy notices are real windows.
+// order, questions and choices from workers get the negative answer,
+// questions and choosers stand on the dialog that asks, the choosers leave
+// the desktop's recently-used list alone, and progress dialogs and busy
+// notices are real windows.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <functional>
 #include <thread>
 
 #include <wx/app.h>
@@ -12,6 +17,8 @@
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
+#include "common/ui/AskDialog.h"
+#include "common/ui/AskInput.h"
 #include "common/ui/gui_responder.h"
 #include "common/messages.h"
 #include "common/ui/thrower.h"
@@ -117,6 +124,108 @@ TEST_F(GuiResponder, WorkerChoosersAreCancelled) {
   EXPECT_TRUE(dir.empty());
   EXPECT_TRUE(progress_ok);
   EXPECT_EQ(shown_windows(), 0);
+}
+
+// What a question or chooser window showed of itself before it was closed.
+struct asked {
+  wxWindow* parent = nullptr;
+  long style = 0;
+  bool shown = false;
+};
+
+template <class T>
+step answer_with(modal_watch& watch, asked& seen, int code) {
+  return [&watch, &seen, code]() -> bool {
+    T* w = watch.innermost<T>();
+    if (!w) return false;
+    seen = {w->GetParent(), w->GetWindowStyleFlag(), true};
+    w->EndModal(code);
+    return true;
+  };
+}
+
+TEST_F(GuiResponder, QuestionsAndChoosersStandOnTheAskingDialog) {
+  ward::responder& r = ward::current_responder();
+  modal_watch watch;
+  wxString answer;
+  wxArrayString paths;
+  const struct {
+    const char* kind;
+    std::function<void()> ask;
+    std::function<step(modal_watch&, asked&)> answer;
+    long style;  // bits the window must carry
+  } rows[] = {
+      {"question", [&] { EXPECT_EQ(r.ask(wxT("go on?")), 0); },
+       [](modal_watch& m, asked& a) { return answer_with<AskDialog>(m, a, 0); }, 0},
+      {"input", [&] { EXPECT_EQ(r.input(wxT("word:"), answer, false), 0); },
+       [](modal_watch& m, asked& a) { return answer_with<AskInput>(m, a, 0); }, 0},
+      {"file", [&] { EXPECT_TRUE(r.choose_file(wxT("one"), wxString(), wxString(), wxT("*"), ward::fd_open).empty()); },
+       [](modal_watch& m, asked& a) { return answer_with<wxFileDialog>(m, a, wxID_CANCEL); }, wxFD_OPEN},
+      {"files", [&] { EXPECT_FALSE(r.choose_files(wxT("several"), wxString(), wxT("*"), paths)); },
+       [](modal_watch& m, asked& a) { return answer_with<wxFileDialog>(m, a, wxID_CANCEL); },
+       wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST},
+      {"folder", [&] { EXPECT_TRUE(r.choose_dir(wxT("folder"), wxString(), 0).empty()); },
+       [](modal_watch& m, asked& a) { return answer_with<wxDirDialog>(m, a, wxID_CANCEL); }, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.kind);
+    // Asked from a dialog inside a dialog, then from the outer one again.
+    // A step that waits for an earlier one runs once that step's window
+    // has let go of its loop.
+    wxDialog outer(nullptr, wxID_ANY, wxT("outer"));
+    wxDialog inner(&outer, wxID_ANY, wxT("inner"));
+    int returned = 0;  // steps whose modal windows have closed
+    auto after = [&](int n, std::function<void()> act) {
+      return [&returned, n, act]() -> bool {
+        if (returned < n) return false;
+        act();
+        ++returned;
+        return true;
+      };
+    };
+    asked from_inner, from_outer;
+    run_modal(outer, {after(0, [&] { inner.ShowModal(); }), after(0, row.ask),
+                      row.answer(watch, from_inner), after(1, [&] { inner.EndModal(0); }),
+                      after(3, row.ask), row.answer(watch, from_outer),
+                      after(4, [&] { outer.EndModal(0); })});
+    ASSERT_TRUE(from_inner.shown);
+    ASSERT_TRUE(from_outer.shown);
+    EXPECT_EQ(from_inner.parent, &inner);
+    EXPECT_EQ(from_outer.parent, &outer);
+    EXPECT_EQ(from_inner.style & row.style, row.style);
+  }
+  EXPECT_EQ(gui.asking_window(), nullptr);
+}
+
+// GTK's file choosers add each chosen file to recently-used.xbel through its
+// recent-files manager; under this responder the manager takes nothing.  The
+// test programs keep that file in a folder of their own (XDG_DATA_HOME).
+TEST_F(GuiResponder, ChoicesStayOutOfTheRecentlyUsedList) {
+  using get_fn = void (*)(void*, const char*, ...);
+  using settings_fn = void* (*)();
+  using manager_fn = void* (*)();
+  struct recent_data {  // GtkRecentData
+    char *display_name, *description, *mime_type, *app_name, *app_exec;
+    char** groups;
+    int is_private;
+  };
+  using add_fn = int (*)(void*, const char*, const recent_data*);
+  using has_fn = int (*)(void*, const char*);
+  auto get = reinterpret_cast<get_fn>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  auto settings = reinterpret_cast<settings_fn>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto manager = reinterpret_cast<manager_fn>(dlsym(RTLD_DEFAULT, "gtk_recent_manager_get_default"));
+  auto add = reinterpret_cast<add_fn>(dlsym(RTLD_DEFAULT, "gtk_recent_manager_add_full"));
+  auto has = reinterpret_cast<has_fn>(dlsym(RTLD_DEFAULT, "gtk_recent_manager_has_item"));
+  ASSERT_TRUE(get && settings && manager && add && has);
+  int enabled = 1;
+  get(settings(), "gtk-recent-files-enabled", &enabled, static_cast<const char*>(nullptr));
+  EXPECT_EQ(enabled, 0);
+  // What the file chooser hands the manager for a chosen file.
+  char mime[] = "text/plain", app[] = "wardlight", exec[] = "wardlight %u";
+  const recent_data chosen{nullptr, nullptr, mime, app, exec, nullptr, 0};
+  const char* uri = "file:///tmp/ward-chosen-document.txt";
+  add(manager(), uri, &chosen);
+  EXPECT_FALSE(has(manager(), uri));
 }
 
 TEST_F(GuiResponder, ProgressAndBusyAreWindows) {

@@ -61,7 +61,6 @@ bool none_left() {
 class TaskDialogs : public testing::Test {
  protected:
   void SetUp() override {
-    ward::set_clock(&clock);
     ward::test::use_real_gpg();
     ward::test::fresh_key_tables();
     saved = {sign_work_path, cipher_work_path, docpath, cryptpath};
@@ -76,7 +75,6 @@ class TaskDialogs : public testing::Test {
     docpath = saved[2];
     cryptpath = saved[3];
     ward::test::reset_gnupg_choice();
-    ward::set_clock(nullptr);
   }
   // The chosen folders of a chooser's log entries.
   std::vector<wxString> chooser_folders() const {
@@ -92,6 +90,7 @@ class TaskDialogs : public testing::Test {
   ward::test::scripted_asker asks;
   ward::session::activity_check_scope active{[] { return true; }};
   std::vector<wxString> saved;
+  ward::clock_scope clock_in_force{&clock};
 };
 
 TEST_F(TaskDialogs, SetUpAndExitResults) {

@@ -237,3 +237,35 @@ TEST_F(sign_test, several_files_write_failures_count_and_nothing_chosen_stops) {
 }
 
 }  // namespace
+
+// A document to verify that is a signature or time-stamp file itself: asked
+// about, "No" takes the document it belongs to, and a missing one keeps the
+// name and stops.
+TEST(take_document_name, a_signature_file_is_asked_about_and_no_takes_its_document) {
+  ward::test::temp_dir dir;
+  ward::test::write_text(dir.file("report.pdf"), "document");
+  struct row {
+    std::string name;
+    int answer;  // -1: nothing asked
+    bool taken;
+    std::string after;
+  };
+  const row rows[] = {
+      {"report.pdf", -1, true, "report.pdf"},
+      {"report.pdf.ecsg", 1, true, "report.pdf.ecsg"},
+      {"report.pdf.ecsg", 0, true, "report.pdf"},
+      {"report.pdf.ects", 0, true, "report.pdf"},
+      {"missing.pdf.ects", 0, false, "missing.pdf.ects"},
+      {"report.ecsgx", -1, true, "report.ecsgx"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name + " " + std::to_string(r.answer));
+    ward::test::scripted_responder ui;
+    if (r.answer >= 0) ui.answer_ask(r.answer);
+    wxString name = dir.wxfile(r.name);
+    EXPECT_EQ(take_document_name(name, wxT("verify a signature file?")), r.taken);
+    EXPECT_EQ(name, dir.wxfile(r.after));
+    EXPECT_EQ(ui.texts("ask").size(), r.answer >= 0 ? 1u : 0u);
+    EXPECT_EQ(ui.pending(), 0u);
+  }
+}

@@ -117,6 +117,23 @@ TEST_F(dialog_test, the_idle_timer_closes_the_signing_dialog_and_disarms) {
   EXPECT_TRUE(is_placeholder_privkey(current_privkey));
 }
 
+// A signature starts the idle count again: the dialog then stays 126 s.
+TEST_F(dialog_test, after_a_signature_the_idle_count_starts_again) {
+  sign_ellip d(nullptr);
+  bool open_at_120 = false;
+  EXPECT_EQ(run_modal(d, {[&] { clock.advance(25 * 6); },
+                          [&] {
+                            text_of(&d, "ID_TEXTCTRL1")->SetValue(doc);
+                            click(&d, wxT("ID_BUTTON3"));
+                          },
+                          [&] { clock.advance(120); },
+                          [&] { open_at_120 = d.IsModal(); },
+                          [&] { clock.advance(6); }}),
+            0);
+  EXPECT_TRUE(ui.saw(wxT("Signature was created (*.ecsg) \n in directory of signed document.")));
+  EXPECT_TRUE(open_at_120);
+}
+
 TEST_F(dialog_test, a_refused_inactivity_check_opens_neither_dialog) {
   ward::session::activity_check_scope refused([] { return false; });
   sign_ellip d(nullptr);

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include <wx/app.h>
@@ -206,10 +207,15 @@ void fail_on_assert(const wxString& file, int line, const wxString& func, const 
 
 }  // namespace
 
-// The GUI tests run inside a plain application object.
+// The GUI tests run inside a plain application object.  The toolkit's
+// user data (the recently-used list among it) goes to a folder of the run's
+// own, removed at the end.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   setenv("GSETTINGS_BACKEND", "memory", 0);  // the file choosers keep no settings
+  char data_home[] = "/tmp/ward-gui-data-XXXXXX";
+  const bool own_data_home = mkdtemp(data_home) != nullptr;
+  if (own_data_home) setenv("XDG_DATA_HOME", data_home, 1);
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
@@ -219,5 +225,6 @@ int main(int argc, char** argv) {
   wxSetAssertHandler(fail_on_assert);
   int r = RUN_ALL_TESTS();
   wxEntryCleanup();
+  if (own_data_home) std::filesystem::remove_all(data_home);
   return r;
 }

@@ -10,6 +10,7 @@
 
 #include <wx/dialog.h>
 #include <wx/gdicmn.h>
+#include <wx/modalhook.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -78,6 +79,31 @@ T* find_top() {
       if (t->IsShown()) found = t;
   return found;
 }
+
+// The modal windows opened while it lives, innermost last, and how many
+// were opened in all.  It sees the GTK choosers too, which stand in no list
+// of top-level windows.
+class modal_watch : public wxModalDialogHook {
+ public:
+  modal_watch() { Register(); }
+  ~modal_watch() override { Unregister(); }
+  std::vector<wxDialog*> open;
+  int entered = 0;
+  // The innermost modal window when it is of type T, else nullptr.
+  template <class T>
+  T* innermost() const {
+    T* w = open.empty() ? nullptr : dynamic_cast<T*>(open.back());
+    return w && w->IsModal() ? w : nullptr;
+  }
+
+ protected:
+  int Enter(wxDialog* d) override {
+    open.push_back(d);
+    ++entered;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { open.pop_back(); }
+};
 
 wxWindow* child(wxWindow* top, const wxString& name);
 // A button press, Enter in a text field, the close box.

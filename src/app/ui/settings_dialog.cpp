@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "app/settings.h"
+#include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "session/process_state.h"
@@ -92,6 +93,7 @@ void Settings::OnAccept(wxCommandEvent&) {
   docpath = TextCtrl1->GetValue();
   def_cip_index = Choice1->GetSelection();
   def_hash_index = Choice2->GetSelection();
+  write_settings_file();  // kept also when the session ends without "Logout and Quit"
   Close(true);
 }
 

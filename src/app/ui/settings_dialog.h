@@ -1,7 +1,8 @@
 // The Settings dialog: the folders for signing and for en/deciphering, the
 // default cipher and the default hash.  "Exit/accept" takes the fields into
-// the process-wide settings (in memory; settings.txt is written at "Logout
-// and Quit"); a folder picked with "Select Directory" takes effect at once.
+// the process-wide settings and writes settings.txt; a folder picked with
+// "Select Directory" takes effect at once (and is written when the session
+// ends).
 #pragma once
 
 #include <wx/button.h>

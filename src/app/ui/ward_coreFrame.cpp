@@ -25,6 +25,7 @@
 #include "gnupg/ui/gpg_verify.h"
 #include "gnupg/ui/pw_request.h"
 #include "keys/ui/DeletePubEllky.h"
+#include "keys/ui/DomainSelector.h"
 #include "keys/ui/LoadSave_ell_pub.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
@@ -104,7 +105,7 @@ const menu_row kRows[F::item_count] = {
     {F::EditPrivkeyList, "Edit Privkey List", "", &F::OnEditPrivkeyList, false},
     {F::LoadSavePublic, "Load/Save_public", "Edit  and select Public ECC-Keys",
      &F::OnLoadSavePublic, true},
-    {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, false},
+    {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, true},
     {F::CheckDomain, "Check default domain safety", "Perform Safety Checks on the default Domain",
      &F::OnCheckDomain, true},
     {F::ViewDomain, "View default domain parameters", "Show the Parameters of the Elliptic Curve",
@@ -156,7 +157,12 @@ void set_icon_from(wxFrame* frame, const wxImage& img) {
 }  // namespace
 
 ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id)
-    : StaticBitmap2(nullptr), StatusBar1(nullptr), MenuBar1(nullptr), items_(), started_(false) {
+    : StaticBitmap2(nullptr),
+      StatusBar1(nullptr),
+      MenuBar1(nullptr),
+      items_(),
+      started_(false),
+      settings_read_(false) {
   build(parent, id);
   ward::shell::startup_steps steps;
   steps.login = [this] {
@@ -171,7 +177,12 @@ ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id)
 
 ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id,
                                const ward::shell::startup_steps& steps)
-    : StaticBitmap2(nullptr), StatusBar1(nullptr), MenuBar1(nullptr), items_(), started_(false) {
+    : StaticBitmap2(nullptr),
+      StatusBar1(nullptr),
+      MenuBar1(nullptr),
+      items_(),
+      started_(false),
+      settings_read_(false) {
   build(parent, id);
   start(steps);
 }
@@ -206,6 +217,7 @@ void ward_coreFrame::build(wxWindow* parent, wxWindowID id) {
 
   for (const menu_row& row : kRows)
     Bind(wxEVT_MENU, row.on_select, this, ID_MENUITEMS[row.which]);
+  Bind(wxEVT_CLOSE_WINDOW, &ward_coreFrame::OnClose, this);
 
   gui_ready = 1;
 
@@ -240,7 +252,13 @@ void ward_coreFrame::build_menus() {
     if (!row.ready) items_[row.which]->Enable(false);
 }
 
-void ward_coreFrame::start(const ward::shell::startup_steps& steps) {
+void ward_coreFrame::start(const ward::shell::startup_steps& given) {
+  ward::shell::startup_steps steps = given;
+  if (given.settings)
+    steps.settings = [this, read = given.settings] {
+      read();
+      settings_read_ = true;
+    };
   ward::session::install_login_dialog();
   ward::install_dom_mac();
   ward::gnupg::install_pw_request();
@@ -304,10 +322,16 @@ void ward_coreFrame::after_gpg_sign(int result) {
   if (result == 0) set_gpg_items(false);
 }
 
-void ward_coreFrame::OnQuit(wxCommandEvent&) {
-  write_settings_file();
-  Close(false);
+// Every end of a session whose settings were read keeps them: "Logout and
+// Quit", the close box, a close after a dialog's idle end or a refused
+// renewed login.  A start that ended before reading them writes nothing.
+void ward_coreFrame::OnClose(wxCloseEvent& event) {
+  if (settings_read_) write_settings_file();
+  event.Skip();  // the toolkit's close: destroyed at the next idle time
 }
+
+// Writes settings.txt on the way out (OnClose) and closes.
+void ward_coreFrame::OnQuit(wxCommandEvent&) { Close(false); }
 
 void ward_coreFrame::OnChangePassphrase(wxCommandEvent&) {
   // changPasphr: result 1 is announced; close_after_dialog is not tested.
@@ -396,7 +420,12 @@ void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) {
 
 // DomainSelector reopens while it ends with -2; close_after_dialog is tested
 // once after the loop.
-void ward_coreFrame::OnDomainDialog(wxCommandEvent&) { run_reopening(no_dialog, -2, false); }
+void ward_coreFrame::OnDomainDialog(wxCommandEvent&) {
+  run_reopening([this] {
+    DomainSelector dlg(this, -1);
+    return dlg.ShowModal();
+  }, -2, false);
+}
 
 // Unguarded: they work on the default domain also while disarmed.
 void ward_coreFrame::OnCheckDomain(wxCommandEvent&) {

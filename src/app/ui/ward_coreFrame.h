@@ -1,7 +1,8 @@
 // The main window: title "Crypto_vorta_Full", the background picture, five
 // menus of 29 items and the status bar.  Its constructor runs the whole
 // start-up sequence; a failed step closes the window before it is shown.
-// Its destructor saves the random pool when it was loaded.
+// Every close of a window whose start-up read the settings writes
+// settings.txt; its destructor saves the random pool when it was loaded.
 #pragma once
 
 #include <functional>
@@ -94,6 +95,7 @@ class ward_coreFrame : public wxFrame {
   void OnCreateHash(wxCommandEvent& event);
   void OnMakePrime(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
 
  private:
   void build(wxWindow* parent, wxWindowID id);
@@ -111,6 +113,7 @@ class ward_coreFrame : public wxFrame {
   wxMenuBar* MenuBar1;
   wxMenuItem* items_[item_count];
   bool started_;
+  bool settings_read_;  // the start-up's settings step has run
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,12 +1,17 @@
 #include "common/ui/gui_responder.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/busyinfo.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/thread.h>
@@ -82,7 +87,41 @@ class null_busy : public busy_notice {};
 
 bool on_gui_thread() { return wxThread::IsMain(); }
 
+// GTK's file choosers add every chosen file to the desktop's recently-used
+// list; this process keeps its choices out of it.  The toolkit's settings
+// object is reached at run time (no GTK headers are needed for one call).
+void keep_choices_out_of_recent_files() {
+  using settings_fn = void* (*)();
+  using set_fn = void (*)(void*, const char*, ...);
+  auto settings = reinterpret_cast<settings_fn>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto set = reinterpret_cast<set_fn>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (!settings || !set) return;
+  if (void* s = settings()) set(s, "gtk-recent-files-enabled", 0, static_cast<const char*>(nullptr));
+}
+
 }  // namespace
+
+// The modal dialogs on screen, innermost last: questions and choosers are
+// parented to the dialog whose handler asks.
+class gui_responder::modal_stack : public wxModalDialogHook {
+ public:
+  modal_stack() { Register(); }
+  ~modal_stack() override { Unregister(); }
+  wxWindow* innermost() const { return open_.empty() ? nullptr : open_.back(); }
+
+ protected:
+  int Enter(wxDialog* d) override {
+    open_.push_back(d);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* d) override {
+    auto at = std::find(open_.rbegin(), open_.rend(), d);
+    if (at != open_.rend()) open_.erase(std::next(at).base());
+  }
+
+ private:
+  std::vector<wxDialog*> open_;
+};
 
 // Reports from workers, shown one after the other on the GUI thread.  Shared
 // with the queued calls, so it outlives a responder that goes away first.
@@ -137,9 +176,13 @@ struct report_queue {
   std::weak_ptr<report_queue> keep;
 };
 
-gui_responder::gui_responder() : queue_(std::make_shared<report_queue>()) {
+gui_responder::gui_responder()
+    : queue_(std::make_shared<report_queue>()), modal_(std::make_unique<modal_stack>()) {
   queue_->keep = queue_;
+  keep_choices_out_of_recent_files();
 }
+
+wxWindow* gui_responder::asking_window() const { return modal_->innermost(); }
 
 gui_responder::~gui_responder() = default;
 
@@ -172,12 +215,12 @@ int gui_responder::message_box(const wxString& text, const wxString& caption, lo
     if (style & wxCANCEL) return wxCANCEL;
     return wxOK;
   }
-  return wxMessageBox(text, caption, style);
+  return wxMessageBox(text, caption, style, asking_window());
 }
 
 int gui_responder::ask(const wxString& question) {
   if (!on_gui_thread()) return 0;
-  AskDialog d(nullptr, question);
+  AskDialog d(asking_window(), question);
   return d.ShowModal() == 1 ? 1 : 0;
 }
 
@@ -188,7 +231,7 @@ int gui_responder::input(const wxString& prompt, wxString& answer, bool masked) 
   }
   int r;
   {
-    AskInput d(nullptr, prompt, &answer, -1, wxDefaultPosition, wxDefaultSize, masked);
+    AskInput d(asking_window(), prompt, &answer, -1, wxDefaultPosition, wxDefaultSize, masked);
     r = d.ShowModal();
   }
   if (r != 1) {
@@ -202,7 +245,7 @@ wxString gui_responder::choose_file(const wxString& message, const wxString& def
                                     const wxString& default_file, const wxString& wildcard,
                                     long style) {
   if (!on_gui_thread()) return wxString();
-  wxFileDialog d(nullptr, message, default_dir, default_file,
+  wxFileDialog d(asking_window(), message, default_dir, default_file,
                  wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
                  style ? style : static_cast<long>(wxFD_DEFAULT_STYLE));
   if (d.ShowModal() != wxID_OK) return wxString();
@@ -213,9 +256,9 @@ bool gui_responder::choose_files(const wxString& message, const wxString& defaul
                                  const wxString& wildcard, wxArrayString& paths) {
   paths.clear();
   if (!on_gui_thread()) return false;
-  wxFileDialog d(nullptr, message, default_dir, wxEmptyString,
+  wxFileDialog d(asking_window(), message, default_dir, wxEmptyString,
                  wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
-                 wxFD_OPEN | wxFD_MULTIPLE);
+                 wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (d.ShowModal() != wxID_OK) return false;
   d.GetPaths(paths);
   return !paths.empty();
@@ -224,7 +267,7 @@ bool gui_responder::choose_files(const wxString& message, const wxString& defaul
 wxString gui_responder::choose_dir(const wxString& message, const wxString& default_path,
                                    long style) {
   if (!on_gui_thread()) return wxString();
-  wxDirDialog d(nullptr, message, default_path, style ? style : wxDD_DEFAULT_STYLE);
+  wxDirDialog d(asking_window(), message, default_path, style ? style : wxDD_DEFAULT_STYLE);
   if (d.ShowModal() != wxID_OK) return wxString();
   return d.GetPath();
 }

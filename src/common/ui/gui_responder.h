@@ -5,11 +5,18 @@
 // Reports raised on a worker thread never touch the toolkit there: they are
 // queued and shown in order on the GUI thread (CallAfter); the worker does not
 // wait.  Questions and choices from a worker get the negative answer.
+//
+// Questions, inputs, message boxes and choosers are parented to the asking
+// window: the innermost modal dialog on screen (none: the toolkit's choice,
+// the main window).  The choosers add nothing to the desktop's
+// recently-used list.
 #pragma once
 
 #include <memory>
 
 #include "common/responder.h"
+
+class wxWindow;
 
 namespace ward {
 
@@ -24,9 +31,13 @@ class gui_responder : public responder {
 
   // Reports queued by workers and not yet shown.
   size_t queued() const;
+  // The parent of the next question or chooser (nullptr: none on screen).
+  wxWindow* asking_window() const;
 
  private:
+  class modal_stack;
   std::shared_ptr<report_queue> queue_;
+  std::unique_ptr<modal_stack> modal_;
 };
 
 }  // namespace ward

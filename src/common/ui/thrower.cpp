@@ -46,6 +46,11 @@ thrower::thrower(wxWindow* parent, const wxString& text, int seconds, wxWindowID
   grid->Add(Button1, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
 
   SetSizer(grid);
+  // The window grows to hold the text box and the button; it never shrinks
+  // below its own client size.
+  wxSize room = GetClientSize();
+  room.IncTo(grid->GetMinSize());
+  SetClientSize(room);
   Layout();
 
   Bind(wxEVT_BUTTON, &thrower::OnOk, this, ID_BUTTON1);

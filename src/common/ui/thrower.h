@@ -1,5 +1,7 @@
 // The timed message window behind show_message: a read-only text and "Ok";
-// it closes itself after the given seconds (0: never, above 31: 31).
+// it closes itself after the given seconds (0: never, above 31: 31).  The
+// window is 348 x 265 or wider and taller where the text box (379 x 207) and
+// the button need it.
 #pragma once
 
 #include <wx/button.h>

@@ -4,6 +4,8 @@
 
 #include "common/messages.h"
 #include "common/ui/drop_files.h"
+#include "gnupg/gpg_keys.h"
+#include "gnupg/ui/key_list_actions.h"
 
 namespace {
 constexpr int kCloseTickMs = 1000;
@@ -25,6 +27,14 @@ bool gpg_dialog::check_setup(int listed, const wxString& message, int seconds) {
   show_message(message, seconds);
   setup_failed = true;
   return false;
+}
+
+void gpg_dialog::show_public_keys(wxTextCtrl* id_field, wxTextCtrl* line_field) {
+  if (check_setup(read_gpg_pubkeys(),
+                  tr("Flawed installation of GnuPG\nno public keys found!\n must create one "
+                     "first\ndirectly in GnuPG"),
+                  3))
+    ward::gnupg::show_key(gpg_pubkeys, gpg_pub_selected, id_field, line_field);
 }
 
 void gpg_dialog::OnExit(wxCommandEvent&) { EndModal(setup_failed ? 0 : 1); }

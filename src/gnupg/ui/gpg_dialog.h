@@ -25,6 +25,9 @@ class gpg_dialog : public wxDialog {
   // list; below 1 the message is shown and setup_failed set.  True when the
   // set-up holds.
   bool check_setup(int listed, const wxString& message, int seconds);
+  // The set-up of the dialogs that pick a public key: the key list read,
+  // check_setup on it, and the chosen key shown in the two fields.
+  void show_public_keys(wxTextCtrl* id_field, wxTextCtrl* line_field);
 
   // Exit of the dialogs whose result follows the set-up: 0 after a failed
   // one, else 1.

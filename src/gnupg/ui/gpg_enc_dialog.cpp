@@ -99,11 +99,7 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
       show_message(tr("Plainfile file does not exist"), 2);
   });
 
-  if (check_setup(read_gpg_pubkeys(),
-                  tr("Flawed installation of GnuPG\nno public keys found!\n must create one "
-                     "first\ndirectly in GnuPG"),
-                  3))
-    ward::gnupg::show_key(gpg_pubkeys, gpg_pub_selected, TextCtrl4, TextCtrl5);
+  show_public_keys(TextCtrl4, TextCtrl5);
 }
 
 gpg_enc_dialog::~gpg_enc_dialog() = default;

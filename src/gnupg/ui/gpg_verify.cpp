@@ -108,11 +108,7 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint&, const wx
   accept_drops(TextCtrl2, &sign_work_path,
                [this](const wxString& path) { find_signature(path, false); });
 
-  if (check_setup(read_gpg_pubkeys(),
-                  tr("Flawed installation of GnuPG\nno public keys found!\n must create one "
-                     "first\ndirectly in GnuPG"),
-                  3))
-    ward::gnupg::show_key(gpg_pubkeys, gpg_pub_selected, TextCtrl4, TextCtrl5);
+  show_public_keys(TextCtrl4, TextCtrl5);
 }
 
 gpg_verify::~gpg_verify() = default;

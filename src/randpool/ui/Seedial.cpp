@@ -17,8 +17,9 @@ Seedial::Seedial(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
       this, wxID_ANY, tr("Type a long sentence (the longer, the better); it is mixed into the pool:"));
   label->SetFont(small);
   grid->Add(label, 1, wxALL | wxALIGN_LEFT, 5);
-  sentence = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(460, 90),
-                            wxTE_MULTILINE | wxTE_PASSWORD, wxDefaultValidator, wxT("ID_TEXTCTRL1"));
+  // Hidden as typed; the toolkit hides single-line entries only.
+  sentence = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(460, -1),
+                            wxTE_PASSWORD, wxDefaultValidator, wxT("ID_TEXTCTRL1"));
   sentence->SetFont(small);
   grid->Add(sentence, 1, wxALL | wxEXPAND, 5);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -7,6 +7,7 @@
 #include "session/key_change.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
+#include "session/session_guard.h"
 
 const long hatching::ID_STATICTEXT3 = wxNewId();
 const long hatching::ID_STATICTEXT4 = wxNewId();
@@ -115,5 +116,7 @@ void hatching::OnHatch(wxCommandEvent&) {
     return;
   }
   ward::session::blank_missing_stores();
+  // Armed as after a hatch; start-up still ends here (the next start hatches).
+  ward::session::arm_session();
   EndModal(0);
 }

@@ -134,6 +134,9 @@ void mylogin::OnLogin(wxCommandEvent&) {
       show_message(tr("If you just updated from prior ver 45\nand had special Characters in "
                      "passphr,\n you may try to select legacy passphr treatment"),
                    5);
+    // The filler has done its work: the field is ready for the next try.
+    TextCtrl1->ChangeValue(wxEmptyString);
+    TextCtrl1->SetFocus();
     return;
   }
   if (legacy_mode && !ward::session::recode_from_legacy(passphrase)) {

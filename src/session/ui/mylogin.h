@@ -2,7 +2,9 @@
 // salt.txt, and the legacy box for passphrases set up one byte per character.
 // Ends with 1 after a right passphrase (the session is then armed), with 0
 // after a salt that could not be loaded, a missing or unreadable
-// paphr_hash.vort, or the third wrong passphrase.
+// paphr_hash.vort, or the third wrong passphrase.  The entry gets the filler
+// as soon as its text is taken; after a miss it is emptied and takes the
+// keyboard focus for the next try.
 #pragma once
 
 #include <wx/button.h>

@@ -181,14 +181,10 @@ void elliptic_verify::set_verdict(bool verified) {
 void elliptic_verify::OnCancel(wxCommandEvent&) { Close(); }
 
 void elliptic_verify::take_document() {
-  if (file_name.Right(5) == wxT(".ecsg") || file_name.Right(5) == wxT(".ects")) {
-    if (!ask_yes_no(tr("Do you really want to verify a signature of\na signature file or a timestamp "
-                      "?\nThis would be very unusual!"))) {
-      const wxString stripped = file_name.Left(file_name.length() - 5);
-      if (!ward::file_exists(stripped)) return;
-      file_name = stripped;
-    }
-  }
+  if (!ward::signing::take_document_name(
+          file_name, tr("Do you really want to verify a signature of\na signature file or a timestamp "
+                        "?\nThis would be very unusual!")))
+    return;
   sig_file_name = file_name + wxT(".ecsg");
   if (file_name.empty()) return;
   TextCtrl1->ChangeValue(file_name);

@@ -169,14 +169,10 @@ void time_verify::OnDropFile(const wxArrayString& files) {
 }
 
 void time_verify::take_document() {
-  if (file_name.EndsWith(wxT(".ecsg")) || file_name.EndsWith(wxT(".ects"))) {
-    if (!ask_yes_no(tr("Do you really want to verify timestamp\nof a signature file or timestamp "
-                      "?\nThis would be very unusual!"))) {
-      const wxString stripped = file_name.Left(file_name.length() - 5);
-      if (!ward::file_exists(stripped)) return;
-      file_name = stripped;
-    }
-  }
+  if (!ward::signing::take_document_name(
+          file_name, tr("Do you really want to verify timestamp\nof a signature file or timestamp "
+                        "?\nThis would be very unusual!")))
+    return;
   StampeeCtrl->ChangeValue(file_name);
   const wxString stamp = file_name + wxT(".ects");
   TimSigFilCtrl->ChangeValue(stamp);

@@ -863,9 +863,11 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       {F::CheckTimestamp, true, true, is_a<time_verify>, {ok}, false},
       // ECC-crypto / ellip_keys
       {F::CreatePrivkey, false, true, nullptr, {}, false},
-      {F::EditPubkeyList, false, true, nullptr, {}, false},
+      {F::EditPubkeyList, true, true, is_a<DeletePubEllky>, {ok, ok, zero}, false},
+      {F::EditPubkeyList, true, true, is_a<DeletePubEllky>, {ok_failed}, true},
       {F::EditPrivkeyList, false, true, nullptr, {}, false},
-      {F::LoadSavePublic, false, true, nullptr, {}, false},
+      {F::LoadSavePublic, true, true, is_a<LoadSave_ell_pub>, {zero_failed}, true},
+      {F::LoadSavePublic, true, true, is_a<LoadSave_ell_pub>, {zero}, false},
       // ECC-crypto / ellip_domain
       {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, false}, {-2, false}, {-1, false}},
        false},

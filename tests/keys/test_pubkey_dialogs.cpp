@@ -29,6 +29,7 @@ class pubkey_dialogs : public store_fixture {
   void SetUp() override {
     store_fixture::SetUp();
     gui_ready = 1;
+    armed = 1;  // as after the login
     saved_tray = ward::session::key_tray_dir();
     ward::session::key_tray_dir() = tray.wx();
     saved_current.assign(ward::session::current_pubkey());

@@ -21,14 +21,9 @@ split_path split(const wxString& path) {
   return {path.Left(static_cast<size_t>(cut) + 1), path.Mid(static_cast<size_t>(cut) + 1)};
 }
 
-bool bare_name(const wxString& n) {
-  return !n.empty() && n != wxT(".") && n != wxT("..") && n.Find(wxT('/')) == wxNOT_FOUND &&
-         n.Find(wxUniChar(0)) == wxNOT_FOUND;
-}
-
 // Renames within the folder, never over an existing file.
 int rename_to(const wxString& from, const split_path& to) {
-  if (!bare_name(to.name)) {
+  if (!ward::bare_file_name(to.name)) {
     info_box(tr("Error: the name is not a usable file name\nfile not renamed"));
     return 0;
   }

@@ -143,6 +143,11 @@ bool rename_file_new(const wxString& from, const wxString& to) {
   return ok;
 }
 
+bool bare_file_name(const wxString& n) {
+  return !n.empty() && n != wxT(".") && n != wxT("..") && n.Find(wxT('/')) == wxNOT_FOUND &&
+         n.Find(wxUniChar(0)) == wxNOT_FOUND;
+}
+
 static wxString folder_of(const wxString& path) {
   int cut = path.Find(wxT('/'), true);
   if (cut == wxNOT_FOUND) return wxT(".");

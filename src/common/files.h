@@ -16,6 +16,9 @@ namespace ward {
 // Bytes of a path as the file system takes them (the locale's encoding).
 std::string path_bytes(const wxString& path);
 bool file_exists(const wxString& path);   // a regular file
+// A name that stays in the folder it is put in: not empty, not "." or "..",
+// no "/" and no NUL.
+bool bare_file_name(const wxString& name);
 bool dir_exists(const wxString& path);
 bool remove_file(const wxString& path);   // true when gone afterwards; a fault point
 long long file_size(const wxString& path);  // -1 when absent

@@ -132,13 +132,8 @@ byte_sink sink_into(ward::atomic_file& f) {
 // Output files of the split functions are bare names placed in the folder of
 // the split file; anything that could reach another folder is refused, and so
 // are two equal names (the tail would replace the head).
-bool bare_name(const wxString& n) {
-  return !n.empty() && n != wxT(".") && n != wxT("..") && n.Find(wxT('/')) == wxNOT_FOUND &&
-         n.Find(wxUniChar(0)) == wxNOT_FOUND;
-}
-
 bool check_split_names(const wxString& head, const wxString& tail) {
-  if (bare_name(head) && bare_name(tail) && head != tail) return true;
+  if (ward::bare_file_name(head) && ward::bare_file_name(tail) && head != tail) return true;
   info_box(tr("Error: head and tail must be two different\nplain file names without a folder"));
   return false;
 }

@@ -57,6 +57,8 @@
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/ui/advancd_symm.h"
+#include "tools/ui/get_prime.h"
+#include "tools/ui/makehash.h"
 
 namespace {
 
@@ -303,8 +305,8 @@ TEST_F(Frame, FiveMenusAndTwentyNineItems) {
       {"Manage Privkeys", "", false}, {"GPG Sign", "", false}, {"GPG Verify", "", false},
       {"GPG Encrypt", "", false}, {"GPG Decrypt", "", false},
       {"Hardened Password Encrypt", "Safest symmetric encryption available anywhere!", true},
-      {"Create Hash from File", "Creates a the Hash Value and writes it to a File", false},
-      {"Make Prime", "In case you need large Primes you can use this one :-)", false},
+      {"Create Hash from File", "Creates a the Hash Value and writes it to a File", true},
+      {"Make Prime", "In case you need large Primes you can use this one :-)", true},
       {"About\tF1", "Show info about this application", true},
   };
   // The items in menu order, submenus opened in place.
@@ -658,6 +660,34 @@ TEST_F(Frame, PublicKeyItemsOpenTheirDialogs) {
   gone(f);
 }
 
+// "Create Hash from File" and "Make Prime" open the hash tool and the prime
+// finder on the main window; "Exit/Cancel" and "Exit" leave it open.
+template <class D>
+void exits_on_button2(ward_coreFrame* f, ward_coreFrame::item which) {
+  EXPECT_TRUE(f->menu_item(which)->IsEnabled());
+  wxWindow* parent = nullptr;
+  ward::test::run_with(
+      [&] {
+        wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[which]);
+        f->GetEventHandler()->ProcessEvent(ev);
+      },
+      {ward::test::on<D>([&](D* d) {
+        parent = d->GetParent();
+        ward::test::click(d, wxT("ID_BUTTON2"));
+      })});
+  EXPECT_EQ(parent, f);
+}
+
+TEST_F(Frame, AccessoriesOpenTheHashToolAndThePrimeFinder) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  exits_on_button2<makehash>(f, ward_coreFrame::CreateHash);
+  exits_on_button2<get_prime>(f, ward_coreFrame::MakePrime);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
 // "Select Version" opens the program choice; a program enables the six
 // GnuPG task items, switching GnuPG off disables them again.
 TEST_F(Frame, SelectVersionOpensTheProgramChoice) {
@@ -893,8 +923,10 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       // Accessories
       {F::HardenedPasswordEncrypt, true, true, is_a<advancd_symm>, {zero_failed}, true},
       {F::HardenedPasswordEncrypt, true, true, is_a<advancd_symm>, {zero}, false},
-      {F::CreateHash, false, true, nullptr, {}, false},
-      {F::MakePrime, false, true, nullptr, {}, false},
+      {F::CreateHash, true, true, is_a<makehash>, {zero_failed}, true},
+      {F::CreateHash, true, true, is_a<makehash>, {zero}, false},
+      {F::MakePrime, true, true, is_a<get_prime>, {zero_failed}, true},
+      {F::MakePrime, true, true, is_a<get_prime>, {zero}, false},
       // Help
       {F::About, true, false, nullptr, {}, false, "none ", -1, nullptr, 1},
   };

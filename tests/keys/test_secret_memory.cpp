@@ -152,8 +152,14 @@ TEST_F(secret_memory, NoCopyOfKeyPassphraseOrDStaysBehind) {
 
   // A private key filed (its d field made) and loaded back, then gone.
   {
+    // One d in 256 has a zero top byte and fewer than 32 bytes to look for:
+    // draw again.
     ell_privkey made = ell_privkey::generate(p256, wxT("mem-1"), wxT("Ann"));
     made.d.recount(1);
+    for (int draw = 0; draw < 8 && made.d.used < 32u; ++draw) {
+      made = ell_privkey::generate(p256, wxT("mem-1"), wxT("Ann"));
+      made.d.recount(1);
+    }
     ASSERT_GE(made.d.used, 32u);
     for (masked_needle& n : windows_of("d", made.d.data, 32)) needles.push_back(n);
     std::string field;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -112,6 +113,20 @@ void press_enter(wxWindow* top, const wxString& name);
 void close_box(wxWindow* top);
 // Shown top-level windows.
 int shown_windows();
+
+// The results of two fresh dialogs of type D (no parent), one ended by the
+// named button, the other by its close box.
+template <class D>
+std::pair<int, int> button_and_close_box(const wxString& button) {
+  std::pair<int, int> r;
+  {
+    D d(nullptr);
+    r.first = run_modal(d, {[&] { click(&d, button); }});
+  }
+  D d(nullptr);
+  r.second = run_modal(d, {[&] { close_box(&d); }});
+  return r;
+}
 
 // Reads a screen rectangle back through GDK, which the toolkit has loaded
 // (the toolkit's own screen DC cannot be read under GTK 3); an invalid image

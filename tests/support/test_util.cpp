@@ -24,6 +24,12 @@ temp_dir::~temp_dir() {
   fs::remove_all(path_, ec);
 }
 
+seeded_draws::seeded_draws(uint32_t seed)
+    : state_(seed), scope_([this] {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<unsigned char>(state_ >> 24);
+      }) {}
+
 std::vector<unsigned char> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "common/random_source.h"
 
 namespace ward::test {
 
@@ -29,6 +32,19 @@ void write_bytes(const std::string& path, const std::vector<unsigned char>& byte
 void write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);
 bool exists(const std::string& path);
+// Every random draw, for the life of the object, from a fixed sequence
+// chosen by seed (the top byte of a linear congruential generator).
+class seeded_draws {
+ public:
+  explicit seeded_draws(uint32_t seed);
+  seeded_draws(const seeded_draws&) = delete;
+  seeded_draws& operator=(const seeded_draws&) = delete;
+
+ private:
+  uint32_t state_;
+  ward::random_source_scope scope_;
+};
+
 // Names of the entries of a folder, sorted.
 std::vector<std::string> list_dir(const std::string& path);
 

@@ -42,6 +42,8 @@
 #include "signing/ui/time_verify.h"
 #include "signing/ui/timstamp.h"
 #include "tools/ui/advancd_symm.h"
+#include "tools/ui/get_prime.h"
+#include "tools/ui/makehash.h"
 
 const long ward_coreFrame::ID_STATICBITMAP2 = wxNewId();
 const long ward_coreFrame::ID_MENUITEMS[item_count] = {
@@ -120,9 +122,9 @@ const menu_row kRows[F::item_count] = {
     {F::HardenedPasswordEncrypt, "Hardened Password Encrypt",
      "Safest symmetric encryption available anywhere!", &F::OnHardenedPasswordEncrypt, true},
     {F::CreateHash, "Create Hash from File", "Creates a the Hash Value and writes it to a File",
-     &F::OnCreateHash, false},
+     &F::OnCreateHash, true},
     {F::MakePrime, "Make Prime", "In case you need large Primes you can use this one :-)",
-     &F::OnMakePrime, false},
+     &F::OnMakePrime, true},
     {F::About, "About\tF1", "Show info about this application", &F::OnAbout, true},
 };
 
@@ -154,26 +156,32 @@ void set_icon_from(wxFrame* frame, const wxImage& img) {
   frame->SetIcon(icon);
 }
 
+// The start-up of the program itself: the login dialog, the first-run
+// dialog, the settings file and the domain list, all on frame (used only
+// once it is built).
+ward::shell::startup_steps program_steps(ward_coreFrame* frame) {
+  ward::shell::startup_steps steps;
+  steps.login = [frame] {
+    mylogin dlg(frame, -1);
+    return dlg.ShowModal();
+  };
+  steps.first_run = [frame] { return run_first_run(frame); };
+  steps.settings = [] { read_settings_file(); };
+  steps.domain_list = [frame] { load_domain_list(frame); };
+  return steps;
+}
+
+// A GnuPG dialog on frame; its modal result.
+template <class Dialog>
+int gpg_modal(wxWindow* frame) {
+  Dialog dlg(frame, -1, wxDefaultPosition, wxDefaultSize);
+  return dlg.ShowModal();
+}
+
 }  // namespace
 
 ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id)
-    : StaticBitmap2(nullptr),
-      StatusBar1(nullptr),
-      MenuBar1(nullptr),
-      items_(),
-      started_(false),
-      settings_read_(false) {
-  build(parent, id);
-  ward::shell::startup_steps steps;
-  steps.login = [this] {
-    mylogin dlg(this, -1);
-    return dlg.ShowModal();
-  };
-  steps.first_run = [this] { return run_first_run(this); };
-  steps.settings = [] { read_settings_file(); };
-  steps.domain_list = [this] { load_domain_list(this); };
-  start(steps);
-}
+    : ward_coreFrame(parent, id, program_steps(this)) {}
 
 ward_coreFrame::ward_coreFrame(wxWindow* parent, wxWindowID id,
                                const ward::shell::startup_steps& steps)
@@ -439,52 +447,31 @@ void ward_coreFrame::OnViewDomain(wxCommandEvent&) {
 }
 
 void ward_coreFrame::OnGpgSelectVersion(wxCommandEvent&) {
-  after_gpg_select(run_action(true, [this] {
-    gnupg_select dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-    return dlg.ShowModal();
-  }, true));
+  after_gpg_select(run_action(true, [this] { return gpg_modal<gnupg_select>(this); }, true));
 }
 
 void ward_coreFrame::OnGpgManagePubkeys(wxCommandEvent&) {
-  if (run_action(true, [this] {
-        gpg_add_pub dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-        return dlg.ShowModal();
-      }, true) != -1)
+  if (run_action(true, [this] { return gpg_modal<gpg_add_pub>(this); }, true) != -1)
     after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgManagePrivkeys(wxCommandEvent&) {
-  if (run_action(true, [this] {
-        gpg_manag_priv dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-        return dlg.ShowModal();
-      }, true) != -1)
+  if (run_action(true, [this] { return gpg_modal<gpg_manag_priv>(this); }, true) != -1)
     after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgSign(wxCommandEvent&) {
-  const int r = run_action(true, [this] {
-    gnupg_sign dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-    return dlg.ShowModal();
-  }, true);
+  const int r = run_action(true, [this] { return gpg_modal<gnupg_sign>(this); }, true);
   if (r != -1) after_gpg_sign(r);
 }
 void ward_coreFrame::OnGpgVerify(wxCommandEvent&) {
-  if (run_action(true, [this] {
-        gpg_verify dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-        return dlg.ShowModal();
-      }, true) != -1)
+  if (run_action(true, [this] { return gpg_modal<gpg_verify>(this); }, true) != -1)
     after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgEncrypt(wxCommandEvent&) {
-  if (run_action(true, [this] {
-        gpg_enc_dialog dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-        return dlg.ShowModal();
-      }, true) != -1)
+  if (run_action(true, [this] { return gpg_modal<gpg_enc_dialog>(this); }, true) != -1)
     after_gpg_dialog();
 }
 void ward_coreFrame::OnGpgDecrypt(wxCommandEvent&) {
-  if (run_action(true, [this] {
-        gpg_dec_dialog dlg(this, -1, wxDefaultPosition, wxDefaultSize);
-        return dlg.ShowModal();
-      }, true) != -1)
+  if (run_action(true, [this] { return gpg_modal<gpg_dec_dialog>(this); }, true) != -1)
     after_gpg_dialog();
 }
 
@@ -494,8 +481,18 @@ void ward_coreFrame::OnHardenedPasswordEncrypt(wxCommandEvent&) {
     return dlg.ShowModal();
   }, true);
 }
-void ward_coreFrame::OnCreateHash(wxCommandEvent&) { run_action(true, no_dialog, true); }
-void ward_coreFrame::OnMakePrime(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnCreateHash(wxCommandEvent&) {
+  run_action(true, [this] {
+    makehash dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
+void ward_coreFrame::OnMakePrime(wxCommandEvent&) {
+  run_action(true, [this] {
+    get_prime dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
 
 wxString ward_coreFrame::about_text() {
   return wxbuildinfo(1) +

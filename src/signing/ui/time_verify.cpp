@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/control_grid.h"
 #include "common/ui/thrower.h"
 #include "keys/ui/LoadEllKey.h"
 #include "session/process_state.h"
@@ -47,7 +48,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, wxT("id"));
   if (!check_activity()) refused_ = true;
   busy_scope building(busy);
-  ward::stamp::control_grid g(this);
+  ward::control_grid g(this);
   auto button = [&](long wid, const char* name, const wxString& label, wxColour bg,
                     wxSize sz = wxDefaultSize) {
     wxButton* b = g.button(wid, name, label, sz);

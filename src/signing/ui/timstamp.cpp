@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/control_grid.h"
 #include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "elliptic/ell_keys.h"
@@ -45,46 +46,6 @@ const long timstamp::ID_STATICTEXT8 = wxNewId();
 const long timstamp::ID_TEXTCTRL1 = wxNewId();
 const long timstamp::ID_TEXTCTRL2 = wxNewId();
 
-namespace ward::stamp {
-
-control_grid::control_grid(wxDialog* dialog)
-    : dialog_(dialog), grid_(new wxFlexGridSizer(0, 3, 0, 0)) {}
-
-wxStaticText* control_grid::text(long id, const char* name, const wxString& label,
-                                 const wxSize& size) {
-  wxStaticText* t =
-      new wxStaticText(dialog_, id, label, wxDefaultPosition, size, 0, wxString::FromUTF8(name));
-  t->SetFont(sans_font(9));
-  grid_->Add(t, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-  return t;
-}
-
-wxButton* control_grid::button(long id, const char* name, const wxString& label,
-                               const wxSize& size) {
-  wxButton* b = new wxButton(dialog_, id, label, wxDefaultPosition, size, 0, wxDefaultValidator,
-                             wxString::FromUTF8(name));
-  b->SetFont(sans_font(9));
-  grid_->Add(b, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-  return b;
-}
-
-wxTextCtrl* control_grid::field(long id, const char* name, const wxString& preset, long style,
-                                const wxSize& size) {
-  wxTextCtrl* t = new wxTextCtrl(dialog_, id, preset, wxDefaultPosition, size, style,
-                                 wxDefaultValidator, wxString::FromUTF8(name));
-  t->SetFont(sans_font(9));
-  grid_->Add(t, 1, wxALL | wxEXPAND, 4);
-  return t;
-}
-
-void control_grid::finish() {
-  dialog_->SetSizer(grid_);
-  grid_->Fit(dialog_);
-  grid_->SetSizeHints(dialog_);
-}
-
-}  // namespace ward::stamp
-
 using ward::stamp::busy_scope;
 
 timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
@@ -96,7 +57,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
     return;
   }
   busy_scope building(busy);
-  ward::stamp::control_grid g(this);
+  ward::control_grid g(this);
   const wxSize line(360, -1), small(140, -1);
   Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", tr("Cancel/Exit"));
   StaticText1 = g.text(ID_STATICTEXT1, "ID_STATICTEXT1", tr("Make Timestamp for File"));

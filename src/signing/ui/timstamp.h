@@ -14,11 +14,8 @@
 
 #include "common/clock.h"
 
-class wxFlexGridSizer;
-
 // What the maker and the checker share: the idle timer's
-// period and limit, the busy flag of a handler and the building of their
-// grids of controls.
+// period and limit and the busy flag of a handler.
 namespace ward::stamp {
 
 inline constexpr int tick_ms = 30000;
@@ -32,25 +29,6 @@ struct busy_scope {
   busy_scope(const busy_scope&) = delete;
   busy_scope& operator=(const busy_scope&) = delete;
   bool& flag;
-};
-
-// Adds controls named by their identifiers to a grid of three columns.
-class control_grid {
- public:
-  explicit control_grid(wxDialog* dialog);
-  wxFlexGridSizer* sizer() { return grid_; }
-  wxStaticText* text(long id, const char* name, const wxString& label,
-                     const wxSize& size = wxDefaultSize);
-  wxButton* button(long id, const char* name, const wxString& label,
-                   const wxSize& size = wxDefaultSize);
-  wxTextCtrl* field(long id, const char* name, const wxString& preset, long style,
-                    const wxSize& size);
-  // Sets the grid as the dialog's sizer and fits the dialog to it.
-  void finish();
-
- private:
-  wxDialog* dialog_;
-  wxFlexGridSizer* grid_;
 };
 
 }  // namespace ward::stamp

@@ -7,11 +7,11 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/control_grid.h"
 #include "common/secure.h"
 #include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
 #include "session/process_state.h"
-#include "signing/ui/timstamp.h"
 #include "tools/password_cipher.h"
 
 const long advancd_symm::ID_BUTTON1 = wxNewId();
@@ -65,7 +65,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                            const wxSize& size) {
   Create(parent, id, wxEmptyString, pos, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
          wxT("id"));
-  ward::stamp::control_grid g(this);
+  ward::control_grid g(this);
   wxSizer* grid = g.sizer();
   const wxSize line(520, -1);
   Button1 = g.button(ID_BUTTON1, "ID_BUTTON1", tr("Abort/Exit"));

@@ -15,7 +15,10 @@ const char* const pell_extension = ".pell";
 namespace {
 
 std::string utf8_cut(const wxString& s, size_t cut) {
-  return (cut > 0 && s.length() > cut ? s.Left(cut) : s).utf8_string();
+  // The buffer may point into the string: keep the cut copy alive.
+  const wxString v = cut > 0 && s.length() > cut ? s.Left(cut) : s;
+  const wxScopedCharBuffer u = v.utf8_str();
+  return std::string(u.data(), u.length());
 }
 
 }  // namespace

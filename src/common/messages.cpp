@@ -90,6 +90,19 @@ std::unique_ptr<busy_notice> console_responder::busy(const wxString&) {
   return std::make_unique<null_busy>();
 }
 
+int silent_responder::message(const wxString&, int) { return 1; }
+int silent_responder::info(const wxString&) { return 1; }
+int silent_responder::message_box(const wxString&, const wxString&, long style) {
+  if (style & wxYES_NO) return wxNO;
+  if (style & wxCANCEL) return wxCANCEL;
+  return wxOK;
+}
+int silent_responder::ask(const wxString&) { return 0; }
+int silent_responder::input(const wxString&, wxString& answer, bool) {
+  answer.clear();
+  return 0;
+}
+
 }  // namespace ward
 
 int show_message(const wxString& text, int seconds) {
@@ -98,6 +111,10 @@ int show_message(const wxString& text, int seconds) {
     return 1;
   }
   return ward::current_responder().message(text, seconds);
+}
+
+int plain_box(const wxString& text) {
+  return ward::current_responder().message_box(text, tr("Message"), wxOK | wxCENTRE);
 }
 
 int info_box(const wxString& text) {

@@ -79,6 +79,10 @@ namespace lonu_detail {
 void store_words(longnumber& a, const u64* w, size_t nw) {
   nw = words64::normalized(w, nw);
   words64::store(a.data, a.alloc, w, nw);
+  count_stored(a, w, nw);
+}
+
+void count_stored(longnumber& a, const u64* w, size_t nw) {
   if (nw == 0) {
     a.used = 0;
     a.topbit = -1;

@@ -25,6 +25,8 @@ inline size_t to_words(const longnumber& n, words64::wbuf& w, size_t min_words =
 // Writes a value of nw words into a's own buffer, which must hold it (high
 // bytes zeroed); a is recounted.
 void store_words(longnumber& a, const words64::u64* w, size_t nw);
+// The counts of a once its buffer holds w (nw words, normalized).
+void count_stored(longnumber& a, const words64::u64* w, size_t nw);
 
 // Allocation a product copied with copy_plain leaves behind: the target keeps
 // its allocation when it lies between src and src + 8 bytes.
@@ -59,6 +61,7 @@ inline int32_t below_modulus(longnumber& a, const longnumber& m) {
 using lonu_detail::assign_product;
 using lonu_detail::below_modulus;
 using lonu_detail::copy_alloc;
+using lonu_detail::count_stored;
 using lonu_detail::report;
 using lonu_detail::report_timed;
 using lonu_detail::set_size;

@@ -5,7 +5,9 @@
 // folding for a modulus 2^k - c with c < 2^64).  Powers use Montgomery
 // multiplication with fixed 3-5 bit windows for odd moduli, plain products
 // and reductions otherwise.  Cost of a 256-bit modular product: 16 word
-// products plus about 5 quotient words.
+// products plus about 5 quotient words.  For moduli of 2-16 words the
+// operands are padded to the modulus width and the product and remainder run
+// at that fixed width on the stack (no buffer set up per call).
 #include <cstring>
 #include <vector>
 
@@ -13,8 +15,56 @@
 #include "common/messages.h"
 #include "common/secure.h"
 #include "longnumber/longnumber_internal.h"
+#include "longnumber/mont_columns.h"
 
 namespace {
+
+// The low N words of a counted number (zero above its used bytes).  A
+// buffer of N words or more is read whole, then cut to the used bytes.
+template <size_t N>
+inline void load_n(u64* w, const longnumber& n) {
+  if (n.alloc < N * 8) {
+    words64::load(w, N, n.data, n.used);
+    return;
+  }
+  std::memcpy(w, n.data, N * 8);
+  size_t full = n.used / 8;
+  if (n.used % 8) {
+    w[full] &= (static_cast<u64>(1) << (8 * (n.used % 8))) - 1;
+    ++full;
+  }
+  for (size_t i = full; i < N; ++i) w[i] = 0;
+}
+
+// mulmod_into for operands no longer than a modulus of N words: everything
+// on the stack, copies of fixed length.  false (a unchanged) for moduli the
+// fixed kernel leaves to the general path.
+template <size_t N>
+bool mulmod_n(longnumber& a, const longnumber& b, const longnumber& m, uint32_t target,
+              bool square) {
+  u64 w[4 * N];
+  u64* x = w;
+  u64* y = square ? x : x + N;
+  u64* z = x + 2 * N;
+  u64* r = x + 3 * N;
+  load_n<N>(x, a);
+  if (!square) load_n<N>(y, b);
+  load_n<N>(z, m);
+  const bool done = words64::mulmod_fixed_size(r, x, y, z, N);
+  if (done) {
+    set_size(a, target);
+    a.free_lean();
+    if (a.alloc >= N * 8) {
+      std::memcpy(a.data, r, N * 8);
+      std::memset(a.data + N * 8, 0, a.alloc - N * 8);
+      count_stored(a, r, words64::normalized(r, N));
+    } else {
+      store_words(a, r, N);
+    }
+  }
+  ward::wipe(w, sizeof w);
+  return done;
+}
 
 // a := (a*b) mod m (b may be a itself), leaving the allocation a copy from a
 // product number of `pbytes` bytes leaves after a was grown to `grown`.
@@ -23,9 +73,16 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
   a.count();
   b.count();
   m.count();
-  // one word buffer for the operands, the product and the remainder
   const size_t xn = words64::words_for(a.used), yn = square ? xn : words64::words_for(b.used);
   const size_t zn = words64::words_for(m.used);
+  const uint32_t target = copy_alloc(a.alloc > grown ? a.alloc : grown, pbytes);
+  if (xn <= zn && yn <= zn) {
+    bool done = false;
+    const auto fixed = [&](auto k) { done = mulmod_n<decltype(k)::value>(a, b, m, target, square); };
+    words64::with_fixed_size(zn, fixed);
+    if (done) return;
+  }
+  // one word buffer for the operands, the product and the remainder
   wbuf w(xn + (square ? 0 : yn) + zn + (xn + yn + 1) + (zn + 1), false);
   u64* x = w.p();
   u64* y = square ? x : x + xn;
@@ -47,8 +104,6 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
     words64::mod(r, p, xn + yn, z, zn);
     rn = zn;
   }
-  uint32_t cur = a.alloc > grown ? a.alloc : grown;
-  uint32_t target = copy_alloc(cur, pbytes);
   set_size(a, target);
   a.free_lean();
   store_words(a, r, rn);

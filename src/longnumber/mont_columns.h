@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace words64 {
@@ -389,6 +390,18 @@ void mont_mul_any(u64* r, const u64* a, const u64* b, const u64* m, u64 minv, si
 void mont_sqr_any(u64* r, const u64* a, const u64* m, u64 minv, size_t n, u64* q, u64* t);
 // r := t/R mod m for t of 2n words below m R (r may be t); q: n words.
 void redc_any(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q);
+
+// f(std::integral_constant<size_t, n>) for n in [K, kFixedWidths]; false for
+// other n.
+template <size_t K = 2, class F>
+bool with_fixed_size(size_t n, F&& f) {
+  if (n == K) {
+    f(std::integral_constant<size_t, K>());
+    return true;
+  }
+  if constexpr (K < kFixedWidths) return with_fixed_size<K + 1>(n, f);
+  return false;
+}
 
 #define WORDS64_FIXED_WIDTHS(X) \
   X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)

@@ -374,30 +374,14 @@ inline void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d
 
 }  // namespace
 
-void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
-  if (dn == 1) {
-    u64 dv = d[0];
-    u64 rem = 0;
-    for (size_t i = un; i-- > 0;) {
-      u64 qi = div_2by1(rem, u[i], dv, rem);
-      if (q) q[i] = qi;
-    }
-    if (q) q[un] = 0;
-    r[0] = rem;
-    return;
-  }
-  unsigned s = static_cast<unsigned>(__builtin_clzll(d[dn - 1]));
-  wbuf dd(dn, false), nn(un + 1, false);
-  if (s) {
-    lshift(dd.p(), d, dn, s);
-    nn[un] = lshift(nn.p(), u, un, s);
-  } else {
-    std::memcpy(dd.p(), d, dn * 8);
-    std::memcpy(nn.p(), u, un * 8);
-    nn[un] = 0;
-  }
-  const u64* dp = dd.p();
-  u64* np = nn.p();
+namespace {
+
+// Long division on normalized copies: np (un + 1 words) holds u shifted so
+// that dp (dn words) has its top bit set; the remainder is left in np[0..dn).
+// DN fixes dn at compile time (0: dn at run time).
+template <size_t DN>
+inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t dn_any) {
+  const size_t dn = DN ? DN : dn_any;
   u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
   u64 dinv = invert_pi1(d1, d0);
   size_t qn = un + 1 - dn;
@@ -441,10 +425,37 @@ void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
     if (q) q[i] = qd;
   }
   if (q) q[qn] = 0;
+}
+
+}  // namespace
+
+void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
+  if (dn == 1) {
+    u64 dv = d[0];
+    u64 rem = 0;
+    for (size_t i = un; i-- > 0;) {
+      u64 qi = div_2by1(rem, u[i], dv, rem);
+      if (q) q[i] = qi;
+    }
+    if (q) q[un] = 0;
+    r[0] = rem;
+    return;
+  }
+  unsigned s = static_cast<unsigned>(__builtin_clzll(d[dn - 1]));
+  wbuf dd(dn, false), nn(un + 1, false);
+  if (s) {
+    lshift(dd.p(), d, dn, s);
+    nn[un] = lshift(nn.p(), u, un, s);
+  } else {
+    std::memcpy(dd.p(), d, dn * 8);
+    std::memcpy(nn.p(), u, un * 8);
+    nn[un] = 0;
+  }
+  divrem_normalized<0>(q, nn.p(), un, dd.p(), dn);
   if (s)
-    rshift(r, np, dn, s);
+    rshift(r, nn.p(), dn, s);
   else
-    std::memcpy(r, np, dn * 8);
+    std::memcpy(r, nn.p(), dn * 8);
 }
 
 namespace {
@@ -601,18 +612,6 @@ void window_power(const Ops& ops, u64* acc, u64* table, size_t mn, const u64* e,
   }
 }
 
-// f(std::integral_constant<size_t, n>) for n in [K, kFixedWidths]; false for
-// other n.
-template <size_t K = 2, class F>
-bool with_fixed_size(size_t n, F&& f) {
-  if (n == K) {
-    f(std::integral_constant<size_t, K>());
-    return true;
-  }
-  if constexpr (K < kFixedWidths) return with_fixed_size<K + 1>(n, f);
-  return false;
-}
-
 }  // namespace
 
 bool mont_mul_fixed_size(u64* r, const u64* a, const u64* b, const mont& M) {
@@ -642,6 +641,42 @@ void sqr(u64* r, const u64* a, size_t n) {
     return;
   }
   sqr_rows(r, a, n);
+}
+
+namespace {
+
+// r := a*b mod m at a fixed width, all work words on the stack.
+template <size_t N>
+void mulmod_n(u64* r, const u64* a, const u64* b, const u64* m) {
+  u64 d[N], u[2 * N + 1];
+  if (a == b)
+    sqr_n<N>(u, a);
+  else
+    mul_n<N>(u, a, b);
+  const unsigned s = static_cast<unsigned>(__builtin_clzll(m[N - 1]));
+  if (s) {
+    lshift(d, m, N, s);
+    u[2 * N] = lshift(u, u, 2 * N, s);
+  } else {
+    for (size_t i = 0; i < N; ++i) d[i] = m[i];
+    u[2 * N] = 0;
+  }
+  divrem_normalized<N>(nullptr, u, 2 * N, d, N);
+  if (s)
+    rshift(r, u, N, s);
+  else
+    for (size_t i = 0; i < N; ++i) r[i] = u[i];
+  wipe_bytes(d, sizeof d);
+  wipe_bytes(u, sizeof u);
+}
+
+}  // namespace
+
+bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t n) {
+  unsigned k;
+  u64 c;
+  if (n < 2 || m[n - 1] == 0 || lean_form(m, n, k, c)) return false;
+  return with_fixed_size(n, [&](auto w) { mulmod_n<decltype(w)::value>(r, a, b, m); });
 }
 
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, runs every test: the full build
 # (GUI tests under Xvfb) and the engine tests again under ASan + UBSan, the
-# programs in random order and the tests of each program shuffled.
+# programs in random order and the tests of each program shuffled; then the
+# fuzz targets (clang, libFuzzer, ASan + UBSan) replay their seed corpora and
+# fuzz for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -20,3 +22,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failu
 echo "== engine tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --schedule-random -j "$jobs" -L engine
+
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DWARD_FUZZ=ON -DWARD_GUI=OFF -DWARD_TESTS=OFF -DWARD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+echo "== fuzz targets (libFuzzer, ASan + UBSan): the corpora, then 3 s each"
+tests/fuzz/run.sh build-fuzz 3 "$jobs"

@@ -4,7 +4,8 @@
 # in one line what to install and how.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libgmp-dev libssl-dev libbotan-2-dev xvfb xauth python3 gnupg valgrind)
+      libbenchmark-dev libgmp-dev libssl-dev libbotan-2-dev xvfb xauth python3 gnupg valgrind
+      clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

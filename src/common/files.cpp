@@ -6,10 +6,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
+#include <wx/filename.h>
 #include <wx/strconv.h>
 
+#include "common/random_source.h"
 #include "common/secret_memory.h"
 
 namespace ward {
@@ -228,6 +231,42 @@ void atomic_file::discard() {
     remove_file(temp_);
     temp_.clear();
   }
+}
+
+work_dir::work_dir() {
+  std::string tmpl = path_bytes(wxFileName::GetTempDir() + wxT("/wardl_work_XXXXXX"));
+  if (mkdtemp(&tmpl[0])) dir_ = wxString(tmpl.c_str(), wxConvFile);
+}
+
+work_dir::~work_dir() {
+  if (dir_.empty()) return;
+  const std::string d = path_bytes(dir_);
+  if (DIR* h = ::opendir(d.c_str())) {
+    while (const dirent* e = ::readdir(h)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") ::unlink((d + "/" + n).c_str());
+    }
+    ::closedir(h);
+  }
+  ::rmdir(d.c_str());
+}
+
+wxString work_dir::write(int random_bytes, const void* bytes, size_t n) {
+  if (dir_.empty() || random_bytes < 1) return wxString();
+  std::string name;
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < random_bytes; ++i) {
+    const unsigned char b = ward::random_byte();
+    name += digits[b >> 4];
+    name += digits[b & 15];
+  }
+  const wxString path = make_temp_file(dir_, wxString::FromAscii(name.c_str()));
+  if (path.empty()) return wxString();
+  std::FILE* f = open_file(path, "wb");
+  if (!f) return wxString();
+  const bool written = write_all(f, bytes, n);
+  if (std::fclose(f) != 0 || !written) return wxString();
+  return path;
 }
 
 }  // namespace ward

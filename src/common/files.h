@@ -93,4 +93,25 @@ wxString make_temp_file(const wxString& dir, const wxString& prefix);
 // that another program writes and that is renamed over target when whole.
 wxString make_temp_beside(const wxString& target);
 
+// A private folder (mode 0700, under the system's temporary folder) for the
+// working files of one call; it goes, with every file in it, when the
+// object goes.
+class work_dir {
+ public:
+  work_dir();
+  ~work_dir();
+  work_dir(const work_dir&) = delete;
+  work_dir& operator=(const work_dir&) = delete;
+  bool ok() const { return !dir_.empty(); }
+  const wxString& path() const { return dir_; }
+  // dir + "/" + name.
+  wxString file(const wxString& name) const { return dir_ + wxT("/") + name; }
+  // A new file named by the hex text of `random_bytes` random bytes, holding
+  // bytes; its path, or empty on failure.
+  wxString write(int random_bytes, const void* bytes, size_t n);
+
+ private:
+  wxString dir_;
+};
+
 }  // namespace ward

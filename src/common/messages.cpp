@@ -90,6 +90,19 @@ std::unique_ptr<busy_notice> console_responder::busy(const wxString&) {
   return std::make_unique<null_busy>();
 }
 
+int silent_responder::message(const wxString&, int) { return 1; }
+int silent_responder::info(const wxString&) { return 1; }
+int silent_responder::message_box(const wxString&, const wxString&, long style) {
+  if (style & wxYES_NO) return wxNO;
+  if (style & wxCANCEL) return wxCANCEL;
+  return wxOK;
+}
+int silent_responder::ask(const wxString&) { return 0; }
+int silent_responder::input(const wxString&, wxString& answer, bool) {
+  answer.clear();
+  return 0;
+}
+
 }  // namespace ward
 
 int show_message(const wxString& text, int seconds) {

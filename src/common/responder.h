@@ -100,6 +100,17 @@ class console_responder : public responder {
   WARD_RESPONDER_OVERRIDES
 };
 
+// Shows nothing and answers as the console form does (questions "no",
+// choosers cancelled): for runs nobody watches, such as the fuzz targets.
+class silent_responder : public console_responder {
+ public:
+  int message(const wxString& text, int seconds) override;
+  int info(const wxString& text) override;
+  int message_box(const wxString& text, const wxString& caption, long style) override;
+  int ask(const wxString& question) override;
+  int input(const wxString& prompt, wxString& answer, bool masked) override;
+};
+
 // Writes text to standard output in the locale's multibyte encoding, no line
 // break; an unencodable text is written as the empty string.
 void console_write(const wxString& text);

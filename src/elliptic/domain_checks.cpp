@@ -81,13 +81,15 @@ bool mov_condition_test(const ell_domain& d) {
 }
 
 bool readable_domain_name(const std::string& name_utf8) {
+  for (unsigned char c : name_utf8)
+    if (c < 0x20 || c == 0x7f) return false;
   return !name_utf8.empty() && !wxString::FromUTF8(name_utf8.data(), name_utf8.size()).empty();
 }
 
 bool domain_primes_pass(const ell_domain& d) { return d.p.isprime(2) && d.q.isprime(2); }
 
 const char* domain_refusal(const ell_domain& d, const std::string& name_utf8) {
-  if (!readable_domain_name(name_utf8)) return "domain name empty or not UTF-8";
+  if (!readable_domain_name(name_utf8)) return "domain name empty, not UTF-8\nor with a control character";
   const int32_t pbits = d.p.top_bit() + 1;
   if (pbits < 2 || pbits > max_modulus_bits || !(d.p.data[0] & 1))
     return "modulus p not odd, or over 2048 bits";

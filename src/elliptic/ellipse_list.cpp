@@ -129,7 +129,8 @@ std::string domain_list_text(const std::vector<const ell_domain*>& domains) {
 
 int ellipse_list::write_file(const wxString& path) const {
   for (const ell_domain* d : items_) {
-    const std::string name(d->name.utf8_str());
+    const wxScopedCharBuffer u = d->name.utf8_str();
+    const std::string name(u.data(), u.length());
     const longnumber* numbers[6] = {&d->p, &d->a, &d->b, &d->q, &d->g.x, &d->g.y};
     bool fits = list_token(name) && readable_domain_name(name);
     for (const longnumber* n : numbers) fits = fits && hex_of(*n).size() <= record_width;

@@ -150,8 +150,9 @@ inline constexpr int max_domain_list_records = 256;
 // The largest modulus the curve engine computes on.
 inline constexpr int32_t max_modulus_bits = 2048;
 
-// A name the domain readers take: non-empty UTF-8 (name_utf8 holds the bytes
-// the file gave).
+// A name the domain readers take: non-empty UTF-8 without control
+// characters (name_utf8 holds the bytes the file gave; a zero byte or a
+// control character would not survive the list writer).
 bool readable_domain_name(const std::string& name_utf8);
 // p and q pass a probable-prime test (trial division, two Miller-Rabin
 // rounds); check_domain tests them thoroughly.

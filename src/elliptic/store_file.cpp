@@ -53,7 +53,9 @@ read_result store_file::read(std::string& content) const {
   content.clear();
   if (!stores_locked()) {
     if (!ward::file_exists(path_)) return read_result::absent;
-    return ward::read_file(path_, content) ? read_result::ok : read_result::refused;
+    return ward::read_file(path_, content, static_cast<std::size_t>(max_store_file_bytes))
+               ? read_result::ok
+               : read_result::refused;
   }
   const longnumber* key = session_key();
   if (!key) return read_result::refused;

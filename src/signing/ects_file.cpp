@@ -62,30 +62,6 @@ bool read_signature_part(const wxString& path, wxString& domain_name, longnumber
 
 // ---------------------------------------------------------------------------
 
-work_dir::work_dir() {
-  std::string tmpl = path_bytes(wxFileName::GetTempDir() + wxT("/wardl_stamp_XXXXXX"));
-  if (mkdtemp(&tmpl[0])) dir_ = wxString(tmpl.c_str(), wxConvFile);
-}
-
-work_dir::~work_dir() {
-  for (const wxString& f : files_) remove_file(f);
-  if (!dir_.empty()) ::rmdir(path_bytes(dir_).c_str());
-}
-
-wxString work_dir::write(int random_bytes, const void* bytes, size_t n) {
-  if (dir_.empty()) return wxString();
-  longnumber name;
-  name.makerandom(random_bytes);
-  const wxString path = make_temp_file(dir_, wxString(hex_of(name)));
-  if (path.empty()) return wxString();
-  files_.push_back(path);
-  std::FILE* f = open_file(path, "wb");
-  if (!f) return wxString();
-  const bool written = write_all(f, bytes, n);
-  if (std::fclose(f) != 0 || !written) return wxString();
-  return path;
-}
-
 bool resolve_domain(const wxString& name, const ell_domain& current, const ellipse_list* list,
                     ell_domain& out) {
   if (name == current.name) {

@@ -15,6 +15,7 @@
 
 #include <wx/string.h>
 
+#include "common/files.h"
 #include "elliptic/ell_keys.h"
 #include "signing/timing_block.h"
 
@@ -41,24 +42,8 @@ std::string signature_text(const wxString& domain_name, const longnumber& r, con
 bool read_signature_part(const wxString& path, wxString& domain_name, longnumber& r,
                          longnumber& s, wxString& hash_id);
 
-// A private folder for the working files of one call, removed with every
-// file it holds when the object goes.
-class work_dir {
- public:
-  work_dir();
-  ~work_dir();
-  work_dir(const work_dir&) = delete;
-  work_dir& operator=(const work_dir&) = delete;
-  bool ok() const { return !dir_.empty(); }
-  const wxString& path() const { return dir_; }
-  // A new file named by the hex text of `random_bytes` pool bytes, holding
-  // bytes; its path, or empty on failure.
-  wxString write(int random_bytes, const void* bytes, size_t n);
-
- private:
-  wxString dir_;
-  std::vector<wxString> files_;
-};
+// The private folder of the working files (common/files.h).
+using ward::work_dir;
 
 // The signing domain for a key's domain name: the current domain when the
 // names match, else the list's entry of that name.  False when neither.

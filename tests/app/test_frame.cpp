@@ -30,7 +30,9 @@
 #include "gnupg/ui/gpg_enc_dialog.h"
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_verify.h"
+#include "keys/ui/Del_imp_priv.h"
 #include "keys/ui/DomainSelector.h"
+#include "keys/ui/ellip_ky_sav.h"
 #include "common/builtin.h"
 #include "common/clock.h"
 #include "common/files.h"
@@ -851,9 +853,11 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       {F::CheckTimestamp, true, true, is_a<time_verify>, {zero_failed}, true},
       {F::CheckTimestamp, true, true, is_a<time_verify>, {ok}, false},
       // ECC-crypto / ellip_keys
-      {F::CreatePrivkey, false, true, nullptr, {}, false},
+      {F::CreatePrivkey, true, true, is_a<ellip_ky_sav>, {zero_failed}, false},
+      {F::CreatePrivkey, true, true, is_a<ellip_ky_sav>, {ok}, false},
       {F::EditPubkeyList, false, true, nullptr, {}, false},
-      {F::EditPrivkeyList, false, true, nullptr, {}, false},
+      {F::EditPrivkeyList, true, true, is_a<Del_imp_priv>, {ok, ok, zero}, false},
+      {F::EditPrivkeyList, true, true, is_a<Del_imp_priv>, {ok_failed}, true},
       {F::LoadSavePublic, false, true, nullptr, {}, false},
       // ECC-crypto / ellip_domain
       {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, false}, {-2, false}, {-1, false}},

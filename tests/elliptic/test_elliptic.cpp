@@ -535,7 +535,11 @@ TEST(domain_bounds, hostile_domain_files_are_refused_at_once) {
       {"q composite", record_named("composite_q", composite_q),
        "Domain refused:\nmodulus p or order q is not prime"},
       {"name not UTF-8", record_named("\xff\xfe", p256),
-       "Domain refused:\ndomain name empty or not UTF-8"},
+       "Domain refused:\ndomain name empty, not UTF-8\nor with a control character"},
+      // Before: a zero byte cut the name in two, the list writer wrote the
+      // first part only.
+      {"name with a zero byte", record_named(std::string("p2\0" "56", 5), p256),
+       "Domain refused:\ndomain name empty, not UTF-8\nor with a control character"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -581,7 +585,7 @@ TEST(domain_bounds, the_list_leaves_out_refused_domains_and_reads_the_rest) {
   ASSERT_EQ(l.size(), 1);
   EXPECT_EQ(l.at(0).name, "stretchdom_253");
   EXPECT_TRUE(r.saw("domain \"(no readable name)\" not taken from the list:\n"
-                    "domain name empty or not UTF-8"));
+                    "domain name empty, not UTF-8\nor with a control character"));
   EXPECT_TRUE(r.saw("domain \"weak\" not taken from the list:\nmodulus p or order q is not prime"));
   EXPECT_TRUE(r.saw("ellipse list file read properly"));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "elliptic/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
+#include "session/process_state.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -79,6 +81,38 @@ class store_fixture : public ::testing::Test {
   ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
   ward::key_session_scope stores_open{{&p256, &list, &sfk}};
   ward::session::activity_check_scope always_active{[] { return true; }};
+};
+
+// The session's domains as the key dialogs and the export files read them,
+// and a folder of its own as TMPDIR, which must be empty again at the end
+// (no working file left).
+class transfer_fixture : public store_fixture {
+ protected:
+  void SetUp() override {
+    store_fixture::SetUp();
+    const char* t = std::getenv("TMPDIR");
+    saved_tmp = t ? t : "";
+    had_tmp = t != nullptr;
+    setenv("TMPDIR", work.path().c_str(), 1);
+    stretch_domain.set_stretchdom_253();
+    current_domain.set_p256r1();
+    domain_list.clear();
+    domain_list.add(p256, 0);
+    domain_list.add(s253, 0);
+  }
+  void TearDown() override {
+    if (had_tmp)
+      setenv("TMPDIR", saved_tmp.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    EXPECT_TRUE(ward::test::list_dir(work.path()).empty()) << "a working file was left";
+    domain_list.clear();
+    store_fixture::TearDown();
+  }
+
+  ward::test::temp_dir work;
+  std::string saved_tmp;
+  bool had_tmp = false;
 };
 
 }  // namespace keys_test

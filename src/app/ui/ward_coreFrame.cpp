@@ -24,7 +24,9 @@
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_verify.h"
 #include "gnupg/ui/pw_request.h"
+#include "keys/ui/Del_imp_priv.h"
 #include "keys/ui/DomainSelector.h"
+#include "keys/ui/ellip_ky_sav.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
 #include "session/ui/mylogin.h"
@@ -100,9 +102,9 @@ const menu_row kRows[F::item_count] = {
     {F::MakeTimestamp, "Make&Timestamp", "", &F::OnMakeTimestamp, true},
     {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
     {F::CreatePrivkey, "Create Privkey", "mostly used for creating new ECC-Keys ",
-     &F::OnCreatePrivkey, false},
+     &F::OnCreatePrivkey, true},
     {F::EditPubkeyList, "Edit Pubkey List", "", &F::OnEditPubkeyList, false},
-    {F::EditPrivkeyList, "Edit Privkey List", "", &F::OnEditPrivkeyList, false},
+    {F::EditPrivkeyList, "Edit Privkey List", "", &F::OnEditPrivkeyList, true},
     {F::LoadSavePublic, "Load/Save_public", "Edit  and select Public ECC-Keys",
      &F::OnLoadSavePublic, false},
     {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, true},
@@ -405,12 +407,22 @@ void ward_coreFrame::OnCheckTimestamp(wxCommandEvent&) {
 }
 
 // ellip_ky_sav; close_after_dialog is not tested.
-void ward_coreFrame::OnCreatePrivkey(wxCommandEvent&) { run_action(true, no_dialog, false); }
+void ward_coreFrame::OnCreatePrivkey(wxCommandEvent&) {
+  run_action(true, [this] {
+    ellip_ky_sav dlg(this, -1);
+    return dlg.ShowModal();
+  }, false);
+}
 
 // The list dialogs reopen as a fresh instance after each change (result 1)
 // and stop as soon as a renewed login has failed.
 void ward_coreFrame::OnEditPubkeyList(wxCommandEvent&) { run_reopening(no_dialog, 1, true); }
-void ward_coreFrame::OnEditPrivkeyList(wxCommandEvent&) { run_reopening(no_dialog, 1, true); }
+void ward_coreFrame::OnEditPrivkeyList(wxCommandEvent&) {
+  run_reopening([this] {
+    Del_imp_priv dlg(this, -1);
+    return dlg.ShowModal();
+  }, 1, true);
+}
 
 void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) { run_action(true, no_dialog, true); }
 

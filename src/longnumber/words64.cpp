@@ -155,35 +155,32 @@ namespace {
 // free for the carry or borrow chain.  r[0..n) += or -= a[0..n) * b; the
 // carry or borrow word out.  Four words a step: their products summed in
 // one add chain, then added to or taken from r in a second.
-#define WORDS64_ROW4(OP, OPC)                  \
-  "mulx %[a0], %[l0], %[h0]\n\t"               \
-  "mulx %[a1], %[l1], %[h1]\n\t"               \
-  "add %[c], %[l0]\n\t"                        \
-  "adc %[h0], %[l1]\n\t"                       \
-  "mulx %[a2], %[l2], %[h0]\n\t"               \
-  "adc %[h1], %[l2]\n\t"                       \
-  "mulx %[a3], %[l3], %[h1]\n\t"               \
-  "adc %[h0], %[l3]\n\t"                       \
-  "adc $0, %[h1]\n\t" OP " %[l0], %[r0]\n\t" \
-  OPC " %[l1], %[r1]\n\t" OPC " %[l2], %[r2]\n\t" OPC " %[l3], %[r3]\n\t" "adc $0, %[h1]"
+#define WORDS64_ROW4(OP, OPC)                                                           \
+  "mulx (%[ap]), %[l0], %[h0]\n\t"                                                        \
+  "mulx 8(%[ap]), %[l1], %[h1]\n\t"                                                       \
+  "add %[c], %[l0]\n\t"                                                                   \
+  "adc %[h0], %[l1]\n\t"                                                                  \
+  "mulx 16(%[ap]), %[l2], %[h0]\n\t"                                                      \
+  "adc %[h1], %[l2]\n\t"                                                                  \
+  "mulx 24(%[ap]), %[l3], %[h1]\n\t"                                                      \
+  "adc %[h0], %[l3]\n\t"                                                                  \
+  "adc $0, %[h1]\n\t" OP " %[l0], (%[rp])\n\t" OPC " %[l1], 8(%[rp])\n\t" OPC              \
+  " %[l2], 16(%[rp])\n\t" OPC " %[l3], 24(%[rp])\n\t"                                     \
+  "adc $0, %[h1]"                                                                         \
+  : [l0] "=&r"(l0), [l1] "=&r"(l1), [l2] "=&r"(l2), [l3] "=&r"(l3), [h0] "=&r"(h0),       \
+    [h1] "=&r"(h1)                                                                        \
+  : [ap] "r"(a + i), [rp] "r"(r + i), [c] "r"(c), "d"(b)                                  \
+  : "cc", "memory"
 template <bool Sub>
 inline u64 rowmul_1_mulx(u64* r, const u64* a, size_t n, u64 b) {
   u64 c = 0;
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     u64 l0, l1, l2, l3, h0, h1;
-#define WORDS64_ROW4_OPERANDS                                                               \
-  : [l0] "=&r"(l0), [l1] "=&r"(l1), [l2] "=&r"(l2), [l3] "=&r"(l3), [h0] "=&r"(h0),        \
-    [h1] "=&r"(h1), [r0] "+m"(r[i]), [r1] "+m"(r[i + 1]), [r2] "+m"(r[i + 2]),              \
-    [r3] "+m"(r[i + 3])                                                                     \
-  : [a0] "m"(a[i]), [a1] "m"(a[i + 1]), [a2] "m"(a[i + 2]), [a3] "m"(a[i + 3]), [c] "r"(c), \
-    "d"(b)                                                                                  \
-  : "cc"
     if constexpr (Sub)
-      __asm__(WORDS64_ROW4("sub", "sbb") WORDS64_ROW4_OPERANDS);
+      __asm__ volatile(WORDS64_ROW4("sub", "sbb"));
     else
-      __asm__(WORDS64_ROW4("add", "adc") WORDS64_ROW4_OPERANDS);
-#undef WORDS64_ROW4_OPERANDS
+      __asm__ volatile(WORDS64_ROW4("add", "adc"));
     c = h1;
   }
   for (; i < n; ++i) {

@@ -113,6 +113,10 @@ int show_message(const wxString& text, int seconds) {
   return ward::current_responder().message(text, seconds);
 }
 
+int plain_box(const wxString& text) {
+  return ward::current_responder().message_box(text, tr("Message"), wxOK | wxCENTRE);
+}
+
 int info_box(const wxString& text) {
   if (!gui_ready) {
     ward::console_write(text);

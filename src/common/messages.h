@@ -20,6 +20,8 @@ wxString tr(const wxString& text);
 int show_message(const wxString& text, int seconds);
 // The "News:" box; always 1.
 int info_box(const wxString& text);
+// The toolkit's plain message box: OK, centred, its standard caption.
+int plain_box(const wxString& text);
 // Yes/no question (AskDialog): 1 = "Ok", 0 = "No" or closed.
 int ask_yes_no(const wxString& question);
 // One line of input (AskInput); answer pre-fills the field and receives the

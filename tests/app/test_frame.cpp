@@ -30,8 +30,10 @@
 #include "gnupg/ui/gpg_enc_dialog.h"
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_verify.h"
+#include "keys/ui/DeletePubEllky.h"
 #include "keys/ui/Del_imp_priv.h"
 #include "keys/ui/DomainSelector.h"
+#include "keys/ui/LoadSave_ell_pub.h"
 #include "keys/ui/ellip_ky_sav.h"
 #include "common/builtin.h"
 #include "common/clock.h"
@@ -621,6 +623,45 @@ TEST_F(Frame, HardenedPasswordEncryptOpensThePasswordCipherDialog) {
   gone(f);
 }
 
+// "Edit Pubkey List" opens the list afresh while it ends with 1;
+// "Load/Save_public" opens the partner key dialog.
+TEST_F(Frame, PublicKeyItemsOpenTheirDialogs) {
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  auto menu = [&](ward_coreFrame::item i, std::vector<ward::test::step> steps) {
+    EXPECT_TRUE(f->menu_item(i)->IsEnabled());
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, ward_coreFrame::ID_MENUITEMS[i]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        std::move(steps));
+  };
+  int lists = 0;
+  wxWindow* parent = nullptr;
+  menu(ward_coreFrame::EditPubkeyList,
+       {ward::test::on<DeletePubEllky>([&](DeletePubEllky* d) {
+          ++lists;
+          d->EndModal(1);  // as after a change of the store
+        }),
+        ward::test::on<DeletePubEllky>([&](DeletePubEllky* d) {
+          ++lists;
+          parent = d->GetParent();
+          ward::test::click(d, wxT("ID_BUTTON2"));
+        })});
+  EXPECT_EQ(lists, 2);
+  EXPECT_EQ(parent, f);
+  parent = nullptr;
+  menu(ward_coreFrame::LoadSavePublic, {ward::test::on<LoadSave_ell_pub>([&](LoadSave_ell_pub* d) {
+         parent = d->GetParent();
+         ward::test::click(d, wxT("ID_BUTTON4"));
+       })});
+  EXPECT_EQ(parent, f);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
 // "Create Hash from File" and "Make Prime" open the hash tool and the prime
 // finder on the main window; "Exit/Cancel" and "Exit" leave it open.
 template <class D>
@@ -855,10 +896,12 @@ TEST_F(Frame, EveryMenuItemByItsRules) {
       // ECC-crypto / ellip_keys
       {F::CreatePrivkey, true, true, is_a<ellip_ky_sav>, {zero_failed}, false},
       {F::CreatePrivkey, true, true, is_a<ellip_ky_sav>, {ok}, false},
-      {F::EditPubkeyList, false, true, nullptr, {}, false},
+      {F::EditPubkeyList, true, true, is_a<DeletePubEllky>, {ok, ok, zero}, false},
+      {F::EditPubkeyList, true, true, is_a<DeletePubEllky>, {ok_failed}, true},
       {F::EditPrivkeyList, true, true, is_a<Del_imp_priv>, {ok, ok, zero}, false},
       {F::EditPrivkeyList, true, true, is_a<Del_imp_priv>, {ok_failed}, true},
-      {F::LoadSavePublic, false, true, nullptr, {}, false},
+      {F::LoadSavePublic, true, true, is_a<LoadSave_ell_pub>, {zero_failed}, true},
+      {F::LoadSavePublic, true, true, is_a<LoadSave_ell_pub>, {zero}, false},
       // ECC-crypto / ellip_domain
       {F::DomainDialog, true, true, is_a<DomainSelector>, {{-2, false}, {-2, false}, {-1, false}},
        false},

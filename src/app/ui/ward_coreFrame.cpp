@@ -24,8 +24,10 @@
 #include "gnupg/ui/gpg_manag_priv.h"
 #include "gnupg/ui/gpg_verify.h"
 #include "gnupg/ui/pw_request.h"
+#include "keys/ui/DeletePubEllky.h"
 #include "keys/ui/Del_imp_priv.h"
 #include "keys/ui/DomainSelector.h"
+#include "keys/ui/LoadSave_ell_pub.h"
 #include "keys/ui/ellip_ky_sav.h"
 #include "randpool/ui/Seedial.h"
 #include "randpool/randpool.h"
@@ -103,10 +105,10 @@ const menu_row kRows[F::item_count] = {
     {F::CheckTimestamp, "Check&Timestamp", "", &F::OnCheckTimestamp, true},
     {F::CreatePrivkey, "Create Privkey", "mostly used for creating new ECC-Keys ",
      &F::OnCreatePrivkey, true},
-    {F::EditPubkeyList, "Edit Pubkey List", "", &F::OnEditPubkeyList, false},
+    {F::EditPubkeyList, "Edit Pubkey List", "", &F::OnEditPubkeyList, true},
     {F::EditPrivkeyList, "Edit Privkey List", "", &F::OnEditPrivkeyList, true},
     {F::LoadSavePublic, "Load/Save_public", "Edit  and select Public ECC-Keys",
-     &F::OnLoadSavePublic, false},
+     &F::OnLoadSavePublic, true},
     {F::DomainDialog, "DomainDialog", "Advanced Domain Editing", &F::OnDomainDialog, true},
     {F::CheckDomain, "Check default domain safety", "Perform Safety Checks on the default Domain",
      &F::OnCheckDomain, true},
@@ -416,7 +418,12 @@ void ward_coreFrame::OnCreatePrivkey(wxCommandEvent&) {
 
 // The list dialogs reopen as a fresh instance after each change (result 1)
 // and stop as soon as a renewed login has failed.
-void ward_coreFrame::OnEditPubkeyList(wxCommandEvent&) { run_reopening(no_dialog, 1, true); }
+void ward_coreFrame::OnEditPubkeyList(wxCommandEvent&) {
+  run_reopening([this] {
+    DeletePubEllky dlg(this, -1);
+    return dlg.ShowModal();
+  }, 1, true);
+}
 void ward_coreFrame::OnEditPrivkeyList(wxCommandEvent&) {
   run_reopening([this] {
     Del_imp_priv dlg(this, -1);
@@ -424,7 +431,12 @@ void ward_coreFrame::OnEditPrivkeyList(wxCommandEvent&) {
   }, 1, true);
 }
 
-void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) { run_action(true, no_dialog, true); }
+void ward_coreFrame::OnLoadSavePublic(wxCommandEvent&) {
+  run_action(true, [this] {
+    LoadSave_ell_pub dlg(this, -1);
+    return dlg.ShowModal();
+  }, true);
+}
 
 // DomainSelector reopens while it ends with -2; close_after_dialog is tested
 // once after the loop.

@@ -98,6 +98,7 @@ class aes_fn : public block_fn {
   }
   bool set_raw_key(const unsigned char* k) {
     const unsigned char zero[16] = {};
+    key_.assign(k, 32);
     return enc_ && dec_ &&
            EVP_CipherInit_ex(enc_, EVP_aes_256_cbc(), nullptr, k, zero, 1) == 1 &&
            EVP_CipherInit_ex(dec_, EVP_aes_256_cbc(), nullptr, k, zero, 0) == 1 &&
@@ -113,7 +114,7 @@ class aes_fn : public block_fn {
   }
   bool chain_encipher(std::size_t, unsigned char* prev, unsigned char* buf,
                       std::size_t n) override {
-    if (!run(enc_, prev, buf, n)) return false;
+    if (!run(enc_, prev, buf, buf, n)) return false;
     if (n) std::memcpy(prev, buf + n - 16, 16);
     return true;
   }
@@ -121,21 +122,34 @@ class aes_fn : public block_fn {
                       std::size_t n) override {
     unsigned char last[16];
     if (n) std::memcpy(last, buf + n - 16, 16);
-    if (!run(dec_, prev, buf, n)) return false;
+    if (!run(dec_, prev, buf, buf, n)) return false;
     if (n) std::memcpy(prev, last, 16);
     return true;
   }
+  // On a context of its own, so that chunks decipher on several threads.
+  bool spreads() const override { return true; }
+  bool decipher_after(const unsigned char* prev, const unsigned char* in, unsigned char* out,
+                      std::size_t n) const override {
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    const bool ok = c &&
+                    EVP_CipherInit_ex(c, EVP_aes_256_cbc(), nullptr, key_.data(), prev, 0) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(c, 0) == 1 && run(c, prev, in, out, n);
+    EVP_CIPHER_CTX_free(c);
+    return ok;
+  }
 
  private:
-  // CBC over n bytes (whole blocks) in place from the chaining value prev.
-  static bool run(EVP_CIPHER_CTX* c, const unsigned char* prev, unsigned char* buf,
-                  std::size_t n) {
+  // CBC over n bytes (whole blocks) from in to out (the same or apart) from
+  // the chaining value prev.
+  static bool run(EVP_CIPHER_CTX* c, const unsigned char* prev, const unsigned char* in,
+                  unsigned char* out, std::size_t n) {
     if (!c || EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, prev, -1) != 1) return false;
     while (n) {
       const int part = static_cast<int>(std::min<std::size_t>(n, std::size_t{1} << 30));
-      int out = 0;
-      if (EVP_CipherUpdate(c, buf, &out, buf, part) != 1 || out != part) return false;
-      buf += part;
+      int got = 0;
+      if (EVP_CipherUpdate(c, out, &got, in, part) != 1 || got != part) return false;
+      in += part;
+      out += part;
       n -= static_cast<std::size_t>(part);
     }
     return true;
@@ -143,6 +157,7 @@ class aes_fn : public block_fn {
 
   EVP_CIPHER_CTX* enc_;
   EVP_CIPHER_CTX* dec_;
+  secret_bytes key_;
 };
 
 // Block length of the entry, 0 when the parameters do not fit.
@@ -315,10 +330,27 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
   if (read_full(in, lead.data() + head, rest) < rest) return cipher_status::read_failed;
   if (!cbc_decipher(*fn, B, prev.data(), lead.data() + head, rest)) return cipher_status::failed;
 
-  long long remaining = len;
   progress_meter meter(p, false, len);
+  const long long rest_of_body = body - static_cast<long long>(B + lead.size());
+  if (fn->spreads()) {
+    // Each chunk deciphers after the last cipher block before it.
+    const cipher_status result = pump_spread(
+        in, rest_of_body, out, cap, p.workers, B, prev.data(),
+        [&](const unsigned char* data, unsigned char* buf, std::size_t n, uint64_t offset,
+            const unsigned char* before, std::size_t& emit) {
+          if (!fn->decipher_after(before, data, buf, n)) return cipher_status::failed;
+          const long long left = len - static_cast<long long>(offset);
+          emit = left < static_cast<long long>(n) ? static_cast<std::size_t>(std::max(0ll, left))
+                                                   : n;
+          return cipher_status::ok;
+        },
+        [&](long long n) { return meter.advance(n); });
+    wipe(lead.data(), lead.size());
+    return result;
+  }
+  long long remaining = len;
   cipher_status result = pump(
-      in, body - static_cast<long long>(B + lead.size()), out, cap,
+      in, rest_of_body, out, cap,
       [&](unsigned char* buf, std::size_t n, bool, std::size_t& skip, std::size_t& emit) {
         if (!cbc_decipher(*fn, B, prev.data(), buf, n)) return cipher_status::failed;
         skip = 0;

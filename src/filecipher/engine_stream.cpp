@@ -29,7 +29,7 @@ cipher_status stream_cipher(const cipher_entry& e, const unsigned char* key, int
   };
   const std::size_t B = ks->block_size();
   const std::size_t cap = std::max<std::size_t>(1, fc::chunk_bytes / B) * B;
-  std::vector<unsigned char> stored(ks->stored_size()), pad(cap + B);
+  std::vector<unsigned char> stored(ks->stored_size()), pad(B);
   unsigned char check[check_bytes] = {};
   if (enciphering) {
     if (!ks->seal(stored.data())) return cipher_status::failed;
@@ -52,19 +52,16 @@ cipher_status stream_cipher(const cipher_entry& e, const unsigned char* key, int
     return refuse();
   }
 
-  uint64_t pos = check_bytes;  // keystream position of the next data byte
   fc::progress_meter meter(p, enciphering, in.size());
-  cipher_status result = fc::pump(
-      in, -1, out, cap,
-      [&](unsigned char* buf, std::size_t n, bool, std::size_t& skip, std::size_t& emit) {
-        skip = 0;
+  cipher_status result = fc::pump_spread(
+      in, -1, out, cap, ks->workers(), 0, nullptr,
+      [&](const unsigned char* data, unsigned char* buf, std::size_t n, uint64_t offset,
+          const unsigned char*, std::size_t& emit) {
         emit = n;
-        if (n == 0) return cipher_status::ok;
-        if (!ks->apply(pos, buf, n, pad.data())) return cipher_status::failed;
-        pos += n;
-        return meter.advance(static_cast<long long>(n)) ? cipher_status::ok
-                                                         : cipher_status::aborted;
-      });
+        return ks->xor_at(check_bytes + offset, data, buf, n) ? cipher_status::ok
+                                                              : cipher_status::failed;
+      },
+      [&](long long n) { return meter.advance(n); });
   wipe(pad.data(), pad.size());
   return result;
 }

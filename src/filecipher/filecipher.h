@@ -89,6 +89,10 @@ class byte_source {
   // Up to n bytes; fewer only at the end or on failure.
   virtual std::size_t read(unsigned char* p, std::size_t n) = 0;
   virtual bool failed() const = 0;
+  // Sources that hold their bytes in memory: the next n bytes (fewer at the
+  // end; n is set to the count) where they lie, the source moving past them.
+  // Others: null, nothing taken.
+  virtual const unsigned char* take_held(std::size_t& n);
 };
 
 // A file from an offset to its end.
@@ -129,6 +133,7 @@ class memory_source : public byte_source {
   long long size() const override { return static_cast<long long>(left_); }
   std::size_t read(unsigned char* p, std::size_t n) override;
   bool failed() const override { return false; }
+  const unsigned char* take_held(std::size_t& n) override;
 
  private:
   const unsigned char* p_;

@@ -54,6 +54,24 @@ using chunk_work = std::function<cipher_status(unsigned char* buf, std::size_t n
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                    const chunk_work& work);
 
+// Work on one chunk that may run on any worker, beside the work on other
+// chunks: the n bytes at `in` (the chunk buffer itself, or where a source
+// that holds its bytes in memory keeps them) from byte offset `offset` of the
+// stream, `before` holding the `keep` bytes the stream had before them; the
+// result goes to buf; sets how many bytes from buf's start to write.
+using spread_work = std::function<cipher_status(const unsigned char* in, unsigned char* buf,
+                                                std::size_t n, uint64_t offset,
+                                                const unsigned char* before, std::size_t& emit)>;
+constexpr std::size_t max_spread_keep = 16;
+// As pump, with work on up to `workers` chunks at once (1 to 4); the chunks
+// are written in order on the calling thread, which then reports each
+// chunk's byte count to advance (false: stopped by the user).  first_before:
+// the `keep` (at most max_spread_keep) bytes taken as coming before the
+// source.
+cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std::size_t cap,
+                          int workers, std::size_t keep, const unsigned char* first_before,
+                          const spread_work& work, const std::function<bool(long long)>& advance);
+
 // Reads exactly n bytes unless the source ends; returns the count.
 std::size_t read_full(byte_source& in, unsigned char* p, std::size_t n);
 
@@ -104,9 +122,13 @@ class keystream {
   virtual bool open(const unsigned char* stored) = 0;
   // count blocks from index first into out (count * block_size bytes).
   virtual bool fill(uint64_t first, std::size_t count, unsigned char* out) = 0;
-  // data[0 .. n) XOR= keystream bytes pos .. pos + n - 1; pad has room for
-  // the blocks they touch.  Here: fill, then XOR.
-  virtual bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad);
+  // out[i] = in[i] XOR keystream byte pos + i for i < n (in and out the same
+  // or apart), on the calling thread; safe on several threads at once once
+  // the stream is sealed or opened.
+  virtual bool xor_at(uint64_t pos, const unsigned char* in, unsigned char* out,
+                      std::size_t n) const = 0;
+  // Chunks the stream may work on at once.
+  virtual int workers() const = 0;
 };
 
 
@@ -129,6 +151,14 @@ class block_fn {
                               std::size_t n);
   virtual bool chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
                               std::size_t n);
+  // A function that spreads deciphers chunks on several threads at once:
+  // decipher_after deciphers n bytes from in to out (the same or apart)
+  // after the cipher block prev.
+  virtual bool spreads() const { return false; }
+  virtual bool decipher_after(const unsigned char*, const unsigned char*, unsigned char*,
+                              std::size_t) const {
+    return false;
+  }
 };
 // AES-256 under a raw 32-byte key (the engine derives its key first).
 std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32);

@@ -18,7 +18,8 @@
 //    "chimera".
 // Every keystream block depends only on V, the key and its index, so the
 // blocks of one fill are split into contiguous ranges over up to four
-// workers (range_workers); any worker count gives the same bytes.
+// workers (range_workers), and the chunks of a file are worked on several
+// threads at once; any worker count gives the same bytes.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -99,6 +100,8 @@ class range_workers {
     for (auto& t : threads_) t->Wait();
   }
 
+  int count() const { return static_cast<int>(n_); }
+
   bool run(uint64_t first, std::size_t count, const range_fn& range) {
     const std::size_t w = std::min(n_, count);
     if (w <= 1) return range(first, count, 0);
@@ -178,9 +181,8 @@ class range_workers {
   bool stop_ = false, refused_ = false;
 };
 
-// A keystream whose blocks are computed by ranges (fill_range) on the
-// workers; applying it XORs each range into the data on the worker that
-// computed it.
+// A keystream whose blocks are computed by ranges (fill_range): on the
+// workers for a fill, on the calling thread for xor_at.
 class ranged_stream : public keystream {
  public:
   explicit ranged_stream(int workers) : workers_(workers) {}
@@ -195,20 +197,33 @@ class ranged_stream : public keystream {
     });
   }
 
-  bool apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad) override {
-    if (n == 0) return true;
-    const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
-    return workers_.run(pos / B, (off + n + B - 1) / B,
-                        [&](uint64_t f, std::size_t count, std::size_t at) {
-                          unsigned char* ks = pad + at * B;
-                          if (!fill_range(f, count, ks)) return false;
-                          // Data bytes under these blocks: [at*B - off, (at+count)*B - off).
-                          const std::size_t lo = at * B > off ? at * B - off : 0;
-                          const std::size_t hi = std::min(n, (at + count) * B - off);
-                          if (lo < hi) xor_into(data + lo, pad + off + lo, hi - lo);
-                          return true;
-                        });
+  // A batch of whole blocks at a time into a small buffer, XORed with the
+  // data under them.
+  bool xor_at(uint64_t pos, const unsigned char* in, unsigned char* out,
+              std::size_t n) const override {
+    const std::size_t B = block_size(), batch = std::max<std::size_t>(1, (64u << 10) / B);
+    std::vector<unsigned char> ks(batch * B);
+    uint64_t blk = pos / B;
+    std::size_t off = static_cast<std::size_t>(pos % B), done = 0;
+    bool ok = true;
+    while (done < n) {
+      const std::size_t count = std::min(batch, (off + (n - done) + B - 1) / B);
+      if (!fill_range(blk, count, ks.data())) {
+        ok = false;
+        break;
+      }
+      const std::size_t take = std::min(n - done, count * B - off);
+      const unsigned char* k = ks.data() + off;
+      for (std::size_t i = 0; i < take; ++i) out[done + i] = in[done + i] ^ k[i];
+      done += take;
+      blk += count;
+      off = 0;
+    }
+    wipe(ks.data(), ks.size());
+    return ok;
   }
+
+  int workers() const override { return workers_.count(); }
 
  private:
   range_workers workers_;

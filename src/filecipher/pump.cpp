@@ -1,10 +1,16 @@
 // Chunked streaming with reading ahead and writing behind: one reader and one
 // writer worker, eight chunk buffers in rotation, the caller's thread doing the
-// cipher work (and the progress display) in between.
+// cipher work (and the progress display) in between.  The spread form works
+// on several chunks at once, one whole chunk per worker, and the caller's
+// thread writes them in order.
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <wx/thread.h>
 
@@ -38,6 +44,13 @@ struct chunk {
   std::size_t n = 0;           // bytes read
   std::size_t skip = 0, emit = 0;  // bytes to write: data[skip .. skip + emit)
   bool last = false;           // the source has nothing after this chunk
+  // Spread form: the chunk's place in the stream, the bytes read before it,
+  // whether its read or its work failed.
+  uint64_t seq = 0, offset = 0;
+  const unsigned char* in = nullptr;  // the bytes read: here or in the source's memory
+  unsigned char before[max_spread_keep] = {};
+  bool bad_read = false;
+  cipher_status status = cipher_status::ok;
 };
 
 // Three queues of chunk pointers (fresh for the reader, filled for the
@@ -173,6 +186,158 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
   wt.Wait();
   h.halt();
   if (result == cipher_status::ok && h.write_failed) result = cipher_status::write_failed;
+  return result;
+}
+
+namespace {
+
+// Up to n bytes for c at stream offset off (left where the source holds
+// them, if it does), with the keep bytes before them taken from tail, which
+// then moves on past them.
+void read_chunk(byte_source& in, chunk& c, std::size_t want, uint64_t off, std::size_t keep,
+                unsigned char* tail) {
+  c.n = want;
+  c.in = in.take_held(c.n);
+  if (!c.in) {
+    c.n = read_full(in, c.bytes(), want);
+    c.in = c.bytes();
+  }
+  c.offset = off;
+  std::memcpy(c.before, tail, keep);
+  if (c.n >= keep) {
+    std::memcpy(tail, c.in + c.n - keep, keep);
+  } else if (c.n) {
+    std::memmove(tail, tail + c.n, keep - c.n);
+    std::memcpy(tail + keep - c.n, c.in, c.n);
+  }
+}
+
+}  // namespace
+
+cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std::size_t cap,
+                          int workers, std::size_t keep, const unsigned char* first_before,
+                          const spread_work& work, const std::function<bool(long long)>& advance) {
+  ensure_threads_ready();
+  keep = std::min(keep, max_spread_keep);
+  const std::size_t nw = static_cast<std::size_t>(std::max(1, std::min(4, workers)));
+  chunk chunks[12];
+  hand_over h;
+  for (std::size_t i = 0; i < 2 * nw + 4; ++i) {
+    chunks[i].reserve(cap);
+    h.fresh.q.push_back(&chunks[i]);
+  }
+  unsigned char tail[max_spread_keep] = {};
+  if (keep) std::memcpy(tail, first_before, keep);
+  long long left = total;
+  uint64_t offset = 0;
+  auto want_next = [&] {
+    std::size_t want = cap;
+    if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
+    return want;
+  };
+  // Reads chunk c; true when nothing follows it.
+  auto read_one = [&](chunk& c) {
+    const std::size_t want = want_next();
+    read_chunk(in, c, want, offset, keep, tail);
+    offset += c.n;
+    c.bad_read = in.failed() || (left >= 0 && c.n < want);
+    if (left >= 0) left -= static_cast<long long>(c.n);
+    c.last = c.n < cap || left == 0 || c.bad_read;
+    return c.last;
+  };
+  auto work_one = [&](chunk& c) {
+    c.skip = 0;
+    c.emit = 0;
+    c.status = c.bad_read ? cipher_status::read_failed
+                          : work(c.in, c.bytes(), c.n, c.offset, c.before, c.emit);
+  };
+  // Writes a worked chunk; ok, or why the stream stops.
+  auto write_one = [&](chunk& c) {
+    if (c.status != cipher_status::ok) return c.status;
+    if (!out.write(c.bytes(), c.emit)) return cipher_status::write_failed;
+    return advance(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
+  };
+
+  // Workers, the reader, and the writing in order here.
+  std::map<uint64_t, chunk*> ready;
+  std::condition_variable ready_cv;
+  bool read_done = false;
+  auto worker = [&] {
+    for (;;) {
+      chunk* c;
+      {
+        std::unique_lock<std::mutex> hold(h.m);
+        h.filled.cv.wait(hold, [&] { return h.stop || read_done || !h.filled.q.empty(); });
+        if (h.stop || h.filled.q.empty()) return;
+        c = h.filled.q.front();
+        h.filled.q.pop_front();
+      }
+      work_one(*c);
+      {
+        std::lock_guard<std::mutex> hold(h.m);
+        ready[c->seq] = c;
+      }
+      ready_cv.notify_one();
+    }
+  };
+  auto reader = [&] {
+    for (uint64_t seq = 0;; ++seq) {
+      chunk* c = h.take(h.fresh);
+      if (!c) return;
+      c->seq = seq;
+      const bool end = read_one(*c);
+      {
+        std::lock_guard<std::mutex> hold(h.m);
+        h.filled.q.push_back(c);
+        read_done = end;
+      }
+      if (end) {
+        h.filled.cv.notify_all();
+        return;
+      }
+      h.filled.cv.notify_one();
+    }
+  };
+
+  std::vector<std::unique_ptr<job_thread>> threads;
+  for (std::size_t i = 0; i < nw; ++i) {
+    auto t = std::make_unique<job_thread>(worker);
+    if (t->Create() != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) break;
+    threads.push_back(std::move(t));
+  }
+  job_thread rt(reader);
+  const bool reading = !threads.empty() && rt.Create() == wxTHREAD_NO_ERROR &&
+                       rt.Run() == wxTHREAD_NO_ERROR;
+  auto join = [&] {
+    h.halt();
+    for (auto& t : threads) t->Wait();
+  };
+  if (!reading) {
+    // No threads: the same steps in turn on this thread.
+    join();
+    chunk& c = chunks[0];
+    for (;;) {
+      const bool end = read_one(c);
+      work_one(c);
+      const cipher_status st = write_one(c);
+      if (st != cipher_status::ok || end) return st;
+    }
+  }
+  cipher_status result = cipher_status::ok;
+  for (uint64_t next = 0;; ++next) {
+    chunk* c;
+    {
+      std::unique_lock<std::mutex> hold(h.m);
+      ready_cv.wait(hold, [&] { return ready.count(next) != 0; });
+      c = ready[next];
+      ready.erase(next);
+    }
+    result = write_one(*c);
+    if (result != cipher_status::ok || c->last) break;
+    h.give(h.fresh, c);
+  }
+  join();
+  rt.Wait();
   return result;
 }
 

@@ -55,6 +55,16 @@ std::size_t chain_source::read(unsigned char* p, std::size_t n) {
   return got;
 }
 
+const unsigned char* byte_source::take_held(std::size_t&) { return nullptr; }
+
+const unsigned char* memory_source::take_held(std::size_t& n) {
+  if (n > left_) n = left_;
+  const unsigned char* at = p_;
+  p_ += n;
+  left_ -= n;
+  return at;
+}
+
 std::size_t memory_source::read(unsigned char* p, std::size_t n) {
   if (n > left_) n = left_;
   if (n) std::memcpy(p, p_, n);
@@ -136,14 +146,6 @@ bool take_expanded(unsigned char* p, std::size_t n, secret_bytes& out) {
 }
 
 keystream::~keystream() = default;
-
-bool keystream::apply(uint64_t pos, unsigned char* data, std::size_t n, unsigned char* pad) {
-  if (n == 0) return true;
-  const std::size_t B = block_size(), off = static_cast<std::size_t>(pos % B);
-  if (!fill(pos / B, (off + n + B - 1) / B, pad)) return false;
-  xor_into(data, pad + off, n);
-  return true;
-}
 
 
 }  // namespace fc

@@ -243,9 +243,9 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
   }
 }
 
-// The Threefish keystreams split each chunk's blocks over the workers in
-// contiguous ranges; the data runs over a chunk boundary, and its length
-// leaves ranges of unequal size.
+// The Threefish keystreams work on several chunks at once, one per worker,
+// and the chunks are written in order; the data runs over a chunk boundary
+// and ends in a short chunk (done first).
 TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
   bytes data = pattern((1 << 20) + (1 << 16) + 77, 5);
   for (const char* id : {"threefish", "chimera"}) {
@@ -265,6 +265,67 @@ TEST_F(FileCipher, ThreefishEnginesGiveTheSameBytesOnOneToFourWorkers) {
       bytes back;
       ASSERT_EQ(decipher(c, more, key64, back, 5 - workers), cipher_status::ok) << id;
       EXPECT_TRUE(back == data) << id << " " << workers;
+    }
+  }
+}
+
+// "aes" deciphers several chunks at once, each after the last cipher block
+// of the chunk before it; the body runs over two chunk boundaries and ends
+// in a short chunk.
+TEST_F(FileCipher, AesDeciphersOnOneToFourWorkers) {
+  bytes data = pattern((2 << 20) + 77, 6);
+  const cipher_case& c = case_of("aes");
+  const bytes body = encipher(c, data, key64, 1);
+  for (int workers : {1, 2, 3, 4}) {
+    bytes back;
+    ASSERT_EQ(decipher(c, body, key64, back, workers), cipher_status::ok) << workers;
+    EXPECT_TRUE(back == data) << workers;
+  }
+}
+
+// Bytes held in memory go to the cipher work where they lie; a source that
+// copies them (two memory sources chained) gives the same bodies, and each
+// body deciphers either way over several chunks.
+TEST(StreamCipher, HeldAndCopiedSourcesGiveTheSameBytes) {
+  struct vector_sink : ward::byte_sink {
+    bytes v;
+    bool write(const unsigned char* p, std::size_t n) override {
+      v.insert(v.end(), p, p + n);
+      return true;
+    }
+  };
+  const bytes data = pattern((1 << 20) + (1 << 16) + 77, 7);
+  const std::size_t cut = (1 << 19) + 5;
+  for (const char* id : {"aes", "threefish"}) {
+    const cipher_case& c = case_of(id);
+    const wxString name = wxString::FromAscii(id);
+    auto run = [&](bool decipher, const bytes& in, bool held, bytes& out) {
+      ward::memory_source whole(in.data(), in.size()), head(in.data(), cut),
+          tail(in.data() + cut, in.size() - cut);
+      ward::chain_source chained(head, tail);
+      ward::byte_source& src = held ? static_cast<ward::byte_source&>(whole) : chained;
+      vector_sink sink;
+      const engine_params p = params_of(c, 4);
+      const cipher_status st =
+          decipher ? ward::decipher_stream(name, key64.data(), 64, p, src, sink)
+                   : ward::encipher_stream(name, key64.data(), 64, p, src, sink);
+      out = sink.v;
+      return st;
+    };
+    bytes held, copied;
+    {
+      scripted_draws same(6);
+      ASSERT_EQ(run(false, data, true, held), cipher_status::ok) << id;
+    }
+    {
+      scripted_draws same(6);
+      ASSERT_EQ(run(false, data, false, copied), cipher_status::ok) << id;
+    }
+    EXPECT_TRUE(held == copied) << id;
+    for (bool from_memory : {true, false}) {
+      bytes back;
+      ASSERT_EQ(run(true, held, from_memory, back), cipher_status::ok) << id;
+      EXPECT_TRUE(back == data) << id << " " << from_memory;
     }
   }
 }

@@ -3,7 +3,7 @@
 // All members compute on 64-bit words: product (schoolbook, squares with the
 // cross products once) and one reduction (3-by-2 quotient estimates, or
 // folding for a modulus 2^k - c with c < 2^64).  Powers use Montgomery
-// multiplication with fixed 3-5 bit windows for odd moduli, plain products
+// multiplication with sliding windows of 3-6 bits for odd moduli, plain products
 // and reductions otherwise.  Cost of a 256-bit modular product: 16 word
 // products plus about 5 quotient words.  For moduli of 2-16 words the
 // operands are padded to the modulus width and the product and remainder run
@@ -42,7 +42,7 @@ inline void load_n(u64* w, const longnumber& n) {
 template <size_t N>
 bool mulmod_n(longnumber& a, const longnumber& b, const longnumber& m, uint32_t target,
               bool square) {
-  u64 w[4 * N];
+  u64 w[7 * N + 1];  // operands, remainder, the kernel's scratch
   u64* x = w;
   u64* y = square ? x : x + N;
   u64* z = x + 2 * N;
@@ -50,7 +50,7 @@ bool mulmod_n(longnumber& a, const longnumber& b, const longnumber& m, uint32_t 
   load_n<N>(x, a);
   if (!square) load_n<N>(y, b);
   load_n<N>(z, m);
-  const bool done = words64::mulmod_fixed_size(r, x, y, z, N);
+  const bool done = words64::mulmod_fixed_size(r, x, y, z, N, x + 4 * N);
   if (done) {
     set_size(a, target);
     a.free_lean();

@@ -71,11 +71,4 @@ void mont_sqr_any(u64* r, const u64* a, const u64* m, u64 minv, size_t n, u64* q
     mont_sqr_loop<mac_int128>(r, a, m, minv, n, q, t);
 }
 
-void redc_any(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q) {
-  if (kernels_use_mulx)
-    redc_loop<mac_mulx>(r, t, m, minv, n, q);
-  else
-    redc_loop<mac_int128>(r, t, m, minv, n, q);
-}
-
 }  // namespace words64

@@ -318,29 +318,6 @@ inline void mont_sqr_loop(u64* r, const u64* a, const u64* m, u64 minv, size_t n
   close_columns(r, t, c0, c1, m, n);
 }
 
-// r := t/R mod m for a product t (2n words, below m R) by columns; q: n
-// words of scratch; r may be t.
-template <class Mac>
-inline void redc_loop(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q) {
-  u64 c0 = 0, c1 = 0, c2 = 0;
-  for (size_t k = 0; k < n; ++k) {
-    Mac::add1(c0, c1, c2, t[k]);
-    for (size_t i = 0; i < k; ++i) Mac::mac(c0, c1, c2, q[i], m[k - i]);
-    q[k] = c0 * minv;
-    Mac::mac(c0, c1, c2, q[k], m[0]);
-    c0 = c1, c1 = c2, c2 = 0;
-  }
-  for (size_t k = n; k < 2 * n - 1; ++k) {
-    Mac::add1(c0, c1, c2, t[k]);
-    for (size_t i = k - n + 1; i < n; ++i) Mac::mac(c0, c1, c2, q[i], m[k - i]);
-    r[k - n] = c0;
-    c0 = c1, c1 = c2, c2 = 0;
-  }
-  Mac::add1(c0, c1, c2, t[2 * n - 1]);
-  r[n - 1] = c0;
-  final_sub_masked(r, r, c1, m, n);
-}
-
 // Plain products in loops: r[0..2n) := a*b, a^2 (r must not overlap a, b).
 template <class Mac>
 inline void mul_loop(u64* r, const u64* a, const u64* b, size_t n) {
@@ -388,8 +365,6 @@ void sqr_n(u64* r, const u64* a);
 void mont_mul_any(u64* r, const u64* a, const u64* b, const u64* m, u64 minv, size_t n, u64* q,
                   u64* t);
 void mont_sqr_any(u64* r, const u64* a, const u64* m, u64 minv, size_t n, u64* q, u64* t);
-// r := t/R mod m for t of 2n words below m R (r may be t); q: n words.
-void redc_any(u64* r, const u64* t, const u64* m, u64 minv, size_t n, u64* q);
 
 // f(std::integral_constant<size_t, n>) for n in [K, kFixedWidths]; false for
 // other n.

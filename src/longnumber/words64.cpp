@@ -153,11 +153,37 @@ namespace {
 
 // Row products with mulx (BMI2): the product's two words leave the flags
 // free for the carry or borrow chain.  r[0..n) += or -= a[0..n) * b; the
-// carry or borrow word out.
+// carry or borrow word out.  Four words a step: their products summed in
+// one add chain, then added to or taken from r in a second.
+#define WORDS64_ROW4(OP, OPC)                                                           \
+  "mulx (%[ap]), %[l0], %[h0]\n\t"                                                        \
+  "mulx 8(%[ap]), %[l1], %[h1]\n\t"                                                       \
+  "add %[c], %[l0]\n\t"                                                                   \
+  "adc %[h0], %[l1]\n\t"                                                                  \
+  "mulx 16(%[ap]), %[l2], %[h0]\n\t"                                                      \
+  "adc %[h1], %[l2]\n\t"                                                                  \
+  "mulx 24(%[ap]), %[l3], %[h1]\n\t"                                                      \
+  "adc %[h0], %[l3]\n\t"                                                                  \
+  "adc $0, %[h1]\n\t" OP " %[l0], (%[rp])\n\t" OPC " %[l1], 8(%[rp])\n\t" OPC              \
+  " %[l2], 16(%[rp])\n\t" OPC " %[l3], 24(%[rp])\n\t"                                     \
+  "adc $0, %[h1]"                                                                         \
+  : [l0] "=&r"(l0), [l1] "=&r"(l1), [l2] "=&r"(l2), [l3] "=&r"(l3), [h0] "=&r"(h0),       \
+    [h1] "=&r"(h1)                                                                        \
+  : [ap] "r"(a + i), [rp] "r"(r + i), [c] "r"(c), "d"(b)                                  \
+  : "cc", "memory"
 template <bool Sub>
 inline u64 rowmul_1_mulx(u64* r, const u64* a, size_t n, u64 b) {
   u64 c = 0;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    u64 l0, l1, l2, l3, h0, h1;
+    if constexpr (Sub)
+      __asm__ volatile(WORDS64_ROW4("sub", "sbb"));
+    else
+      __asm__ volatile(WORDS64_ROW4("add", "adc"));
+    c = h1;
+  }
+  for (; i < n; ++i) {
     u64 lo, hi;
     __asm__(
         "mulx %[a], %[lo], %[hi]\n\t"
@@ -174,6 +200,7 @@ inline u64 rowmul_1_mulx(u64* r, const u64* a, size_t n, u64 b) {
   }
   return c;
 }
+#undef WORDS64_ROW4
 
 inline u64 addmul_1_fast(u64* r, const u64* a, size_t n, u64 b) {
 #if defined(__x86_64__)
@@ -187,6 +214,15 @@ inline u64 submul_1_fast(u64* r, const u64* a, size_t n, u64 b) {
   if (kernels_use_mulx) return rowmul_1_mulx<true>(r, a, n, b);
 #endif
   return submul_1(r, a, n, b);
+}
+
+// r := t/R mod m for t of 2n words below m R, by rows: row i adds q*m at
+// word i (clearing it) and leaves its carry word there, to be added to the
+// high half at the end.  t is overwritten; r may be t + n.
+void redc_rows(u64* r, u64* t, const u64* m, u64 minv, size_t n) {
+  for (size_t i = 0; i < n; ++i) t[i] = addmul_1_fast(t + i, m, n, t[i] * minv);
+  const u64 top = add_n(t + n, t + n, t, n);
+  final_sub_masked(r, t + n, top, m, n);
 }
 
 // Schoolbook product by rows.
@@ -285,36 +321,12 @@ inline u64 div_2by1(u64 hi, u64 lo, u64 d, u64& r) {
 #endif
 }
 
-// floor((2^19 - 3*2^8) / d9) for the top nine bits d9 = 256..511 of d.
-struct reciprocal_table {
-  uint16_t v[256];
-  constexpr reciprocal_table() : v() {
-    for (unsigned i = 0; i < 256; ++i)
-      v[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (i + 256));
-  }
-};
-constexpr reciprocal_table kReciprocals;
-
-// floor((B^2-1)/d) - B for normalized d, without a division: an 11-bit
-// start from the table, Newton steps to 64 bits and one correction (Moller
-// and Granlund, "Improved division by invariant integers", algorithm 2).
-inline u64 invert_limb(u64 d) {
-  const u64 d0 = d & 1, d40 = (d >> 24) + 1, d63 = (d >> 1) + d0;
-  const u64 v0 = kReciprocals.v[(d >> 55) - 256];
-  const u64 v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;
-  const u64 v2 = (v1 << 13) + ((v1 * ((static_cast<u64>(1) << 60) - v1 * d40)) >> 47);
-  const u64 e = ((v2 >> 1) & (0 - d0)) - v2 * d63;
-  const u64 v3 = static_cast<u64>((static_cast<u128>(v2) * e) >> 65) + (v2 << 31);
-  const u128 p = static_cast<u128>(v3) * d;
-  const u64 lo = static_cast<u64>(p);
-  const u64 hi = static_cast<u64>(p >> 64) + ((lo + d) < lo);
-  return v3 - hi - d;
-}
-
-
-// Reciprocal for dividing three words by the normalized two-word d1:d0.
+// Reciprocal for dividing three words by the normalized two-word d1:d0,
+// from floor((B^2-1)/d1) - B: one hardware division of (B-1-d1):(B-1) by d1
+// (cheaper here than a table and Newton steps).
 u64 invert_pi1(u64 d1, u64 d0) {
-  u64 v = invert_limb(d1);
+  u64 rest;
+  u64 v = div_2by1(~d1, ~static_cast<u64>(0), d1, rest);
   u64 p = d1 * v;
   p += d0;
   if (p < d0) {
@@ -339,7 +351,7 @@ u64 invert_pi1(u64 d1, u64 d0) {
 // q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.  In single
 // words with explicit carries: the compiler builds 128-bit sums through the
 // stack.
-inline void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d1, u64 d0,
+WORDS64_INLINE void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n0, u64 d1, u64 d0,
                          u64 dinv) {
   const u128 qq = static_cast<u128>(n2) * dinv;
   u64 q0 = static_cast<u64>(qq);
@@ -538,12 +550,11 @@ void mont::init(const u64* mod, size_t nwords) {
 
 
 // Above the fixed widths: the Karatsuba product, then the reduction by
-// columns (t: 2n + 2 words).
+// rows (t: 2n + 2 words).
 void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
   if (n > kFixedWidths) {
-    wbuf q(n, false);
     kmul(t, a, b, n, false);
-    redc_any(r, t, m, minv, n, q.p());
+    redc_rows(r, t, m, minv, n);
     return;
   }
   mont_mul_any(r, a, b, m, minv, n, t, t + n);
@@ -551,9 +562,8 @@ void mont::mul(u64* r, const u64* a, const u64* b, u64* t) const {
 
 void mont::sqr(u64* r, const u64* a, u64* t) const {
   if (n > kFixedWidths) {
-    wbuf q(n, false);
     kmul(t, a, a, n, true);
-    redc_any(r, t, m, minv, n, q.p());
+    redc_rows(r, t, m, minv, n);
     return;
   }
   mont_sqr_any(r, a, m, minv, n, t, t + n);
@@ -589,26 +599,43 @@ struct plain_mod {
   }
 };
 
-// acc := table[...] combined over fixed windows of e from the top.
+// acc := x^e by sliding windows from the top of e: each window ends in a one
+// bit and spans at most w bits, so the table holds only the odd powers x,
+// x^3, ..., x^(2^w - 1) (entries 0 .. 2^(w-1) - 1; table[0] = x on entry),
+// and the slot after them x^2.  ebits >= 1 (e's top bit is set).
 template <class Ops>
 void window_power(const Ops& ops, u64* acc, u64* table, size_t mn, const u64* e, unsigned ebits,
                   unsigned w) {
-  size_t tsize = static_cast<size_t>(1) << w;
+  const size_t odd = static_cast<size_t>(1) << (w - 1);
   auto entry = [&](size_t i) { return table + i * mn; };
-  for (size_t i = 2; i < tsize; ++i) ops.mul(entry(i), entry(i - 1), entry(1));
-  auto bit = [&](unsigned i) { return (e[i / 64] >> (i % 64)) & 1; };
-  int pos = static_cast<int>(ebits) - 1;
-  unsigned first = (ebits - 1) % w + 1;
-  unsigned win = 0;
-  for (unsigned j = 0; j < first; ++j) win = (win << 1) | static_cast<unsigned>(bit(pos--));
-  std::memcpy(acc, entry(win), mn * 8);
+  if (odd > 1) {
+    u64* x2 = entry(odd);
+    ops.sqr(x2, entry(0));
+    for (size_t i = 1; i < odd; ++i) ops.mul(entry(i), entry(i - 1), x2);
+  }
+  auto bit = [&](int i) { return static_cast<unsigned>((e[i / 64] >> (i % 64)) & 1); };
+  // the window from bit pos down to its lowest one bit; pos := below it
+  auto window = [&](int& pos, int& len) {
+    int low = pos - static_cast<int>(w) + 1;
+    if (low < 0) low = 0;
+    while (!bit(low)) ++low;
+    unsigned v = 0;
+    for (int i = pos; i >= low; --i) v = (v << 1) | bit(i);
+    len = pos - low + 1;
+    pos = low - 1;
+    return v;
+  };
+  int pos = static_cast<int>(ebits) - 1, len = 0;
+  std::memcpy(acc, entry(window(pos, len) >> 1), mn * 8);
   while (pos >= 0) {
-    win = 0;
-    for (unsigned j = 0; j < w; ++j) {
+    if (!bit(pos)) {
       ops.sqr(acc, acc);
-      win = (win << 1) | static_cast<unsigned>(bit(pos--));
+      --pos;
+      continue;
     }
-    if (win) ops.mul(acc, acc, entry(win));
+    const unsigned v = window(pos, len);
+    for (int i = 0; i < len; ++i) ops.sqr(acc, acc);
+    ops.mul(acc, acc, entry(v >> 1));
   }
 }
 
@@ -645,10 +672,11 @@ void sqr(u64* r, const u64* a, size_t n) {
 
 namespace {
 
-// r := a*b mod m at a fixed width, all work words on the stack.
+// r := a*b mod m at a fixed width; w: 3N + 1 words of scratch.
 template <size_t N>
-void mulmod_n(u64* r, const u64* a, const u64* b, const u64* m) {
-  u64 d[N], u[2 * N + 1];
+void mulmod_n(u64* r, const u64* a, const u64* b, const u64* m, u64* w) {
+  u64* d = w;
+  u64* u = w + N;
   if (a == b)
     sqr_n<N>(u, a);
   else
@@ -664,19 +692,17 @@ void mulmod_n(u64* r, const u64* a, const u64* b, const u64* m) {
   divrem_normalized<N>(nullptr, u, 2 * N, d, N);
   if (s)
     rshift(r, u, N, s);
-  else
-    for (size_t i = 0; i < N; ++i) r[i] = u[i];
-  wipe_bytes(d, sizeof d);
-  wipe_bytes(u, sizeof u);
+  else  // word by word: a wide load of words just stored singly would stall
+    for (size_t i = 0; i < N; ++i) r[i] = value_barrier(u[i]);
 }
 
 }  // namespace
 
-bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t n) {
+bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t n, u64* scratch) {
   unsigned k;
   u64 c;
   if (n < 2 || m[n - 1] == 0 || lean_form(m, n, k, c)) return false;
-  return with_fixed_size(n, [&](auto w) { mulmod_n<decltype(w)::value>(r, a, b, m); });
+  return with_fixed_size(n, [&](auto w) { mulmod_n<decltype(w)::value>(r, a, b, m, scratch); });
 }
 
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn) {
@@ -695,25 +721,20 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   size_t tsize = static_cast<size_t>(1) << w;
   wbuf table(tsize * mn), acc(mn), t(2 * mn + 2), tmp(2 * mn + 2);
   u64* entry0 = table.p();
-  u64* entry1 = table.p() + mn;
   const bool odd = (m[0] & 1) != 0;
   if (!odd) {
-    std::memcpy(entry1, x, mn * 8);
-    entry0[0] = 1;
+    std::memcpy(entry0, x, mn * 8);
     window_power(plain_mod{m, mn, t.p()}, acc.p(), table.p(), mn, e, ebits, w);
     std::memcpy(r, acc.p(), mn * 8);
     return;
   }
   mont M;
   M.init(m, mn);
-  // x*R mod m and R mod m
+  // x*R mod m
   {
     wbuf xr(2 * mn);
     std::memcpy(xr.p() + mn, x, mn * 8);
-    mod(entry1, xr.p(), 2 * mn, m, mn);
-    wbuf one(mn + 1);
-    one[mn] = 1;
-    mod(entry0, one.p(), mn + 1, m, mn);
+    mod(entry0, xr.p(), 2 * mn, m, mn);
   }
   auto fixed = [&](auto k) {
     window_power(mont_n<decltype(k)::value>{M}, acc.p(), table.p(), mn, e, ebits, w);
@@ -722,8 +743,7 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   // out of Montgomery form: acc/R
   tmp.reset(2 * mn + 2);
   std::memcpy(tmp.p(), acc.p(), mn * 8);
-  wbuf q(mn, false);
-  redc_any(r, tmp.p(), M.m, M.minv, mn, q.p());
+  redc_rows(r, tmp.p(), M.m, M.minv, mn);
 }
 
 }  // namespace words64

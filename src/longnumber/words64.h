@@ -68,7 +68,8 @@ void mod(u64* r, const u64* a, size_t an, const u64* m, size_t mn);
 // r := a*b mod m (a square when b is a) for a, b and m of n words with
 // m[n-1] != 0, at the fixed widths 2..16; false (nothing written) for other
 // n and for moduli 2^k - c, which mod folds.  r must not overlap a or b.
-bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t n);
+// scratch: 3n + 1 words, left for the caller to wipe.
+bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t n, u64* scratch);
 
 // Montgomery arithmetic modulo odd m (n words): R = 2^(64n).
 struct mont {

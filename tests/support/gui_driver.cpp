@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -163,10 +164,11 @@ wxImage grab_screen(const wxRect& r) {
 }
 
 wxImage shoot(wxDialog& d, const char* file) {
-  wxImage shot;
+  wxImage shot, before;
   run_modal(d, {[&]() -> bool {
                   d.Raise();
                   wxRect r = d.GetScreenRect();
+                  before = shot;
                   shot = grab_screen(r);
                   if (!shot.IsOk()) return true;
                   // drawn once most of nine points spread over the window are
@@ -177,7 +179,12 @@ wxImage shoot(wxDialog& d, const char* file) {
                       const int x = r.width * i / 4, y = r.height * j / 4;
                       lit += shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) > 0;
                     }
-                  return lit > 4;
+                  if (lit <= 4) return false;
+                  // and settled: the same picture twice (a late paint or
+                  // layout pass would leave parts white or in the old place)
+                  const size_t n = size_t(shot.GetWidth()) * size_t(shot.GetHeight()) * 3;
+                  return before.IsOk() && before.GetSize() == shot.GetSize() &&
+                         std::memcmp(before.GetData(), shot.GetData(), n) == 0;
                 },
                 [&] { d.EndModal(0); }});
   if (const char* dir = std::getenv("WARD_SCREENSHOTS"))

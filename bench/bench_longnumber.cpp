@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/random_source.h"
+#include "fastest_reporter.h"
 #include "longnumber/longnumber.h"
 #include "longnumber/mont_columns.h"
 #include "longnumber/words64.h"
@@ -278,21 +279,6 @@ BENCHMARK(lonu_kernel_sqr_loop)->Name("lonu_kernel_sqr")->Arg(24)->Arg(32);
 BENCHMARK(gmp_kernel_mul) KERNEL_WIDTHS;
 BENCHMARK(gmp_kernel_sqr) KERNEL_WIDTHS;
 
-// Keeps the fastest repetition of every run for the ratio table.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.run_name.str();
-      const double t = r.GetAdjustedCPUTime();
-      auto it = ns.find(name);
-      if (it == ns.end() || t < it->second) ns[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -301,14 +287,14 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(1);
   ward::set_random_source([&rng]() { return static_cast<unsigned char>(rng()); });
   benchmark::Initialize(&argc, argv);
-  ratio_reporter rep;
+  fastest_reporter rep(fastest_reporter::clock::cpu);
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nGMP time / longnumber time (above 1: longnumber faster)\n");
-  for (const auto& kv : rep.ns) {
+  for (const auto& kv : rep.best) {
     if (kv.first.rfind("lonu_", 0) != 0) continue;
     std::string g = "gmp_" + kv.first.substr(5);
-    auto it = rep.ns.find(g);
-    if (it == rep.ns.end() || kv.second <= 0) continue;
+    auto it = rep.best.find(g);
+    if (it == rep.best.end() || kv.second <= 0) continue;
     std::printf("  %-26s %8.2f\n", kv.first.substr(5).c_str(), it->second / kv.second);
   }
   benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/random_source.h"
+#include "fastest_reporter.h"
 #include "longnumber/longnumber.h"
 #include "tools/prime_search.h"
 
@@ -110,21 +111,6 @@ BENCHMARK(lonu_next_prime) ONE_PASS;
 BENCHMARK(lonu_plain_loop) ONE_PASS;
 BENCHMARK(gmp_next_prime) ONE_PASS;
 
-// Keeps the fastest repetition of every run for the ratio table.
-class fastest_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.run_name.str();
-      const double t = r.GetAdjustedRealTime();
-      auto it = ms.find(name);
-      if (it == ms.end() || t < it->second) ms[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -133,13 +119,13 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(1);
   ward::set_random_source([&rng]() { return static_cast<unsigned char>(rng()); });
   benchmark::Initialize(&argc, argv);
-  fastest_reporter rep;
+  fastest_reporter rep(fastest_reporter::clock::real);
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nmean time per search, our time / GMP's (at most 3 is the goal)\n");
   for (int bits : {1024, 2048}) {
     const std::string b = "/" + std::to_string(bits) + "/iterations:" + std::to_string(kStarts);
-    const double ours = rep.ms["lonu_next_prime" + b], plain = rep.ms["lonu_plain_loop" + b],
-                 gmp = rep.ms["gmp_next_prime" + b];
+    const double ours = rep.best["lonu_next_prime" + b], plain = rep.best["lonu_plain_loop" + b],
+                 gmp = rep.best["gmp_next_prime" + b];
     start_set& s = starts_of(bits);
     if (gmp <= 0) continue;
     std::printf(

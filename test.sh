@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, runs every test: the full build
-# (GUI tests under Xvfb) and the engine tests again under ASan + UBSan, the
+# (each GUI test program on an Xvfb server of its own) and the engine tests again under ASan + UBSan, the
 # programs in random order and the tests of each program shuffled; then the
 # fuzz targets (clang, libFuzzer, ASan + UBSan) replay their seed corpora and
 # fuzz for a few seconds each.
@@ -17,8 +17,8 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWARD_SANITIZE=ON -DWARD_GUI=
   -DWARD_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
-echo "== tests (full build, under Xvfb)"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --schedule-random -j "$jobs"
+echo "== tests (full build, GUI programs under Xvfb)"
+ctest --test-dir build --output-on-failure --schedule-random -j "$jobs"
 echo "== engine tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --schedule-random -j "$jobs" -L engine

@@ -80,7 +80,13 @@ function(ward_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE WARD_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
                              WARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  if(WT_GUI)
+    # each GUI program on an X server of its own
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/own_display.sh
+                                  $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env "LC_ALL=C.UTF-8;GTEST_SHUFFLE=1")
   if(WT_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300 ENVIRONMENT "${env}")

@@ -418,16 +418,19 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     }
   }
   cipher_status result = cipher_status::ok;
-  // While it waits, this thread readies the room of the chunks no worker
-  // has taken yet (a worker readies what is left; a failure shows there).
+  // While it waits, this thread readies the room of the next few chunks no
+  // worker has taken yet (a worker readies what is left; a failure shows
+  // there).  Not further: on a disk, pages readied long before they are
+  // written could go out twice.
   uint64_t readied = 0;
+  const uint64_t ahead = 2 * nw;
   for (uint64_t next = 0;; ++next) {
     chunk* c;
     {
       std::unique_lock<std::mutex> hold(h.m);
       while (!ready.count(next)) {
         readied = std::max(readied, taken);
-        if (room && readied < chunk_count) {
+        if (room && readied < std::min(chunk_count, taken + ahead)) {
           const uint64_t k = readied++;
           hold.unlock();
           out.ready(room + k * cap, chunk_size(k));

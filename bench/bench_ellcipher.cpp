@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,39 +71,6 @@ std::string plain_file() {
   }();
   return path;
 }
-
-// Every window answered at once: the figures are the files'.
-class silent_responder : public ward::responder {
-  struct notice : ward::progress_notice {
-    bool update(int, const wxString&) override { return true; }
-  };
-  struct waiting : ward::busy_notice {};
-
- public:
-  int message(const wxString&, int) override { return 0; }
-  int info(const wxString&) override { return 1; }
-  int message_box(const wxString&, const wxString&, long) override { return wxOK; }
-  int ask(const wxString&) override { return 0; }
-  int input(const wxString&, wxString& a, bool) override {
-    a.clear();
-    return 0;
-  }
-  wxString choose_file(const wxString&, const wxString&, const wxString&, const wxString&,
-                       long) override {
-    return wxString();
-  }
-  bool choose_files(const wxString&, const wxString&, const wxString&, wxArrayString&) override {
-    return false;
-  }
-  wxString choose_dir(const wxString&, const wxString&, long) override { return wxString(); }
-  std::unique_ptr<ward::progress_notice> progress(const wxString&, const wxString&, int,
-                                                  long) override {
-    return std::make_unique<notice>();
-  }
-  std::unique_ptr<ward::busy_notice> busy(const wxString&) override {
-    return std::make_unique<waiting>();
-  }
-};
 
 class bench_session : public ward::ellcipher::decipher_session {
  public:
@@ -213,7 +179,9 @@ void decipher_engine(benchmark::State& s, const char* id) {
 
 int main(int argc, char** argv) {
   wxInitializer toolkit;
-  silent_responder quiet;
+  // Every window answered at once (boxes confirmed, questions "no"): the
+  // figures are the files'.
+  ward::silent_responder quiet;
   ward::responder_scope no_windows{&quiet};
   gui_ready = 1;
   current_domain.set_p256r1();

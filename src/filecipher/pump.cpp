@@ -2,12 +2,14 @@
 // writer worker, eight chunk buffers in rotation, the caller's thread doing the
 // cipher work (and the progress display) in between.  The spread form works
 // on several chunks at once, one whole chunk per worker, and the caller's
-// thread writes them in order.  A source that reads at a place (a file) has
-// each worker read its own chunk, a slice at a time, so that no reader
-// thread stands between the file and the workers; a sink that takes its
-// bytes in place (the output file mapped in memory) has each worker put its
-// result there, and the caller's thread only counts the chunks in order
-// (and readies the room ahead of the workers).
+// thread writes them in order; it reads from a source's memory and works
+// into a sink's room where they have them, so that the bytes are not copied.
+// A source that reads at a place (a file) has each worker read its own
+// chunk, a slice at a time, so that no reader thread stands between the file
+// and the workers; a sink that takes its bytes in place (the output file
+// mapped in memory) has each worker put its result there, and the caller's
+// thread only counts the chunks in order (and readies the room ahead of the
+// workers).
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -53,6 +55,7 @@ struct chunk {
   // whether its read or its work failed.
   uint64_t seq = 0, offset = 0;
   const unsigned char* in = nullptr;  // the bytes read: here or in the source's memory
+  unsigned char* out = nullptr;       // the work's result: here or in the sink's room
   unsigned char before[max_spread_keep] = {};
   bool bad_read = false;
   cipher_status status = cipher_status::ok;
@@ -244,6 +247,10 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   if (keep) std::memcpy(tail, first_before, keep);
   long long left = total;
   uint64_t offset = 0;
+  // The sink's room, and where each chunk's result lies in it as long as
+  // the chunks before it write all their bytes.
+  std::size_t room_size = 0;
+  unsigned char* room = out.room(room_size);
   auto want_next = [&] {
     std::size_t want = cap;
     if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
@@ -253,6 +260,7 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   auto read_one = [&](chunk& c) {
     const std::size_t want = want_next();
     read_chunk(in, c, want, offset, keep, tail);
+    c.out = room && offset + c.n <= room_size ? room + offset : c.bytes();
     offset += c.n;
     c.bad_read = in.failed() || (left >= 0 && c.n < want);
     if (left >= 0) left -= static_cast<long long>(c.n);
@@ -263,15 +271,15 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     c.skip = 0;
     c.emit = 0;
     c.status = c.bad_read ? cipher_status::read_failed
-                          : work(c.in, c.bytes(), c.n, c.offset, c.before, c.emit);
+                          : work(c.in, c.out, c.n, c.offset, c.before, c.emit);
   };
-  // Writes a worked chunk (or counts it, written in the sink's room); ok, or
-  // why the stream stops.
-  unsigned char* room = nullptr;
+  // Writes a worked chunk (or counts it, written in the sink's place); ok,
+  // or why the stream stops.
+  unsigned char* mapped = nullptr;
   uint64_t kept = 0;
   auto write_one = [&](chunk& c) {
     if (c.status != cipher_status::ok) return c.status;
-    if (room ? !out.wrote_in_place(c.emit) : !out.write(c.bytes(), c.emit))
+    if (mapped ? !out.wrote_in_place(c.emit) : !out.write(c.out, c.emit))
       return cipher_status::write_failed;
     kept += c.emit;
     return advance(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
@@ -288,10 +296,10 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   const uint64_t chunk_count =
       placed ? std::max<uint64_t>(1, (static_cast<uint64_t>(length) + cap - 1) / cap) : 0;
   uint64_t taken = 0;
-  // The sink's room for them where it has one: each chunk's result goes
+  // The sink's place for them where it has one: each chunk's result goes
   // there at the chunk's own offset (a chunk writes fewer bytes than it read
-  // only where the stream's bytes end).
-  if (placed && length > 0) room = out.place(static_cast<uint64_t>(length));
+  // only where the stream's bytes end); else its room in memory, as above.
+  if (placed && length > 0) mapped = out.place(static_cast<uint64_t>(length));
   auto chunk_size = [&](uint64_t seq) {
     return static_cast<std::size_t>(
         std::min<uint64_t>(cap, static_cast<uint64_t>(length) - seq * cap));
@@ -301,7 +309,13 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   auto read_placed = [&](chunk& c, unsigned char* slice) {
     c.offset = c.seq * cap;
     const std::size_t want = chunk_size(c.seq);
-    unsigned char* to = room ? room + c.offset : c.bytes();
+    if (mapped)
+      c.out = mapped + c.offset;
+    else if (room && c.offset + want <= room_size)
+      c.out = room + c.offset;
+    else
+      c.out = c.bytes();
+    unsigned char* to = c.out;
     c.n = want;
     c.skip = 0;
     c.emit = 0;
@@ -316,7 +330,7 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
       std::size_t emit = 0;
       if (in.read_at(c.offset + at, slice, m) < m)
         c.status = cipher_status::read_failed;
-      else if (room && !out.ready(to + at, m))
+      else if (mapped && !out.ready(to + at, m))
         c.status = cipher_status::write_failed;
       else
         c.status = work(slice, to + at, m, c.offset + at, prev, emit);
@@ -407,8 +421,8 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   if (!reading) {
     // No threads: the same steps in turn on this thread.
     join();
-    if (room && !out.end_in_place(0)) return cipher_status::write_failed;
-    room = nullptr;
+    if (mapped && !out.end_in_place(0)) return cipher_status::write_failed;
+    mapped = nullptr;
     chunk& c = chunks[0];
     for (;;) {
       const bool end = read_one(c);
@@ -430,10 +444,10 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
       std::unique_lock<std::mutex> hold(h.m);
       while (!ready.count(next)) {
         readied = std::max(readied, taken);
-        if (room && readied < std::min(chunk_count, taken + ahead)) {
+        if (mapped && readied < std::min(chunk_count, taken + ahead)) {
           const uint64_t k = readied++;
           hold.unlock();
-          out.ready(room + k * cap, chunk_size(k));
+          out.ready(mapped + k * cap, chunk_size(k));
           hold.lock();
         } else {
           ready_cv.wait(hold);
@@ -447,7 +461,7 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     h.give(h.fresh, c);
   }
   join();
-  if (room && !out.end_in_place(kept) && result == cipher_status::ok)
+  if (mapped && !out.end_in_place(kept) && result == cipher_status::ok)
     result = cipher_status::write_failed;
   if (placed) {
     in.pass(static_cast<uint64_t>(length));

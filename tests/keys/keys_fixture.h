@@ -15,7 +15,7 @@
 #include "keys/key_store.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
-#include "support/number_hex.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

@@ -18,7 +18,7 @@
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
-#include "support/number_hex.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

@@ -16,7 +16,7 @@
 #include "elliptic/ell_keys.h"
 #include "elliptic/key_session.h"
 #include "session/session_state.h"
-#include "support/number_hex.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

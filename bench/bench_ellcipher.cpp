@@ -7,7 +7,6 @@
 // printed after the table.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,25 +27,16 @@
 #include "filecipher/filecipher.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
+#include "scratch_files.h"
 
 namespace {
 
 const char* const ids[] = {"aes", "Vorta_lc", "A_erm_8x"};
 
-std::size_t file_mb() {
-  const char* e = std::getenv("WARD_BENCH_MB");
-  const long v = e ? std::atol(e) : 256;
-  return static_cast<std::size_t>(v > 0 ? v : 256);
-}
+using bench::file_mb;
 
 std::string scratch_dir() {
-  static std::string d = [] {
-    const char* e = std::getenv("WARD_BENCH_DIR");
-    std::string base = e ? e : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    std::string t = base + "/bench_ellcipher.XXXXXX";
-    if (!mkdtemp(&t[0])) std::abort();
-    return t;
-  }();
+  static const std::string d = bench::make_scratch_dir("bench_ellcipher");
   return d;
 }
 
@@ -60,51 +49,11 @@ std::string plain_file() {
     const std::string dir = scratch_dir() + "/plain";
     mkdir(dir.c_str(), 0700);
     const std::string p = dir + "/document.bin";
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    std::vector<unsigned char> buf(1 << 20);
-    uint32_t x = 7;
-    for (std::size_t done = 0; done < file_mb(); ++done) {
-      for (auto& b : buf) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-      std::fwrite(buf.data(), 1, buf.size(), f);
-    }
-    std::fclose(f);
+    if (!bench::write_pattern_file(p, file_mb() << 20, 7)) std::abort();
     return p;
   }();
   return path;
 }
-
-// Every window answered at once: the figures are the files'.
-class silent_responder : public ward::responder {
-  struct notice : ward::progress_notice {
-    bool update(int, const wxString&) override { return true; }
-  };
-  struct waiting : ward::busy_notice {};
-
- public:
-  int message(const wxString&, int) override { return 0; }
-  int info(const wxString&) override { return 1; }
-  int message_box(const wxString&, const wxString&, long) override { return wxOK; }
-  int ask(const wxString&) override { return 0; }
-  int input(const wxString&, wxString& a, bool) override {
-    a.clear();
-    return 0;
-  }
-  wxString choose_file(const wxString&, const wxString&, const wxString&, const wxString&,
-                       long) override {
-    return wxString();
-  }
-  bool choose_files(const wxString&, const wxString&, const wxString&, wxArrayString&) override {
-    return false;
-  }
-  wxString choose_dir(const wxString&, const wxString&, long) override { return wxString(); }
-  std::unique_ptr<ward::progress_notice> progress(const wxString&, const wxString&, int,
-                                                  long) override {
-    return std::make_unique<notice>();
-  }
-  std::unique_ptr<ward::busy_notice> busy(const wxString&) override {
-    return std::make_unique<waiting>();
-  }
-};
 
 class bench_session : public ward::ellcipher::decipher_session {
  public:
@@ -213,7 +162,9 @@ void decipher_engine(benchmark::State& s, const char* id) {
 
 int main(int argc, char** argv) {
   wxInitializer toolkit;
-  silent_responder quiet;
+  // Every window answered at once (boxes confirmed, questions "no"): the
+  // figures are the files'.
+  ward::silent_responder quiet;
   ward::responder_scope no_windows{&quiet};
   gui_ready = 1;
   current_domain.set_p256r1();

@@ -173,25 +173,9 @@ void aes_chain_memory(benchmark::State& s, int enc) {
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
-// A sink into a buffer of known size.
-class memory_sink : public ward::byte_sink {
- public:
-  explicit memory_sink(std::vector<unsigned char>& v) : v_(v) {}
-  bool write(const unsigned char* p, std::size_t n) override {
-    if (at_ + n > v_.size()) return false;
-    std::memcpy(v_.data() + at_, p, n);
-    at_ += n;
-    return true;
-  }
-  std::size_t size() const { return at_; }
-
- private:
-  std::vector<unsigned char>& v_;
-  std::size_t at_ = 0;
-};
-
 // An engine from one memory buffer into another of the file's size (no
-// file system in the way).
+// file system in the way; the engine works into the sink's room where it
+// can).
 void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
   const std::size_t bytes = file_mb() << 20;
   std::vector<unsigned char> plain(bytes), body(bytes + 4096), back(bytes);
@@ -202,7 +186,7 @@ void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decip
   std::size_t body_size = 0;
   {
     ward::memory_source in(plain.data(), bytes);
-    memory_sink out(body);
+    ward::buffer_sink out(body.data(), body.size());
     if (ward::encipher_stream(id, key.data(), 512, p, in, out) != ward::cipher_status::ok)
       s.SkipWithError("encipher failed");
     body_size = out.size();
@@ -213,11 +197,11 @@ void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decip
     ward::cipher_status st;
     if (decipher) {
       ward::memory_source in(body.data(), body_size);
-      memory_sink out(back);
+      ward::buffer_sink out(back.data(), back.size());
       st = ward::decipher_stream(id, key.data(), 512, p, in, out);
     } else {
       ward::memory_source in(plain.data(), bytes);
-      memory_sink out(body);
+      ward::buffer_sink out(body.data(), body.size());
       st = ward::encipher_stream(id, key.data(), 512, p, in, out);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

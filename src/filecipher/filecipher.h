@@ -144,6 +144,10 @@ class byte_sink {
  public:
   virtual ~byte_sink();
   virtual bool write(const unsigned char* p, std::size_t n) = 0;
+  // Sinks that keep their bytes in memory of their own: where the next bytes
+  // go, n set to how many fit there.  Bytes put in that room are written by
+  // write() from where they lie, which then copies nothing.  Others: null.
+  virtual unsigned char* room(std::size_t& n);
 };
 
 // An open stdio stream (for example a cipher file opened for appending).
@@ -165,6 +169,20 @@ class memory_sink : public byte_sink {
 
  private:
   secret_bytes& out_;
+};
+
+// Bytes into a buffer of fixed size (not owned); a write past its end fails.
+// Its room is the part not yet written.
+class buffer_sink : public byte_sink {
+ public:
+  buffer_sink(unsigned char* p, std::size_t n) : p_(p), cap_(n) {}
+  bool write(const unsigned char* p, std::size_t n) override;
+  unsigned char* room(std::size_t& n) override;
+  std::size_t size() const { return at_; }
+
+ private:
+  unsigned char* p_;
+  std::size_t cap_, at_ = 0;
 };
 
 // The temporary file of an atomic replacement.  Every 8 MiB it starts the

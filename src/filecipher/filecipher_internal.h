@@ -58,7 +58,8 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
 // chunks: the n bytes at `in` (the chunk buffer itself, or where a source
 // that holds its bytes in memory keeps them) from byte offset `offset` of the
 // stream, `before` holding the `keep` bytes the stream had before them; the
-// result goes to buf; sets how many bytes from buf's start to write.
+// result goes to buf (a chunk buffer, or the sink's room); sets how many
+// bytes from buf's start to write, at most n.
 using spread_work = std::function<cipher_status(const unsigned char* in, unsigned char* buf,
                                                 std::size_t n, uint64_t offset,
                                                 const unsigned char* before, std::size_t& emit)>;

@@ -2,7 +2,8 @@
 // writer worker, eight chunk buffers in rotation, the caller's thread doing the
 // cipher work (and the progress display) in between.  The spread form works
 // on several chunks at once, one whole chunk per worker, and the caller's
-// thread writes them in order.
+// thread writes them in order; it reads from a source's memory and works
+// into a sink's room where they have them, so that the bytes are not copied.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -48,6 +49,7 @@ struct chunk {
   // whether its read or its work failed.
   uint64_t seq = 0, offset = 0;
   const unsigned char* in = nullptr;  // the bytes read: here or in the source's memory
+  unsigned char* out = nullptr;       // the work's result: here or in the sink's room
   unsigned char before[max_spread_keep] = {};
   bool bad_read = false;
   cipher_status status = cipher_status::ok;
@@ -230,6 +232,10 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   if (keep) std::memcpy(tail, first_before, keep);
   long long left = total;
   uint64_t offset = 0;
+  // The sink's room, and where each chunk's result lies in it as long as
+  // the chunks before it write all their bytes.
+  std::size_t room_size = 0;
+  unsigned char* room = out.room(room_size);
   auto want_next = [&] {
     std::size_t want = cap;
     if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
@@ -239,6 +245,7 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   auto read_one = [&](chunk& c) {
     const std::size_t want = want_next();
     read_chunk(in, c, want, offset, keep, tail);
+    c.out = room && offset + c.n <= room_size ? room + offset : c.bytes();
     offset += c.n;
     c.bad_read = in.failed() || (left >= 0 && c.n < want);
     if (left >= 0) left -= static_cast<long long>(c.n);
@@ -249,12 +256,12 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     c.skip = 0;
     c.emit = 0;
     c.status = c.bad_read ? cipher_status::read_failed
-                          : work(c.in, c.bytes(), c.n, c.offset, c.before, c.emit);
+                          : work(c.in, c.out, c.n, c.offset, c.before, c.emit);
   };
   // Writes a worked chunk; ok, or why the stream stops.
   auto write_one = [&](chunk& c) {
     if (c.status != cipher_status::ok) return c.status;
-    if (!out.write(c.bytes(), c.emit)) return cipher_status::write_failed;
+    if (!out.write(c.out, c.emit)) return cipher_status::write_failed;
     return advance(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
   };
 

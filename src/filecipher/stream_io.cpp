@@ -73,7 +73,21 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
   return n;
 }
 
+unsigned char* byte_sink::room(std::size_t&) { return nullptr; }
+
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
+bool buffer_sink::write(const unsigned char* p, std::size_t n) {
+  if (n > cap_ - at_) return false;
+  // Bytes put in the room lie further on when a chunk before them wrote
+  // fewer bytes than it had room for.
+  if (n && p != p_ + at_) std::memmove(p_ + at_, p, n);
+  at_ += n;
+  return true;
+}
+unsigned char* buffer_sink::room(std::size_t& n) {
+  n = cap_ - at_;
+  return p_ + at_;
+}
 bool memory_sink::write(const unsigned char* p, std::size_t n) {
   out_.append(p, n);
   return true;

@@ -1,8 +1,8 @@
-// A session for the encipher and decipher operations: a secrets folder with
-// a locked private key store of four keys on two domains, the session's key
-// loaded, a folder for the files, a scripted responder and a seeded pool;
-// a decipher session whose window answers from a script; and a writer of
-// hand-made cipher files (any stored name, any inner stream).
+// The armed session for the encipher and decipher operations, with a locked
+// private key store of four keys on two domains, the session's key loaded
+// and a folder for the files; a decipher session whose window answers from a
+// script; and a writer of hand-made cipher files (any stored name, any inner
+// stream).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,11 +25,13 @@
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"
+#include "support/session_fixture.h"
 #include "support/test_util.h"
 
 namespace ellcipher_ops_test {
 
 using names = std::vector<std::string>;
+using ward::test::number_hex;
 using ward::test::read_text;
 using ward::test::write_text;
 
@@ -37,11 +39,6 @@ inline wxString wx(const std::string& s) { return wxString::FromUTF8(s.data(), s
 inline std::string utf8(const wxString& s) {
   const wxScopedCharBuffer b = s.utf8_str();
   return std::string(b.data(), b.length());
-}
-inline longnumber number_hex(const std::string& h) {
-  longnumber v;
-  v.from_hex(std::wstring(h.begin(), h.end()));
-  return v;
 }
 
 // The decipher dialog without its window: the file field, the checkbox and
@@ -78,41 +75,21 @@ class scripted_session : public ward::ellcipher::decipher_session {
   void request_close() override { ++close_requests; }
 };
 
-class ops_fixture : public ::testing::Test {
+class ops_fixture : public ward::test::armed_session {
  protected:
+  ops_fixture() : armed_session(20240612) {}
   void SetUp() override {
-    saved_gui_ready = gui_ready;
-    gui_ready = 1;
-    saved_dir = secrets_dir;
-    secrets_dir = secrets.wx();
-    ward::session::secret_file_key() =
-        number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
-    current_domain.set_p256r1();
-    s253.set_stretchdom_253();
-    domain_list.clear();
-    domain_list.add(current_domain, 0);
-    domain_list.add(s253, 0);
-    ward::session::stores_locked() = true;
+    armed_session::SetUp();
     dora = ell_privkey::generate(s253, wxT("dora_768"), wxT("Dora Explorer"));
     erik = ell_privkey::generate(current_domain, wxT("erik"), wxT("Erik"));
     bob = ell_privkey::generate(current_domain, wxT("bob-1"), wxT("Bob the Builder"));
     carol = ell_privkey::generate(s253, wxT("carol@home"), wxT("Carol"));
-    file_keys({&dora, &erik, &bob, &carol});
+    ASSERT_NO_FATAL_FAILURE(file_keys({&dora, &erik, &bob, &carol}));
     current_privkey = bob;
     current_pubkey = public_of(bob);
-    default_privkey_name = wxT("empty");
-    default_pubkey_name = wxT("empty");
     cipher_work_path = wxString();
     cryptpath = work.wx();
     def_cip_index = -1;
-  }
-  void TearDown() override {
-    secrets_dir = saved_dir;
-    gui_ready = saved_gui_ready;
-    current_privkey = ell_privkey();
-    current_pubkey = ell_pubkey();
-    domain_list.clear();
-    current_domain.set_p256r1();
   }
 
   // The private store holding exactly these keys, in order (blanks of the
@@ -216,16 +193,8 @@ class ops_fixture : public ::testing::Test {
 
   std::vector<std::string> files() const { return ward::test::list_dir(work.path()); }
 
-  ward::test::temp_dir secrets, work;
-  ward::test::scripted_responder ui;
-  ell_domain s253;
+  ward::test::temp_dir work;
   ell_privkey dora, erik, bob, carol;
-  wxString saved_dir;
-  unsigned char saved_gui_ready = 1;
-  std::mt19937_64 rng{20240612};
-  ward::key_session_scope armed{ward::session::process_key_session()};
-  ward::random_source_scope seeded_draws{[this] { return static_cast<unsigned char>(rng()); }};
-  ward::session::activity_check_scope always_active{[] { return true; }};
 };
 
 }  // namespace ellcipher_ops_test

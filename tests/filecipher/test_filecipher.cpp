@@ -283,10 +283,13 @@ TEST_F(FileCipher, AesDeciphersOnOneToFourWorkers) {
   }
 }
 
-// Bytes held in memory go to the cipher work where they lie; a source that
-// copies them (two memory sources chained) gives the same bodies, and each
-// body deciphers either way over several chunks.
-TEST(StreamCipher, HeldAndCopiedSourcesGiveTheSameBytes) {
+// Bytes held in memory go to the cipher work where they lie, and the work
+// puts its result in a sink's room where the sink has one; a source that
+// copies them (two memory sources chained) and a sink without room give the
+// same bodies, and each body deciphers every way over several chunks (a
+// buffer of exactly the output's size leaves no room for the last chunk's
+// padding; one with slack does).
+TEST(StreamCipher, HeldAndCopiedSourcesAndSinksGiveTheSameBytes) {
   struct vector_sink : ward::byte_sink {
     bytes v;
     bool write(const unsigned char* p, std::size_t n) override {
@@ -294,38 +297,76 @@ TEST(StreamCipher, HeldAndCopiedSourcesGiveTheSameBytes) {
       return true;
     }
   };
+  enum sink_kind { VECTOR, EXACT, SLACK };
   const bytes data = pattern((1 << 20) + (1 << 16) + 77, 7);
   const std::size_t cut = (1 << 19) + 5;
   for (const char* id : {"aes", "threefish"}) {
     const cipher_case& c = case_of(id);
     const wxString name = wxString::FromAscii(id);
-    auto run = [&](bool decipher, const bytes& in, bool held, bytes& out) {
+    const engine_params p = params_of(c, 4);
+    const std::size_t body_size =
+        static_cast<std::size_t>(ward::cipher_body_size(name, p, static_cast<long long>(data.size())));
+    auto run = [&](bool decipher, const bytes& in, bool held, sink_kind to, bytes& out) {
       ward::memory_source whole(in.data(), in.size()), head(in.data(), cut),
           tail(in.data() + cut, in.size() - cut);
       ward::chain_source chained(head, tail);
       ward::byte_source& src = held ? static_cast<ward::byte_source&>(whole) : chained;
-      vector_sink sink;
-      const engine_params p = params_of(c, 4);
+      vector_sink list;
+      const std::size_t exact = decipher ? data.size() : body_size;
+      bytes room(exact + (to == SLACK ? 4096 : 0), 0xee);
+      ward::buffer_sink buffer(room.data(), room.size());
+      ward::byte_sink& sink = to == VECTOR ? static_cast<ward::byte_sink&>(list) : buffer;
       const cipher_status st =
           decipher ? ward::decipher_stream(name, key64.data(), 64, p, src, sink)
                    : ward::encipher_stream(name, key64.data(), 64, p, src, sink);
-      out = sink.v;
+      if (to == VECTOR)
+        out = list.v;
+      else
+        out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(buffer.size()));
       return st;
     };
-    bytes held, copied;
+    bytes held;
     {
       scripted_draws same(6);
-      ASSERT_EQ(run(false, data, true, held), cipher_status::ok) << id;
+      ASSERT_EQ(run(false, data, true, VECTOR, held), cipher_status::ok) << id;
     }
+    for (bool from_memory : {true, false})
+      for (sink_kind to : {VECTOR, EXACT, SLACK}) {
+        const std::string where = std::string(id) + " held " + std::to_string(from_memory) +
+                                  " sink " + std::to_string(to);
+        bytes body, back;
+        {
+          scripted_draws same(6);
+          ASSERT_EQ(run(false, data, from_memory, to, body), cipher_status::ok) << where;
+        }
+        EXPECT_TRUE(body == held) << where;
+        ASSERT_EQ(run(true, held, from_memory, to, back), cipher_status::ok) << where;
+        EXPECT_TRUE(back == data) << where;
+      }
+  }
+}
+
+// A buffer too small for the output is a write failure, not a short body.
+TEST(StreamCipher, FullBufferSinkIsAWriteFailure) {
+  const bytes data = pattern((1 << 20) + 300, 3);
+  for (const char* id : {"aes", "threefish"}) {
+    const engine_params p = params_of(case_of(id), 4);
+    const wxString name = wxString::FromAscii(id);
+    bytes body(static_cast<std::size_t>(
+        ward::cipher_body_size(name, p, static_cast<long long>(data.size()))));
     {
-      scripted_draws same(6);
-      ASSERT_EQ(run(false, data, false, copied), cipher_status::ok) << id;
+      ward::memory_source in(data.data(), data.size());
+      ward::buffer_sink out(body.data(), body.size());
+      ASSERT_EQ(ward::encipher_stream(name, key64.data(), 64, p, in, out), cipher_status::ok) << id;
+      EXPECT_EQ(out.size(), body.size()) << id;
     }
-    EXPECT_TRUE(held == copied) << id;
-    for (bool from_memory : {true, false}) {
-      bytes back;
-      ASSERT_EQ(run(true, held, from_memory, back), cipher_status::ok) << id;
-      EXPECT_TRUE(back == data) << id << " " << from_memory;
+    for (std::size_t short_by : {std::size_t{1}, std::size_t{200}, std::size_t{1} << 19}) {
+      bytes back(data.size() - short_by);
+      ward::memory_source in(body.data(), body.size());
+      ward::buffer_sink out(back.data(), back.size());
+      EXPECT_EQ(ward::decipher_stream(name, key64.data(), 64, p, in, out),
+                cipher_status::write_failed)
+          << id << " " << short_by;
     }
   }
 }

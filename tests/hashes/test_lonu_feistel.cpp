@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/init.h>
-
 #include "longnumber/longnumber.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -16,13 +14,6 @@ using ward::test::scripted_responder;
 using ward::test::temp_dir;
 
 namespace {
-
-class toolkit_env : public ::testing::Environment {
- public:
-  void SetUp() override { wxInitialize(); }
-  void TearDown() override { wxUninitialize(); }
-};
-const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new toolkit_env);
 
 longnumber number_from(const std::vector<unsigned char>& bytes) {
   longnumber x;

@@ -10,39 +10,26 @@
 
 #include <unistd.h>
 
-#include <wx/init.h>
-
 #include "hashes/jh.h"
 #include "hashes/lonu_hash.h"
 #include "hashes/lonu_mac.h"
 #include "hashes/sha2_file.h"
 #include "hashes/skein.h"
+#include "hashes/vector_file.h"
 #include "longnumber/longnumber.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
+using ward::test::hex;
 using ward::test::scripted_responder;
 using ward::test::temp_dir;
+using ward::test::unhex;
 
 namespace {
-
-// The lane workers are toolkit threads.
-class toolkit_env : public ::testing::Environment {
- public:
-  void SetUp() override { wxInitialize(); }
-  void TearDown() override { wxUninitialize(); }
-};
-const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new toolkit_env);
 
 std::vector<unsigned char> pattern(size_t n, unsigned a, unsigned b, unsigned c) {
   std::vector<unsigned char> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(a * i * i + b * i + c);
-  return v;
-}
-
-std::vector<unsigned char> unhex(const std::string& h) {
-  std::vector<unsigned char> v;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) v.push_back(std::stoi(h.substr(i, 2), nullptr, 16));
   return v;
 }
 
@@ -56,16 +43,6 @@ std::string value_hex(const longnumber& x) {
     s += d[x.data[i] & 15];
   }
   return s.empty() ? "00" : s;
-}
-
-std::string bytes_hex(const unsigned char* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += d[p[i] >> 4];
-    s += d[p[i] & 15];
-  }
-  return s;
 }
 
 longnumber number_from(const std::vector<unsigned char>& bytes) {
@@ -148,7 +125,7 @@ TEST_F(LonuHash, AgreesWithTheModel) {
       const longnumber key = number_from(unhex(f[2]));
       longnumber x = number_from(unhex(f[3]));
       ASSERT_EQ(x.lonu_encipher(key, id), 1);
-      EXPECT_EQ(bytes_hex(x.data, x.used), f[4]);
+      EXPECT_EQ(hex(x.data, x.used), f[4]);
       ASSERT_EQ(x.lonu_decipher(key, id), 1);
       EXPECT_EQ(value_hex(x), f[3]);
     }
@@ -184,7 +161,7 @@ TEST_F(LonuHash, FirstGenerationPrefixes) {
       ASSERT_TRUE(text.StartsWith("s_65: ", &text));
       result.from_decimal(text.ToStdWstring());
     }
-    EXPECT_EQ(bytes_hex(result.data, 8), f[2]);
+    EXPECT_EQ(hex(result.data, 8), f[2]);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "elliptic/ell_keys.h"
 #include "elliptic/ell_sig.h"
 #include "elliptic/maintainer.h"
+#include "keys/key_store.h"
 #include "signing/sign_session.h"
 #include "signing/signature_file.h"
 #include "signing_fixture.h"

@@ -4,12 +4,12 @@
 // on several chunks at once, one whole chunk per worker, and the caller's
 // thread writes them in order; it reads from a source's memory and works
 // into a sink's room where they have them, so that the bytes are not copied.
-// A source that reads at a place (a file) has each worker read its own
-// chunk, a slice at a time, so that no reader thread stands between the file
-// and the workers; a sink that takes its bytes in place (the output file
-// mapped in memory) has each worker put its result there, and the caller's
-// thread only counts the chunks in order (and readies the room ahead of the
-// workers).
+// A source that reads at a place (a file) has each of several workers read
+// its own chunk, a slice at a time, so that no reader thread stands between
+// the file and the workers; a sink that takes its bytes in place (the output
+// file mapped in memory) has each worker put its result there, and the
+// caller's thread only counts the chunks in order (and readies the room
+// ahead of the workers).
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -290,9 +290,10 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   std::condition_variable ready_cv;
   bool read_done = false;
   // Chunks read at their place by the workers: how many there are, how many
-  // are taken.
+  // are taken.  One worker keeps the reader thread: the reading then runs
+  // beside its work, which is faster there.
   const long long length = total >= 0 ? total : in.size();
-  const bool placed = in.reads_at() && length >= 0;
+  const bool placed = nw > 1 && in.reads_at() && length >= 0;
   const uint64_t chunk_count =
       placed ? std::max<uint64_t>(1, (static_cast<uint64_t>(length) + cap - 1) / cap) : 0;
   uint64_t taken = 0;

@@ -158,16 +158,6 @@ class byte_sink {
   // go, n set to how many fit there.  Bytes put in that room are written by
   // write() from where they lie, which then copies nothing.  Others: null.
   virtual unsigned char* room(std::size_t& n);
-  // Sinks that can take their next bytes in place (a file mapped in memory):
-  // room for the next n bytes, to be filled in any order, by several threads
-  // at once, each part readied first (false: it cannot be written);
-  // wrote_in_place counts each finished part's bytes in order (false: a
-  // write failure), and end_in_place(kept) keeps the first kept bytes, after
-  // which write goes on behind them.  Others: null, nothing changed.
-  virtual unsigned char* place(uint64_t n);
-  virtual bool ready(unsigned char* p, std::size_t n);
-  virtual bool wrote_in_place(std::size_t n);
-  virtual bool end_in_place(uint64_t kept);
 };
 
 // An open stdio stream (for example a cipher file opened for appending).
@@ -212,14 +202,8 @@ class atomic_sink : public byte_sink {
  public:
   explicit atomic_sink(atomic_file& f) : f_(f) {}
   bool write(const unsigned char* p, std::size_t n) override;
-  unsigned char* place(uint64_t n) override;
-  bool ready(unsigned char* p, std::size_t n) override;
-  bool wrote_in_place(std::size_t n) override;
-  bool end_in_place(uint64_t kept) override;
 
  private:
-  void write_back();
-
   atomic_file& f_;
   long long written_ = 0, flushed_ = 0;
 };

@@ -71,8 +71,7 @@ constexpr std::size_t max_spread_keep = 16;
 // chunk's byte count to advance (false: stopped by the user).  first_before:
 // the `keep` (at most max_spread_keep) bytes taken as coming before the
 // source.  A source that reads at a place is read by the workers (two or
-// more), each its own chunk; a sink with room in place then takes each
-// result there.
+// more), each its own chunk.
 cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                           int workers, std::size_t keep, const unsigned char* first_before,
                           const spread_work& work, const std::function<bool(long long)>& advance);

@@ -6,10 +6,7 @@
 // into a sink's room where they have them, so that the bytes are not copied.
 // A source that reads at a place (a file) has each of several workers read
 // its own chunk, a slice at a time, so that no reader thread stands between
-// the file and the workers; a sink that takes its bytes in place (the output
-// file mapped in memory) has each worker put its result there, and the
-// caller's thread only counts the chunks in order (and readies the room
-// ahead of the workers).
+// the file and the workers.
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -273,15 +270,10 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     c.status = c.bad_read ? cipher_status::read_failed
                           : work(c.in, c.out, c.n, c.offset, c.before, c.emit);
   };
-  // Writes a worked chunk (or counts it, written in the sink's place); ok,
-  // or why the stream stops.
-  unsigned char* mapped = nullptr;
-  uint64_t kept = 0;
+  // Writes a worked chunk; ok, or why the stream stops.
   auto write_one = [&](chunk& c) {
     if (c.status != cipher_status::ok) return c.status;
-    if (mapped ? !out.wrote_in_place(c.emit) : !out.write(c.out, c.emit))
-      return cipher_status::write_failed;
-    kept += c.emit;
+    if (!out.write(c.out, c.emit)) return cipher_status::write_failed;
     return advance(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
   };
 
@@ -297,10 +289,6 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   const uint64_t chunk_count =
       placed ? std::max<uint64_t>(1, (static_cast<uint64_t>(length) + cap - 1) / cap) : 0;
   uint64_t taken = 0;
-  // The sink's place for them where it has one: each chunk's result goes
-  // there at the chunk's own offset (a chunk writes fewer bytes than it read
-  // only where the stream's bytes end); else its room in memory, as above.
-  if (placed && length > 0) mapped = out.place(static_cast<uint64_t>(length));
   auto chunk_size = [&](uint64_t seq) {
     return static_cast<std::size_t>(
         std::min<uint64_t>(cap, static_cast<uint64_t>(length) - seq * cap));
@@ -310,13 +298,9 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   auto read_placed = [&](chunk& c, unsigned char* slice) {
     c.offset = c.seq * cap;
     const std::size_t want = chunk_size(c.seq);
-    if (mapped)
-      c.out = mapped + c.offset;
-    else if (room && c.offset + want <= room_size)
-      c.out = room + c.offset;
-    else
-      c.out = c.bytes();
-    unsigned char* to = c.out;
+    // In the sink's room as above (a chunk writes fewer bytes than it read
+    // only where the stream's bytes end).
+    c.out = room && c.offset + want <= room_size ? room + c.offset : c.bytes();
     c.n = want;
     c.skip = 0;
     c.emit = 0;
@@ -331,10 +315,8 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
       std::size_t emit = 0;
       if (in.read_at(c.offset + at, slice, m) < m)
         c.status = cipher_status::read_failed;
-      else if (mapped && !out.ready(to + at, m))
-        c.status = cipher_status::write_failed;
       else
-        c.status = work(slice, to + at, m, c.offset + at, prev, emit);
+        c.status = work(slice, c.out + at, m, c.offset + at, prev, emit);
       c.emit += emit;
       move_tail(prev, keep, slice, m);
       if (m == 0) break;  // an empty stream: its one empty chunk
@@ -422,8 +404,6 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   if (!reading) {
     // No threads: the same steps in turn on this thread.
     join();
-    if (mapped && !out.end_in_place(0)) return cipher_status::write_failed;
-    mapped = nullptr;
     chunk& c = chunks[0];
     for (;;) {
       const bool end = read_one(c);
@@ -433,27 +413,11 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     }
   }
   cipher_status result = cipher_status::ok;
-  // While it waits, this thread readies the room of the next few chunks no
-  // worker has taken yet (a worker readies what is left; a failure shows
-  // there).  Not further: on a disk, pages readied long before they are
-  // written could go out twice.
-  uint64_t readied = 0;
-  const uint64_t ahead = 2 * nw;
   for (uint64_t next = 0;; ++next) {
     chunk* c;
     {
       std::unique_lock<std::mutex> hold(h.m);
-      while (!ready.count(next)) {
-        readied = std::max(readied, taken);
-        if (mapped && readied < std::min(chunk_count, taken + ahead)) {
-          const uint64_t k = readied++;
-          hold.unlock();
-          out.ready(mapped + k * cap, chunk_size(k));
-          hold.lock();
-        } else {
-          ready_cv.wait(hold);
-        }
-      }
+      ready_cv.wait(hold, [&] { return ready.count(next) != 0; });
       c = ready[next];
       ready.erase(next);
     }
@@ -462,8 +426,6 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     h.give(h.fresh, c);
   }
   join();
-  if (mapped && !out.end_in_place(kept) && result == cipher_status::ok)
-    result = cipher_status::write_failed;
   if (placed) {
     in.pass(static_cast<uint64_t>(length));
   } else {

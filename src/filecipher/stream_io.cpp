@@ -1,7 +1,6 @@
 // Sources, sinks, progress and messages of the file cipher engines.
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -105,10 +104,6 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
 }
 
 unsigned char* byte_sink::room(std::size_t&) { return nullptr; }
-unsigned char* byte_sink::place(uint64_t) { return nullptr; }
-bool byte_sink::ready(unsigned char*, std::size_t) { return false; }
-bool byte_sink::wrote_in_place(std::size_t) { return false; }
-bool byte_sink::end_in_place(uint64_t) { return false; }
 
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
 bool buffer_sink::write(const unsigned char* p, std::size_t n) {
@@ -130,34 +125,12 @@ bool memory_sink::write(const unsigned char* p, std::size_t n) {
 bool atomic_sink::write(const unsigned char* p, std::size_t n) {
   if (!f_.write(p, n)) return false;
   written_ += static_cast<long long>(n);
-  write_back();
-  return true;
-}
-
-void atomic_sink::write_back() {
   const long long step = 8ll << 20;
   if (written_ - flushed_ >= step && std::fflush(f_.stream()) == 0) {
     sync_file_range(fileno(f_.stream()), flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
     flushed_ = written_;
   }
-}
-
-unsigned char* atomic_sink::place(uint64_t n) {
-  if (n > SIZE_MAX) return nullptr;
-  return f_.map_ahead(static_cast<std::size_t>(n));
-}
-
-bool atomic_sink::ready(unsigned char* p, std::size_t n) { return f_.ready(p, n); }
-
-bool atomic_sink::wrote_in_place(std::size_t n) {
-  if (!f_.wrote(n)) return false;
-  written_ += static_cast<long long>(n);
-  write_back();
   return true;
-}
-
-bool atomic_sink::end_in_place(uint64_t kept) {
-  return kept <= SIZE_MAX && f_.unmap(static_cast<std::size_t>(kept));
 }
 
 namespace fc {

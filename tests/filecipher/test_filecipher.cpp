@@ -685,11 +685,11 @@ TEST_F(FileCipher, WriteFaultsLeaveNoOutput) {
   }
 }
 
-// The engines that work on several chunks at once, each worker reading its
-// own chunk from the file and putting its result in the output file in
-// place: a full disk (in the first chunk or a later one), a failed rename, a
-// file that shrank under the engine and a stopped progress display leave
-// neither output nor temporary file, on one worker and on four.
+// The engines that work on several chunks at once (on four workers each
+// reading its own chunk from the file, on one beside a reader thread): a
+// full disk (in the first chunk or a later one), a failed rename, a file
+// that shrank under the engine and a stopped progress display leave neither
+// output nor temporary file.
 TEST_F(FileCipher, SpreadEnginesLeaveNoOutputOnFaults) {
   struct stopping_responder : ward::test::scripted_responder {
     struct stopped : ward::progress_notice {

@@ -7,7 +7,6 @@
 // printed after the table.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,25 +27,16 @@
 #include "filecipher/filecipher.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
+#include "scratch_files.h"
 
 namespace {
 
 const char* const ids[] = {"aes", "Vorta_lc", "A_erm_8x"};
 
-std::size_t file_mb() {
-  const char* e = std::getenv("WARD_BENCH_MB");
-  const long v = e ? std::atol(e) : 256;
-  return static_cast<std::size_t>(v > 0 ? v : 256);
-}
+using bench::file_mb;
 
 std::string scratch_dir() {
-  static std::string d = [] {
-    const char* e = std::getenv("WARD_BENCH_DIR");
-    std::string base = e ? e : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    std::string t = base + "/bench_ellcipher.XXXXXX";
-    if (!mkdtemp(&t[0])) std::abort();
-    return t;
-  }();
+  static const std::string d = bench::make_scratch_dir("bench_ellcipher");
   return d;
 }
 
@@ -59,14 +49,7 @@ std::string plain_file() {
     const std::string dir = scratch_dir() + "/plain";
     mkdir(dir.c_str(), 0700);
     const std::string p = dir + "/document.bin";
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    std::vector<unsigned char> buf(1 << 20);
-    uint32_t x = 7;
-    for (std::size_t done = 0; done < file_mb(); ++done) {
-      for (auto& b : buf) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-      std::fwrite(buf.data(), 1, buf.size(), f);
-    }
-    std::fclose(f);
+    if (!bench::write_pattern_file(p, file_mb() << 20, 7)) std::abort();
     return p;
   }();
   return path;

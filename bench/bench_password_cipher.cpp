@@ -29,23 +29,13 @@
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 #include "tools/password_cipher.h"
+#include "scratch_files.h"
 
 namespace {
 
-// Messages and progress displays are dropped.
-class quiet_responder : public ward::console_responder {
- public:
-  int message(const wxString&, int) override { return 1; }
-  int info(const wxString&) override { return 1; }
-};
-
 const char* const measured[] = {"aes", "Vorta_lc", "A_erm_8x", "threefish"};
 
-std::size_t file_mb() {
-  const char* e = std::getenv("WARD_BENCH_MB");
-  const long v = e ? std::atol(e) : 256;
-  return static_cast<std::size_t>(v > 0 ? v : 256);
-}
+using bench::file_mb;
 
 bool chosen(const std::string& id) {
   const char* e = std::getenv("WARD_BENCH_CIPHERS");
@@ -53,13 +43,7 @@ bool chosen(const std::string& id) {
 }
 
 std::string scratch_dir() {
-  static std::string d = [] {
-    const char* e = std::getenv("WARD_BENCH_DIR");
-    std::string base = e ? e : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    std::string t = base + "/bench_password_cipher.XXXXXX";
-    if (!mkdtemp(&t[0])) std::abort();
-    return t;
-  }();
+  static const std::string d = bench::make_scratch_dir("bench_password_cipher");
   return d;
 }
 
@@ -70,14 +54,7 @@ wxString in_scratch(const std::string& name) {
 const wxString& plain_file() {
   static wxString path = [] {
     const wxString p = in_scratch("plain");
-    std::FILE* f = std::fopen(ward::path_bytes(p).c_str(), "wb");
-    std::vector<unsigned char> buf(1 << 20);
-    uint32_t x = 1;
-    for (std::size_t done = 0; done < file_mb(); ++done) {
-      for (auto& b : buf) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-      std::fwrite(buf.data(), 1, buf.size(), f);
-    }
-    std::fclose(f);
+    if (!bench::write_pattern_file(ward::path_bytes(p), file_mb() << 20, 1)) std::abort();
     return p;
   }();
   return path;
@@ -201,7 +178,8 @@ int main(int argc, char** argv) {
   wxInitializer toolkit;
   plain_file();  // made before anything is timed
   gui_ready = 1;
-  quiet_responder quiet;
+  // Messages and progress displays are dropped, questions answered "no".
+  ward::silent_responder quiet;
   ward::set_responder(&quiet);
   for (const char* id : measured) {
     if (!chosen(id)) continue;

@@ -159,10 +159,11 @@ std::string tag_hex() {
   return hex_of(tag);
 }
 
-// The outer header as it goes into the file: clear, or under the cap with
-// the word the question gives.
-write_status outer_bytes(const cipher_request& r, const route_params& route,
-                         const std::string& header, std::string& out) {
+// The outer header for B = k A as it goes into the file: clear, or under the
+// cap with the word the question gives.
+write_status outer_bytes(const cipher_request& r, const route_params& route, const ell_point& B,
+                         std::string& out) {
+  const std::string header = cipher_header_text(r.key_record.id, r.domain.name, B, r.identifier);
   if (!r.cap || route.order == draw_order::separate_file) {
     out = header;
     return write_status::written;
@@ -203,9 +204,7 @@ write_status run_header_first(const cipher_request& r, const route_params& route
   agreement a;
   if (!agree(r, route.k, a)) return write_status::failed;
   std::string outer;
-  const write_status st =
-      outer_bytes(r, route, cipher_header_text(r.key_record.id, r.domain.name, a.B, r.identifier),
-                  outer);
+  const write_status st = outer_bytes(r, route, a.B, outer);
   if (st != write_status::written) return st;
   if (!write_working_file(cipher, outer)) return write_status::failed;
 
@@ -265,9 +264,7 @@ write_status run_separate(const cipher_request& r, const route_params& route) {
     return write_status::failed;
 
   std::string outer;
-  const write_status st =
-      outer_bytes(r, route, cipher_header_text(r.key_record.id, r.domain.name, a.B, r.identifier),
-                  outer);
+  const write_status st = outer_bytes(r, route, a.B, outer);
   if (st != write_status::written) return st;
   const wxString header = work.make(dir, wxT("s2") + tag);
   if (header.empty() || !write_working_file(header, outer) ||

@@ -750,10 +750,12 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
 
 // ---- modular inverse by batched division steps ---------------------------------
 //
-// Bernstein-Yang divsteps in 62-step batches on signed 62-bit limbs
-// (variable time): f := m, g := a; each batch yields a 2x2 matrix applied to
-// (f, g) and, modulo m, to the cofactors (d, e).  Ends with g = 0, f = +-gcd.
-// Cost: about 0.6 * bits / 62 batches of O(words) work.
+// Bernstein-Yang divsteps in 62-step batches on signed 62-bit limbs: f := m,
+// g := a; each batch yields a 2x2 matrix applied to (f, g) and to the
+// cofactors.  Ends with g = 0, f = +-gcd; about 2.07 * bits divsteps.
+// Variable time: the cofactors grow as whole numbers, divided by 2^(62
+// batches) modulo m once at the end.  The constant-time form below keeps
+// them modulo m in every batch.
 namespace words64 {
 namespace {
 
@@ -889,15 +891,53 @@ void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
 
 inline bool is_negative(const u64* W, size_t nw) { return (W[nw - 1] >> 63) != 0; }
 
-// Batches of divsteps until g = 0; f ends as +-gcd, d as the cofactor.
-template <size_t LEN>
-void inverse_batches(size_t L, size_t& len, i64* f, i64* g, i64* d, i64* e, const i64* ms,
-                     u64 minv62) {
+// (D, E) := t*(D, E) on whole numbers in signed 62-bit limbs (n limbs, room
+// for n + 1): one limb longer, then trimmed while both tops are sign only.
+void update_cofactors(size_t& n, i64* D, i64* E, const trans& t) {
+  i128 cd = 0, ce = 0;
+  for (size_t i = 0; i < n; ++i) {
+    i64 di = D[i], ei = E[i];
+    cd += static_cast<i128>(t.u) * di + static_cast<i128>(t.v) * ei;
+    ce += static_cast<i128>(t.q) * di + static_cast<i128>(t.r) * ei;
+    D[i] = static_cast<i64>(static_cast<u64>(cd) & kM62);
+    cd >>= 62;
+    E[i] = static_cast<i64>(static_cast<u64>(ce) & kM62);
+    ce >>= 62;
+  }
+  D[n] = static_cast<i64>(cd);
+  E[n] = static_cast<i64>(ce);
+  ++n;
+  while (n > 1 && (D[n - 1] == 0 || D[n - 1] == -1) && (E[n - 1] == 0 || E[n - 1] == -1)) {
+    D[n - 2] -= D[n - 1] & static_cast<i64>(kM62 + 1);
+    E[n - 2] -= E[n - 1] & static_cast<i64>(kM62 + 1);
+    --n;
+  }
+}
+
+// Batches of divsteps until g = 0; f ends as +-gcd.  The cofactor of a is
+// kept as a whole number D (no reduction per batch): f * 2^(62 batches) =
+// D*a (mod m).  D and E grow by at most one limb a batch; dn is their length,
+// cap their room (moved to a larger buffer `more` when full).  Returns the
+// number of batches.
+size_t inverse_batches(size_t& len, i64* f, i64* g, i64*& D, i64*& E, size_t& dn, size_t cap,
+                       wbuf& more) {
   i64 eta = -1;
+  size_t batches = 0;
   for (;;) {
     trans t;
     eta = divsteps_62_var(eta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
-    update_de<LEN>(L, d, e, t, ms, minv62);
+    ++batches;
+    if (dn + 1 > cap) {
+      cap *= 2;
+      wbuf room(2 * cap);
+      i64* d2 = reinterpret_cast<i64*>(room.p());
+      std::memcpy(d2, D, dn * 8);
+      std::memcpy(d2 + cap, E, dn * 8);
+      more = std::move(room);  // (an inline buffer moves its words)
+      D = reinterpret_cast<i64*>(more.p());
+      E = D + cap;
+    }
+    update_cofactors(dn, D, E, t);
     update_fg(len, f, g, t);
     if (g[0] == 0) {
       i64 cond = 0;
@@ -914,6 +954,52 @@ void inverse_batches(size_t L, size_t& len, i64* f, i64* g, i64* d, i64* e, cons
       --len;
     }
   }
+  return batches;
+}
+
+// 1 or -1 when the signed-62 number v (len limbs) is that value, else 0.
+int unit_sign(const i64* v, size_t len) {
+  bool one = v[0] == 1, minus = v[0] == (len == 1 ? -1 : static_cast<i64>(kM62));
+  for (size_t j = 1; j < len; ++j) {
+    one = one && v[j] == 0;
+    minus = minus && v[j] == (j + 1 == len ? -1 : static_cast<i64>(kM62));
+  }
+  return one ? 1 : (minus ? -1 : 0);
+}
+
+// x := -x over n words.
+void negate(u64* x, size_t n) {
+  u64 c = 1;
+  for (size_t i = 0; i < n; ++i) {
+    u64 s = ~x[i] + c;
+    c = s < c;
+    x[i] = s;
+  }
+}
+
+// r := x / 2^bits mod m (m odd, mn words; x of xn words below 2^bits), by
+// Montgomery rows: x shifted up to whole words, then one row per word.
+void divide_by_power(u64* r, const u64* x, size_t xn, size_t bits, const u64* m, size_t mn) {
+  const size_t W = (bits + 63) / 64;
+  const unsigned up = static_cast<unsigned>(64 * W - bits);
+  wbuf T(W + mn + 2);
+  std::memcpy(T.p(), x, xn * 8);
+  if (up && xn) T[xn] = lshift(T.p(), T.p(), xn, up);
+  u64 inv = m[0];
+  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
+  const u64 minv = 0 - inv;
+  const size_t tn = W + mn + 2;
+  for (size_t i = 0; i < W; ++i) {
+    u64 c = addmul_1_fast(T.p() + i, m, mn, T[i] * minv);
+    for (size_t j = i + mn; c != 0 && j < tn; ++j) {
+      T[j] += c;
+      c = T[j] < c;
+    }
+  }
+  // below 2m
+  u64* h = T.p() + W;
+  if (h[mn] != 0 || cmp(h, m, mn) >= 0) sub_n(h, h, m, mn);
+  std::memcpy(r, h, mn * 8);
 }
 
 // f := m, g := a, d := 0, e := 1 and m itself in signed 62-bit limbs, for m
@@ -949,31 +1035,35 @@ struct divstep_state {
 int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
   mn = normalized(m, mn);
   if (mn == 0 || (m[0] & 1) == 0) return 0;
-  divstep_state st(a, m, mn);
-  const size_t L = st.L;
-  i64 *f = st.f, *g = st.g, *d = st.d, *e = st.e, *ms = st.ms;
-  const u64 minv62 = st.minv62;
-  size_t len = L;
-  auto run = [&](auto k) { inverse_batches<decltype(k)::value>(L, len, f, g, d, e, ms, minv62); };
-  if (!with_fixed_size(L, run)) run(std::integral_constant<size_t, 0>());
-  size_t nw = mn + 2;
-  wbuf F(nw), D(nw), M(nw);
-  from_s62(F.p(), nw, f, len);
-  bool fneg = is_negative(F.p(), nw);
-  if (fneg) sub_n(F.p(), M.p(), F.p(), nw);  // F := -F (M is zero here)
-  if (F[0] != 1 || normalized(F.p(), nw) != 1) {
+  const size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
+  const size_t L = bits / 62 + 1;
+  // f, g, then room for D and E: about bits + 190 bits at the end
+  size_t cap = L + L / 8 + 5;
+  wbuf work(2 * L + 2 * cap), more;
+  i64* f = reinterpret_cast<i64*>(work.p());
+  i64* g = f + L;
+  i64* D = g + L;
+  i64* E = D + cap;
+  to_s62(f, L, m, mn);
+  to_s62(g, L, a, mn);
+  E[0] = 1;
+  size_t len = L, dn = 1;
+  const size_t batches = inverse_batches(len, f, g, D, E, dn, cap, more);
+  const int fsign = unit_sign(f, len);  // +-1 when gcd(a, m) = 1
+  if (fsign == 0) {
     for (size_t i = 0; i < mn; ++i) r[i] = 0;
     return 0;
   }
-  std::memcpy(M.p(), m, mn * 8);
-  from_s62(D.p(), nw, d, L);
-  if (fneg) {
-    wbuf z(nw);
-    sub_n(D.p(), z.p(), D.p(), nw);
-  }
-  while (is_negative(D.p(), nw)) add_n(D.p(), D.p(), M.p(), nw);
-  while (cmp(D.p(), M.p(), nw) >= 0) sub_n(D.p(), D.p(), M.p(), nw);
-  std::memcpy(r, D.p(), mn * 8);
+  // a^-1 = f * D / 2^(62 batches) mod m
+  const size_t xn = (62 * dn + 63) / 64 + 1;
+  wbuf Xw(xn);
+  u64* X = Xw.p();
+  from_s62(X, xn, D, dn);
+  bool neg = is_negative(X, xn);
+  if (neg) negate(X, xn);
+  if (fsign < 0) neg = !neg;
+  divide_by_power(r, X, normalized(X, xn), 62 * batches, m, mn);
+  if (neg && normalized(r, mn) != 0) sub_n(r, m, r, mn);
   return 1;
 }
 

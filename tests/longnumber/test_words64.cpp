@@ -205,3 +205,56 @@ TEST(Words64, InverseAtLimbBorders) {
     }
   }
 }
+
+// The variable-time inverse against GMP up to 4096 bits, where its cofactor
+// runs over many limbs: random, 1, m-1, 2^k, and operands sharing a factor
+// with the modulus p*q (no inverse: 0 and r cleared).
+TEST(Words64, InverseOfLargeOperandsAgreesWithGmp) {
+  gmp_randstate_t st;
+  gmp_randinit_mt(st);
+  gmp_randseed_ui(st, 29);
+  mpz_t zm, za, zr, zp, zq;
+  mpz_inits(zm, za, zr, zp, zq, nullptr);
+  auto odd = [&](mpz_t z, unsigned bits) {
+    mpz_urandomb(z, st, bits);
+    mpz_setbit(z, bits - 1);
+    mpz_setbit(z, 0);
+  };
+  for (unsigned bits : {700u, 1024u, 1500u, 2048u, 3072u, 4096u}) {
+    const size_t n = (bits + 63) / 64;
+    for (int round = 0; round < 4; ++round) {
+      odd(zp, bits / 3);
+      odd(zq, bits - bits / 3);
+      mpz_mul(zm, zp, zq);
+      std::vector<u64> m(n), a(n), r(n), want(n);
+      mpz_export(m.data(), nullptr, -1, 8, 0, 0, zm);
+      const size_t mn = words64::normalized(m.data(), n);
+      for (int op = 0; op < 8; ++op) {
+        if (op == 0) mpz_set_ui(za, 1);
+        if (op == 1) mpz_sub_ui(za, zm, 1);
+        if (op == 2) {
+          mpz_set_ui(za, 0);
+          mpz_setbit(za, bits - 2);
+        }
+        if (op >= 3) mpz_urandomm(za, st, zm);
+        if (op == 7) {
+          mpz_mul(za, za, zp);  // shares p with m
+          mpz_mod(za, za, zm);
+        }
+        std::fill(a.begin(), a.end(), 0);
+        mpz_export(a.data(), nullptr, -1, 8, 0, 0, za);
+        r.assign(n, ~static_cast<u64>(0));
+        const int expect = mpz_invert(zr, za, zm);
+        const int got = words64::invmod_odd(r.data(), a.data(), m.data(), mn);
+        ASSERT_EQ(got != 0, expect != 0) << bits << " bits, round " << round << ", op " << op;
+        want.assign(n, 0);
+        if (expect) mpz_export(want.data(), nullptr, -1, 8, 0, 0, zr);
+        r.resize(mn);
+        want.resize(mn);
+        ASSERT_EQ(r, want) << bits << " bits, round " << round << ", op " << op;
+      }
+    }
+  }
+  mpz_clears(zm, za, zr, zp, zq, nullptr);
+  gmp_randclear(st);
+}

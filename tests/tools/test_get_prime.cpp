@@ -11,15 +11,13 @@
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
 #include "tools/ui/get_prime.h"
+#include "tool_cells.h"
 
 using namespace ward::test;
+using namespace tools_test;
 
 namespace {
 
-wxTextCtrl* text(wxWindow* d, const char* name) {
-  return dynamic_cast<wxTextCtrl*>(child(d, wxString::FromUTF8(name)));
-}
-wxString value(wxWindow* d, const char* name) { return text(d, name)->GetValue(); }
 wxCheckBox* box(wxWindow* d) { return dynamic_cast<wxCheckBox*>(child(d, wxT("ID_CHECKBOX1"))); }
 
 class PrimeDialog : public testing::Test {

@@ -17,21 +17,12 @@
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/ui/makehash.h"
+#include "tool_cells.h"
 
 using namespace ward::test;
+using namespace tools_test;
 
 namespace {
-
-wxTextCtrl* text(wxWindow* d, const char* name) {
-  return dynamic_cast<wxTextCtrl*>(child(d, wxString::FromUTF8(name)));
-}
-wxString value(wxWindow* d, const char* name) { return text(d, name)->GetValue(); }
-wxChoice* choice(wxWindow* d) { return dynamic_cast<wxChoice*>(child(d, wxT("ID_CHOICE1"))); }
-void drop(wxWindow* d, const wxArrayString& files) {
-  auto* target = dynamic_cast<wxFileDropTarget*>(text(d, "ID_TEXTCTRL1")->GetDropTarget());
-  ASSERT_NE(target, nullptr);
-  target->OnDropFiles(0, 0, files);
-}
 
 class HashDialog : public testing::Test {
  protected:

@@ -22,17 +22,14 @@
 #include "common/files.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
+#include "scratch_files.h"
 
 namespace {
 
 using bench::cipher_row;
 const auto& rows = bench::cipher_rows;
 
-std::size_t env_mb(const char* name, long fallback) {
-  const char* e = std::getenv(name);
-  long v = e ? std::atol(e) : fallback;
-  return static_cast<std::size_t>(v > 0 ? v : fallback);
-}
+using bench::env_mb;
 
 // The family's Feistel block ciphers run at a few MB/s; they are measured on
 // a smaller file (WARD_BENCH_FAMILY_MB, default 4) so that a run ends.
@@ -51,16 +48,8 @@ std::vector<unsigned char> key_bytes() {
   return k;
 }
 
-// Files live in memory (/dev/shm) unless WARD_BENCH_DIR names a folder, so
-// that the figures are the engines' and not the disk's.
 std::string scratch_dir() {
-  static std::string d = [] {
-    const char* e = std::getenv("WARD_BENCH_DIR");
-    std::string base = e ? e : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    std::string t = base + "/bench_filecipher.XXXXXX";
-    if (!mkdtemp(&t[0])) std::abort();
-    return t;
-  }();
+  static const std::string d = bench::make_scratch_dir("bench_filecipher");
   return d;
 }
 
@@ -70,14 +59,7 @@ std::string plain_file(std::size_t bytes) {
   auto it = made.find(bytes);
   if (it != made.end()) return it->second;
   std::string path = scratch_dir() + "/plain_" + std::to_string(bytes);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::vector<unsigned char> buf(1 << 20);
-  uint32_t x = 1;
-  for (std::size_t done = 0; done < bytes; done += buf.size()) {
-    for (auto& b : buf) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-    std::fwrite(buf.data(), 1, std::min(buf.size(), bytes - done), f);
-  }
-  std::fclose(f);
+  if (!bench::write_pattern_file(path, bytes, 1)) std::abort();
   made[bytes] = path;
   return path;
 }
@@ -376,6 +358,5 @@ int main(int argc, char** argv) {
   ratio("threefish encipher in memory", "threefish encipher in memory 1 worker");
   for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x", "threefish", "chimera"})
     ratio((std::string(id) + " encipher").c_str(), (std::string(id) + " encipher 1 worker").c_str());
-  std::string cmd = "rm -rf " + scratch_dir();
-  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  return bench::remove_scratch_dir(scratch_dir()) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <wx/arrstr.h>
@@ -50,11 +51,21 @@ int run_program(const std::vector<std::string>& argv, const std::string& input,
   return r.ok() ? 0 : (r.exit_code > 0 ? r.exit_code : -1);
 }
 
+// A new folder under TMPDIR, or under /tmp when TMPDIR is long: the
+// agent's sockets live in a GnuPG home, and a socket path has at most 107
+// characters.
+std::string short_temp_dir(const char* stem) {
+  const char* t = std::getenv("TMPDIR");
+  std::string base = t && *t && std::strlen(t) <= 64 ? t : "/tmp";
+  std::string tmpl = base + "/" + stem + "XXXXXX";
+  return mkdtemp(&tmpl[0]) ? tmpl : std::string();
+}
+
 }  // namespace
 
 gnupg_home::gnupg_home() {
-  char tmpl[] = "/tmp/wgpgXXXXXX";
-  const char* made = mkdtemp(tmpl);
+  const std::string tmpl = short_temp_dir("wgpg");
+  const char* made = tmpl.empty() ? nullptr : tmpl.c_str();
   if (!made) {
     ADD_FAILURE() << "mkdtemp failed";
     return;
@@ -65,8 +76,12 @@ gnupg_home::gnupg_home() {
     saved_home_ = h;
   }
   setenv("GNUPGHOME", path_.c_str(), 1);
+  // A default ttl of 0 caches no passphrase at all.  No max-cache-ttl: gpg
+  // hands a new key's passphrase to its self-signature through the agent's
+  // cache, and a maximum of 0 drops it at the next second, so that a slow
+  // key generation would fail now and then.
   write_file(file("gpg-agent.conf"),
-             "allow-loopback-pinentry\ndefault-cache-ttl 0\nmax-cache-ttl 0\ns2k-count 65536\n", 0600);
+             "allow-loopback-pinentry\ndefault-cache-ttl 0\ns2k-count 65536\n", 0600);
 }
 
 gnupg_home::~gnupg_home() {
@@ -158,8 +173,8 @@ void reset_gnupg_choice() {
 }
 
 fake_path::fake_path() {
-  char tmpl[] = "/tmp/wpathXXXXXX";
-  const char* made = mkdtemp(tmpl);
+  const std::string tmpl = short_temp_dir("wpath");
+  const char* made = tmpl.empty() ? nullptr : tmpl.c_str();
   if (!made) {
     ADD_FAILURE() << "mkdtemp failed";
     return;

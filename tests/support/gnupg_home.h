@@ -1,5 +1,5 @@
 // GnuPG in tests.  gnupg_home: the one fixture for tests that run the real
-// gpg, a throwaway home under /tmp with keys made in batch.  fake_path: a
+// gpg, a throwaway home under TMPDIR with keys made in batch.  fake_path: a
 // search path of fake GnuPG programs, for the program choice.
 #pragma once
 
@@ -8,11 +8,12 @@
 
 namespace ward::test {
 
-// A GnuPG home made by mkdtemp under /tmp (short, since the agent's socket
-// lives in it), GNUPGHOME pointing there while the object lives.  The agent
-// allows loopback and caches no passphrase, so every use of a protected key
-// asks again; it protects keys with the smallest iteration count, so that
-// protected keys are as quick to make and use as open ones.  The destructor ends the agent (gpgconf --kill gpg-agent),
+// A GnuPG home made by mkdtemp under TMPDIR (under /tmp when that is long,
+// since the agent's sockets live in it), GNUPGHOME pointing there while the
+// object lives.  The agent allows loopback and caches no passphrase, so every
+// use of a protected key asks again; it protects keys with the smallest
+// iteration count, so that protected keys are as quick to make and use as
+// open ones.  The destructor ends the agent (gpgconf --kill gpg-agent),
 // removes the folder and restores GNUPGHOME.
 class gnupg_home {
  public:

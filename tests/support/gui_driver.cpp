@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -220,9 +221,10 @@ void fail_on_assert(const wxString& file, int line, const wxString& func, const 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   setenv("GSETTINGS_BACKEND", "memory", 0);  // the file choosers keep no settings
-  char data_home[] = "/tmp/ward-gui-data-XXXXXX";
-  const bool own_data_home = mkdtemp(data_home) != nullptr;
-  if (own_data_home) setenv("XDG_DATA_HOME", data_home, 1);
+  std::string data_home =
+      (std::filesystem::temp_directory_path() / "ward-gui-data-XXXXXX").string();
+  const bool own_data_home = mkdtemp(&data_home[0]) != nullptr;
+  if (own_data_home) setenv("XDG_DATA_HOME", data_home.c_str(), 1);
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "cannot start the toolkit (no display?)\n");

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -62,13 +63,15 @@ constexpr bool sanitizer_build = false;
 constexpr bool sanitizer_build = false;
 #endif
 
-// Milliseconds f takes on the steady clock (for the limits of hostile
-// inputs; the sanitizer builds are too slow to hold them).
+// Milliseconds of processor time that f takes, all threads of the process
+// counted (for the limits of hostile inputs: work, not the wall clock,
+// which a loaded machine stretches; the sanitizer builds are too slow to
+// hold them).
 template <class F>
 double ms_taken(F f) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t t0 = std::clock();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
 }
 
 // The kernel's flags of the mapping that holds p (/proc/self/smaps VmFlags,

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -197,7 +196,5 @@ int main(int argc, char** argv) {
       if (a != rates.end() && b != rates.end())
         std::printf("  %-10s %s  %.2f\n", id, way, b->second / a->second);
     }
-  std::error_code gone;
-  std::filesystem::remove_all(scratch_dir(), gone);
-  return gone ? 1 : 0;
+  return bench::remove_scratch_dir(scratch_dir()) ? 0 : 1;
 }

@@ -28,20 +28,13 @@
 
 #include "elliptic/curve_fast.h"
 #include "elliptic/elliptic.h"
+#include "elliptic/hex_words.h"
 
 using ell_fast::u64;
 
 namespace {
 
-std::vector<u64> hex_words(const std::string& h, size_t n) {
-  std::vector<u64> w(n, 0);
-  size_t bit = 0;
-  for (size_t i = h.size(); i-- > 0; bit += 4) {
-    char c = h[i];
-    w[bit / 64] |= (u64)(c <= '9' ? c - '0' : c - 'a' + 10) << (bit % 64);
-  }
-  return w;
-}
+using ellfast_test::hex_words;
 
 struct dom {
   std::shared_ptr<const ell_fast::engine> e;

@@ -209,6 +209,5 @@ int main(int argc, char** argv) {
                 id, enc, dec, mac, renc, renc / (enc + mac), rdec, rdec / (dec + mac));
   }
   ward::set_responder(nullptr);
-  std::string cmd = "rm -rf " + scratch_dir();
-  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  return bench::remove_scratch_dir(scratch_dir()) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Scratch files of the file benchmarks: a folder of their own in memory
 // (/dev/shm) unless WARD_BENCH_DIR names another, so that the figures are the
-// engines' and not the disk's, and plain files of pseudo-random bytes.
+// engines' and not the disk's, plain files of pseudo-random bytes, and the
+// folder removed at the end.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,17 +10,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// Megabytes of the plain file: WARD_BENCH_MB, or 256.
-inline std::size_t file_mb() {
-  const char* e = std::getenv("WARD_BENCH_MB");
-  const long v = e ? std::atol(e) : 256;
-  return static_cast<std::size_t>(v > 0 ? v : 256);
+// Megabytes the environment variable name gives, or fallback.
+inline std::size_t env_mb(const char* name, long fallback) {
+  const char* e = std::getenv(name);
+  const long v = e ? std::atol(e) : fallback;
+  return static_cast<std::size_t>(v > 0 ? v : fallback);
 }
+
+// Megabytes of the plain file: WARD_BENCH_MB, or 256.
+inline std::size_t file_mb() { return env_mb("WARD_BENCH_MB", 256); }
 
 // A new folder <base>/<program>.XXXXXX; the program aborts when none can be
 // made.
@@ -29,6 +34,14 @@ inline std::string make_scratch_dir(const char* program) {
   std::string t = base + "/" + program + ".XXXXXX";
   if (!mkdtemp(&t[0])) std::abort();
   return t;
+}
+
+// Removes the folder with everything in it (no shell: the name may hold any
+// character); true when it is gone.
+inline bool remove_scratch_dir(const std::string& dir) {
+  std::error_code e;
+  std::filesystem::remove_all(dir, e);
+  return !e;
 }
 
 // Writes bytes bytes to path: bits 16..23 of x = x * 1103515245 + 12345,

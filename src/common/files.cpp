@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -102,18 +103,33 @@ bool read_file(const wxString& path, std::string& out, std::size_t limit) {
   return ok;
 }
 
+namespace {
+
+// Takes n bytes from the write fault's budget; false, with `allowed` set to
+// what was left of it, when it runs out.
+bool spend_write_budget(std::size_t n, std::size_t& allowed) {
+  long long budget = write_budget.load();
+  for (;;) {
+    if (budget < 0) return true;
+    const bool fits = static_cast<long long>(n) <= budget;
+    const long long rest = fits ? budget - static_cast<long long>(n) : 0;
+    if (write_budget.compare_exchange_weak(budget, rest)) {
+      allowed = fits ? n : static_cast<std::size_t>(budget);
+      return fits;
+    }
+  }
+}
+
+}  // namespace
+
 bool write_all(std::FILE* f, const void* p, std::size_t n) {
   if (!f) return false;
   if (n == 0) return true;
   reach_fault_point(fault_point::write);
-  long long budget = write_budget.load();
-  if (budget >= 0) {
-    if (static_cast<long long>(n) > budget) {
-      if (budget > 0) std::fwrite(p, 1, static_cast<std::size_t>(budget), f);
-      write_budget = 0;
-      return false;
-    }
-    write_budget = budget - static_cast<long long>(n);
+  std::size_t allowed = n;
+  if (!spend_write_budget(n, allowed)) {
+    if (allowed > 0) std::fwrite(p, 1, allowed, f);
+    return false;
   }
   return std::fwrite(p, 1, n, f) == n;
 }
@@ -210,6 +226,7 @@ bool atomic_file::write(const void* p, std::size_t n) {
 
 bool atomic_file::commit() {
   if (!f_) return false;
+  if (map_) unmap(map_len_ - map_lead_);
   bool good = !failed_ && std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
   good = (std::fclose(f_) == 0) && good;
   f_ = nullptr;
@@ -222,7 +239,69 @@ bool atomic_file::commit() {
   return false;
 }
 
+unsigned char* atomic_file::map_ahead(std::size_t n) {
+  if (!f_ || failed_ || map_ || n == 0) return nullptr;
+  if (std::fflush(f_) != 0) return nullptr;
+  const int fd = fileno(f_);
+  const off_t at = ftello(f_);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (at < 0 || page <= 0) return nullptr;
+  const std::size_t lead = static_cast<std::size_t>(at % page);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size != at) return nullptr;
+  if (ftruncate(fd, at + static_cast<off_t>(n)) != 0) return nullptr;
+  void* m = ::mmap(nullptr, lead + n, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                   at - static_cast<off_t>(lead));
+  // Without a way to back the pages before they are written (older kernels),
+  // a full disk would only show as a fault on the write: no mapping then.
+  if (m != MAP_FAILED && ::madvise(m, static_cast<std::size_t>(page), MADV_POPULATE_WRITE) != 0) {
+    ::munmap(m, lead + n);
+    m = MAP_FAILED;
+  }
+  if (m == MAP_FAILED) {
+    if (ftruncate(fd, at) != 0) failed_ = true;
+    return nullptr;
+  }
+  map_ = static_cast<unsigned char*>(m);
+  map_len_ = lead + n;
+  map_lead_ = lead;
+  map_at_ = at;
+  return map_ + lead;
+}
+
+bool atomic_file::ready(unsigned char* p, std::size_t n) {
+  if (!map_ || p < map_ + map_lead_ || p + n > map_ + map_len_) return false;
+  if (n == 0) return true;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  unsigned char* from = map_ + (static_cast<std::size_t>(p - map_) / page) * page;
+  return ::madvise(from, static_cast<std::size_t>(p + n - from), MADV_POPULATE_WRITE) == 0;
+}
+
+bool atomic_file::wrote(std::size_t n) {
+  if (!map_ || failed_) return false;
+  if (n == 0) return true;
+  reach_fault_point(fault_point::write);
+  std::size_t allowed = 0;
+  if (!spend_write_budget(n, allowed)) failed_ = true;
+  return !failed_;
+}
+
+bool atomic_file::unmap(std::size_t kept) {
+  if (!map_) return false;
+  const bool unmapped = ::munmap(map_, map_len_) == 0;
+  map_ = nullptr;
+  const off_t end = static_cast<off_t>(map_at_) + static_cast<off_t>(kept);
+  if (!unmapped || kept > map_len_ - map_lead_ || ftruncate(fileno(f_), end) != 0 ||
+      fseeko(f_, end, SEEK_SET) != 0)
+    failed_ = true;
+  return !failed_;
+}
+
 void atomic_file::discard() {
+  if (map_) {
+    ::munmap(map_, map_len_);
+    map_ = nullptr;
+  }
   if (f_) {
     std::fclose(f_);
     f_ = nullptr;

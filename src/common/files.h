@@ -80,10 +80,26 @@ class atomic_file {
   // Closes and removes the temporary.
   void discard();
 
+  // The next n bytes of the file as shared writable memory, the file grown
+  // to hold them; null (nothing changed) when the file cannot be mapped so.
+  // Each part is readied before it is written (several threads may ready
+  // and write parts at once); unmap keeps the first `kept` bytes and further
+  // writes follow them.
+  unsigned char* map_ahead(std::size_t n);
+  // False when the part cannot be backed (a full disk).
+  bool ready(unsigned char* p, std::size_t n);
+  // Counts n bytes written in the mapping, in order, as a write (the fault
+  // seam applies).
+  bool wrote(std::size_t n);
+  bool unmap(std::size_t kept);
+
  private:
   wxString target_, temp_;
   std::FILE* f_ = nullptr;
   bool failed_ = false;
+  unsigned char* map_ = nullptr;  // page-aligned start of the mapping
+  std::size_t map_len_ = 0, map_lead_ = 0;  // its length; bytes before the part handed out
+  long long map_at_ = 0;  // file offset of the part handed out
 };
 
 // A private temporary file (mode 0600, created exclusively) in `dir`, named

@@ -93,6 +93,13 @@ class byte_source {
   // end; n is set to the count) where they lie, the source moving past them.
   // Others: null, nothing taken.
   virtual const unsigned char* take_held(std::size_t& n);
+  // Sources that read at a place (a file): up to n bytes from `ahead` bytes
+  // past the current position, without moving it and safe on several threads
+  // at once (also beside pass); fewer only at the end or on failure.  pass(n)
+  // then moves past n bytes.  Others: reads_at() false, read_at reads nothing.
+  virtual bool reads_at() const { return false; }
+  virtual std::size_t read_at(uint64_t ahead, unsigned char* p, std::size_t n) const;
+  virtual void pass(uint64_t n);
 };
 
 // A file from an offset to its end.
@@ -106,10 +113,13 @@ class file_source : public byte_source {
   long long size() const override { return left_; }
   std::size_t read(unsigned char* p, std::size_t n) override;
   bool failed() const override { return failed_; }
+  bool reads_at() const override { return f_ != nullptr && !failed_; }
+  std::size_t read_at(uint64_t ahead, unsigned char* p, std::size_t n) const override;
+  void pass(uint64_t n) override;
 
  private:
   std::FILE* f_ = nullptr;
-  long long left_ = 0;
+  long long pos_ = 0, left_ = 0;  // file offset of the next byte, bytes from there
   bool failed_ = false;
 };
 
@@ -148,6 +158,16 @@ class byte_sink {
   // go, n set to how many fit there.  Bytes put in that room are written by
   // write() from where they lie, which then copies nothing.  Others: null.
   virtual unsigned char* room(std::size_t& n);
+  // Sinks that can take their next bytes in place (a file mapped in memory):
+  // room for the next n bytes, to be filled in any order, by several threads
+  // at once, each part readied first (false: it cannot be written);
+  // wrote_in_place counts each finished part's bytes in order (false: a
+  // write failure), and end_in_place(kept) keeps the first kept bytes, after
+  // which write goes on behind them.  Others: null, nothing changed.
+  virtual unsigned char* place(uint64_t n);
+  virtual bool ready(unsigned char* p, std::size_t n);
+  virtual bool wrote_in_place(std::size_t n);
+  virtual bool end_in_place(uint64_t kept);
 };
 
 // An open stdio stream (for example a cipher file opened for appending).
@@ -192,8 +212,14 @@ class atomic_sink : public byte_sink {
  public:
   explicit atomic_sink(atomic_file& f) : f_(f) {}
   bool write(const unsigned char* p, std::size_t n) override;
+  unsigned char* place(uint64_t n) override;
+  bool ready(unsigned char* p, std::size_t n) override;
+  bool wrote_in_place(std::size_t n) override;
+  bool end_in_place(uint64_t kept) override;
 
  private:
+  void write_back();
+
   atomic_file& f_;
   long long written_ = 0, flushed_ = 0;
 };

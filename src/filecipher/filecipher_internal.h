@@ -59,7 +59,9 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
 // that holds its bytes in memory keeps them) from byte offset `offset` of the
 // stream, `before` holding the `keep` bytes the stream had before them; the
 // result goes to buf (a chunk buffer, or the sink's room); sets how many
-// bytes from buf's start to write, at most n.
+// bytes from buf's start to write, at most n, and fewer only where the
+// stream's bytes end.  A chunk read at its place is worked in parts, each a
+// multiple of every block length but the last.
 using spread_work = std::function<cipher_status(const unsigned char* in, unsigned char* buf,
                                                 std::size_t n, uint64_t offset,
                                                 const unsigned char* before, std::size_t& emit)>;
@@ -68,7 +70,8 @@ constexpr std::size_t max_spread_keep = 16;
 // are written in order on the calling thread, which then reports each
 // chunk's byte count to advance (false: stopped by the user).  first_before:
 // the `keep` (at most max_spread_keep) bytes taken as coming before the
-// source.
+// source.  A source that reads at a place is read by the workers, each its
+// own chunk; a sink with room in place then takes each result there.
 cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                           int workers, std::size_t keep, const unsigned char* first_before,
                           const spread_work& work, const std::function<bool(long long)>& advance);

@@ -4,6 +4,12 @@
 // on several chunks at once, one whole chunk per worker, and the caller's
 // thread writes them in order; it reads from a source's memory and works
 // into a sink's room where they have them, so that the bytes are not copied.
+// A source that reads at a place (a file) has each worker read its own
+// chunk, a slice at a time, so that no reader thread stands between the file
+// and the workers; a sink that takes its bytes in place (the output file
+// mapped in memory) has each worker put its result there, and the caller's
+// thread only counts the chunks in order (and readies the room ahead of the
+// workers).
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -193,6 +199,20 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
 
 namespace {
 
+// The keep bytes before p[n] in tail, which held the keep bytes before p.
+void move_tail(unsigned char* tail, std::size_t keep, const unsigned char* p, std::size_t n) {
+  if (n >= keep) {
+    std::memcpy(tail, p + n - keep, keep);
+  } else if (n) {
+    std::memmove(tail, tail + n, keep - n);
+    std::memcpy(tail + keep - n, p, n);
+  }
+}
+
+// Bytes a worker reads at a time into a buffer of its own that stays in its
+// cache; a multiple of every block length used.
+constexpr std::size_t read_slice = 64u << 10;
+
 // Up to n bytes for c at stream offset off (left where the source holds
 // them, if it does), with the keep bytes before them taken from tail, which
 // then moves on past them.
@@ -206,12 +226,7 @@ void read_chunk(byte_source& in, chunk& c, std::size_t want, uint64_t off, std::
   }
   c.offset = off;
   std::memcpy(c.before, tail, keep);
-  if (c.n >= keep) {
-    std::memcpy(tail, c.in + c.n - keep, keep);
-  } else if (c.n) {
-    std::memmove(tail, tail + c.n, keep - c.n);
-    std::memcpy(tail + keep - c.n, c.in, c.n);
-  }
+  move_tail(tail, keep, c.in, c.n);
 }
 
 }  // namespace
@@ -258,10 +273,15 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     c.status = c.bad_read ? cipher_status::read_failed
                           : work(c.in, c.out, c.n, c.offset, c.before, c.emit);
   };
-  // Writes a worked chunk; ok, or why the stream stops.
+  // Writes a worked chunk (or counts it, written in the sink's place); ok,
+  // or why the stream stops.
+  unsigned char* mapped = nullptr;
+  uint64_t kept = 0;
   auto write_one = [&](chunk& c) {
     if (c.status != cipher_status::ok) return c.status;
-    if (!out.write(c.out, c.emit)) return cipher_status::write_failed;
+    if (mapped ? !out.wrote_in_place(c.emit) : !out.write(c.out, c.emit))
+      return cipher_status::write_failed;
+    kept += c.emit;
     return advance(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
   };
 
@@ -269,6 +289,84 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   std::map<uint64_t, chunk*> ready;
   std::condition_variable ready_cv;
   bool read_done = false;
+  // Chunks read at their place by the workers: how many there are, how many
+  // are taken.
+  const long long length = total >= 0 ? total : in.size();
+  const bool placed = in.reads_at() && length >= 0;
+  const uint64_t chunk_count =
+      placed ? std::max<uint64_t>(1, (static_cast<uint64_t>(length) + cap - 1) / cap) : 0;
+  uint64_t taken = 0;
+  // The sink's place for them where it has one: each chunk's result goes
+  // there at the chunk's own offset (a chunk writes fewer bytes than it read
+  // only where the stream's bytes end); else its room in memory, as above.
+  if (placed && length > 0) mapped = out.place(static_cast<uint64_t>(length));
+  auto chunk_size = [&](uint64_t seq) {
+    return static_cast<std::size_t>(
+        std::min<uint64_t>(cap, static_cast<uint64_t>(length) - seq * cap));
+  };
+  // Reads and works chunk c.seq at its place, a slice at a time through
+  // `slice`; the bytes before it come from first_before or from the source.
+  auto read_placed = [&](chunk& c, unsigned char* slice) {
+    c.offset = c.seq * cap;
+    const std::size_t want = chunk_size(c.seq);
+    if (mapped)
+      c.out = mapped + c.offset;
+    else if (room && c.offset + want <= room_size)
+      c.out = room + c.offset;
+    else
+      c.out = c.bytes();
+    unsigned char* to = c.out;
+    c.n = want;
+    c.skip = 0;
+    c.emit = 0;
+    c.status = cipher_status::ok;
+    unsigned char prev[max_spread_keep];
+    if (keep && c.seq == 0)
+      std::memcpy(prev, first_before, keep);
+    else if (keep && in.read_at(c.offset - keep, prev, keep) < keep)
+      c.status = cipher_status::read_failed;
+    for (std::size_t at = 0; c.status == cipher_status::ok && (at < want || at == 0);) {
+      const std::size_t m = std::min(read_slice, want - at);
+      std::size_t emit = 0;
+      if (in.read_at(c.offset + at, slice, m) < m)
+        c.status = cipher_status::read_failed;
+      else if (mapped && !out.ready(to + at, m))
+        c.status = cipher_status::write_failed;
+      else
+        c.status = work(slice, to + at, m, c.offset + at, prev, emit);
+      c.emit += emit;
+      move_tail(prev, keep, slice, m);
+      if (m == 0) break;  // an empty stream: its one empty chunk
+      at += m;
+    }
+    c.last = c.seq + 1 == chunk_count || c.status == cipher_status::read_failed;
+  };
+  auto placed_worker = [&] {
+    std::unique_ptr<unsigned char[]> slice(new unsigned char[read_slice]);
+    bool used = false;
+    for (;;) {
+      chunk* c;
+      {
+        // A buffer first, then the next chunk: the chunk the writing waits
+        // for always has its buffer.
+        std::unique_lock<std::mutex> hold(h.m);
+        h.fresh.cv.wait(hold,
+                        [&] { return h.stop || taken == chunk_count || !h.fresh.q.empty(); });
+        if (h.stop || taken == chunk_count) break;
+        c = h.fresh.q.front();
+        h.fresh.q.pop_front();
+        c->seq = taken++;
+      }
+      read_placed(*c, slice.get());
+      used = true;
+      {
+        std::lock_guard<std::mutex> hold(h.m);
+        ready[c->seq] = c;
+      }
+      ready_cv.notify_one();
+    }
+    if (used) wipe(slice.get(), read_slice);
+  };
   auto worker = [&] {
     for (;;) {
       chunk* c;
@@ -308,13 +406,14 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
 
   std::vector<std::unique_ptr<job_thread>> threads;
   for (std::size_t i = 0; i < nw; ++i) {
-    auto t = std::make_unique<job_thread>(worker);
+    auto t = placed ? std::make_unique<job_thread>(placed_worker)
+                    : std::make_unique<job_thread>(worker);
     if (t->Create() != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) break;
     threads.push_back(std::move(t));
   }
   job_thread rt(reader);
-  const bool reading = !threads.empty() && rt.Create() == wxTHREAD_NO_ERROR &&
-                       rt.Run() == wxTHREAD_NO_ERROR;
+  const bool reading = !threads.empty() && (placed || (rt.Create() == wxTHREAD_NO_ERROR &&
+                                                       rt.Run() == wxTHREAD_NO_ERROR));
   auto join = [&] {
     h.halt();
     for (auto& t : threads) t->Wait();
@@ -322,6 +421,8 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
   if (!reading) {
     // No threads: the same steps in turn on this thread.
     join();
+    if (mapped && !out.end_in_place(0)) return cipher_status::write_failed;
+    mapped = nullptr;
     chunk& c = chunks[0];
     for (;;) {
       const bool end = read_one(c);
@@ -331,11 +432,27 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     }
   }
   cipher_status result = cipher_status::ok;
+  // While it waits, this thread readies the room of the next few chunks no
+  // worker has taken yet (a worker readies what is left; a failure shows
+  // there).  Not further: on a disk, pages readied long before they are
+  // written could go out twice.
+  uint64_t readied = 0;
+  const uint64_t ahead = 2 * nw;
   for (uint64_t next = 0;; ++next) {
     chunk* c;
     {
       std::unique_lock<std::mutex> hold(h.m);
-      ready_cv.wait(hold, [&] { return ready.count(next) != 0; });
+      while (!ready.count(next)) {
+        readied = std::max(readied, taken);
+        if (mapped && readied < std::min(chunk_count, taken + ahead)) {
+          const uint64_t k = readied++;
+          hold.unlock();
+          out.ready(mapped + k * cap, chunk_size(k));
+          hold.lock();
+        } else {
+          ready_cv.wait(hold);
+        }
+      }
       c = ready[next];
       ready.erase(next);
     }
@@ -344,7 +461,13 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     h.give(h.fresh, c);
   }
   join();
-  rt.Wait();
+  if (mapped && !out.end_in_place(kept) && result == cipher_status::ok)
+    result = cipher_status::write_failed;
+  if (placed) {
+    in.pass(static_cast<uint64_t>(length));
+  } else {
+    rt.Wait();
+  }
   return result;
 }
 

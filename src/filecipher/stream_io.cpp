@@ -1,7 +1,11 @@
 // Sources, sinks, progress and messages of the file cipher engines.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <mutex>
 
 #include <wx/app.h>
@@ -28,6 +32,7 @@ file_source::file_source(const wxString& path, long long offset) {
     f_ = nullptr;
     return;
   }
+  pos_ = offset;
   left_ = size - offset;
 }
 
@@ -40,8 +45,32 @@ std::size_t file_source::read(unsigned char* p, std::size_t n) {
   if (static_cast<long long>(n) > left_) n = static_cast<std::size_t>(left_);
   std::size_t got = n ? std::fread(p, 1, n, f_) : 0;
   if (got < n) failed_ = true;  // the file shrank or could not be read
+  pos_ += static_cast<long long>(got);
   left_ -= static_cast<long long>(got);
   return got;
+}
+
+std::size_t file_source::read_at(uint64_t ahead, unsigned char* p, std::size_t n) const {
+  if (!f_ || failed_ || ahead > static_cast<uint64_t>(left_)) return 0;
+  n = static_cast<std::size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(left_) - ahead));
+  const off_t at = static_cast<off_t>(pos_ + static_cast<long long>(ahead));
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fileno(f_), p + got, n - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;  // the file shrank or could not be read
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+// The stream's own reading goes on after the bytes read at their place.
+void file_source::pass(uint64_t n) {
+  if (!f_ || failed_) return;
+  n = std::min<uint64_t>(n, static_cast<uint64_t>(left_));
+  pos_ += static_cast<long long>(n);
+  left_ -= static_cast<long long>(n);
+  if (fseeko(f_, static_cast<off_t>(pos_), SEEK_SET) != 0) failed_ = true;
 }
 
 long long chain_source::size() const {
@@ -56,6 +85,8 @@ std::size_t chain_source::read(unsigned char* p, std::size_t n) {
 }
 
 const unsigned char* byte_source::take_held(std::size_t&) { return nullptr; }
+std::size_t byte_source::read_at(uint64_t, unsigned char*, std::size_t) const { return 0; }
+void byte_source::pass(uint64_t) {}
 
 const unsigned char* memory_source::take_held(std::size_t& n) {
   if (n > left_) n = left_;
@@ -74,6 +105,10 @@ std::size_t memory_source::read(unsigned char* p, std::size_t n) {
 }
 
 unsigned char* byte_sink::room(std::size_t&) { return nullptr; }
+unsigned char* byte_sink::place(uint64_t) { return nullptr; }
+bool byte_sink::ready(unsigned char*, std::size_t) { return false; }
+bool byte_sink::wrote_in_place(std::size_t) { return false; }
+bool byte_sink::end_in_place(uint64_t) { return false; }
 
 bool stdio_sink::write(const unsigned char* p, std::size_t n) { return write_all(f_, p, n); }
 bool buffer_sink::write(const unsigned char* p, std::size_t n) {
@@ -95,12 +130,34 @@ bool memory_sink::write(const unsigned char* p, std::size_t n) {
 bool atomic_sink::write(const unsigned char* p, std::size_t n) {
   if (!f_.write(p, n)) return false;
   written_ += static_cast<long long>(n);
+  write_back();
+  return true;
+}
+
+void atomic_sink::write_back() {
   const long long step = 8ll << 20;
   if (written_ - flushed_ >= step && std::fflush(f_.stream()) == 0) {
     sync_file_range(fileno(f_.stream()), flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
     flushed_ = written_;
   }
+}
+
+unsigned char* atomic_sink::place(uint64_t n) {
+  if (n > SIZE_MAX) return nullptr;
+  return f_.map_ahead(static_cast<std::size_t>(n));
+}
+
+bool atomic_sink::ready(unsigned char* p, std::size_t n) { return f_.ready(p, n); }
+
+bool atomic_sink::wrote_in_place(std::size_t n) {
+  if (!f_.wrote(n)) return false;
+  written_ += static_cast<long long>(n);
+  write_back();
   return true;
+}
+
+bool atomic_sink::end_in_place(uint64_t kept) {
+  return kept <= SIZE_MAX && f_.unmap(static_cast<std::size_t>(kept));
 }
 
 namespace fc {

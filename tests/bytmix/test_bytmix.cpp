@@ -11,8 +11,6 @@
 #include <random>
 #include <thread>
 
-#include <wx/init.h>
-
 #include "bytmix/bytmix.h"
 #include "bytmix/bytmix_internal.h"
 #include "cases.h"
@@ -21,14 +19,6 @@
 using bytmix_test::bytes;
 
 namespace {
-
-// wxThread needs the base library initialised.
-class wx_environment : public ::testing::Environment {
- public:
-  void SetUp() override { wxInitialize(); }
-  void TearDown() override { wxUninitialize(); }
-};
-const auto* wx_env = ::testing::AddGlobalTestEnvironment(new wx_environment);
 
 bytes random_bytes(size_t n, unsigned seed) {
   std::mt19937 gen(seed);

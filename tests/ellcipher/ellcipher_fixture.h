@@ -122,7 +122,7 @@ inline opened open_as_recipient(const std::string& clear_file, const ell_privkey
   o.header = clear_file.substr(0, end + 2);
   o.field_count = scan_cipher_header(o.header, o.fields);
   if (o.field_count != 5) return o;
-  ell_point P = ell_point::ell_point_xy(from_hex(o.fields.bx), from_hex(o.fields.by));
+  ell_point P = ell_point::ell_point_xy(number_hex(o.fields.bx), number_hex(o.fields.by));
   longnumber dinv;
   if (longnumber::invmod(who.d, dinv, d.q) != 1) return o;
   P.mult(dinv, d, 0);

@@ -13,12 +13,12 @@ namespace {
 
 TEST(cipher_header, text_byte_for_byte) {
   // Two digits per byte, most significant first, no zero bytes added.
-  ell_point B = ell_point::ell_point_xy(from_hex("0a0b"), from_hex("1c"));
+  ell_point B = ell_point::ell_point_xy(number_hex("0a0b"), number_hex("1c"));
   EXPECT_EQ(cipher_header_text(wxT("bob-1"), wxT("p256r1"), B, wxT("aes")),
             "kid: bob-1 domnam: p256r1\n Bx: 0a0b\n By: 1c algo: aes X:");
   EXPECT_EQ(cipher_header_text(wxString::FromUTF8("j\xc3\xb6rg"), wxT("d"), B, wxT("V_cnt_1c")),
             "kid: j\xc3\xb6rg domnam: d\n Bx: 0a0b\n By: 1c algo: V_cnt_1c X:");
-  ell_point Z = ell_point::ell_point_xy(longnumber(), from_hex("0100"));
+  ell_point Z = ell_point::ell_point_xy(longnumber(), number_hex("0100"));
   EXPECT_EQ(cipher_header_text(wxT("z"), wxT("d"), Z, wxT("aes")),
             "kid: z domnam: d\n Bx: 0\n By: 0100 algo: aes X:");
 }

@@ -239,7 +239,7 @@ TEST_F(writer_test, inner_streams_of_the_edge_cases) {
 // seeded rest.
 std::vector<unsigned char> tag_then_k(const std::string& k_hex, size_t k_bytes) {
   std::vector<unsigned char> s(6, 0x5a);
-  std::vector<unsigned char> k = le_bytes(from_hex(k_hex), k_bytes);
+  std::vector<unsigned char> k = le_bytes(number_hex(k_hex), k_bytes);
   s.insert(s.end(), k.begin(), k.end());
   return s;
 }
@@ -260,7 +260,7 @@ TEST_F(writer_test, a_zero_draw_for_k_is_drawn_again) {
   }
   EXPECT_EQ(files[0], files[1]);
   ell_point B = who.p256.q;
-  B.mult(from_hex(k), who.dom.p256, 0);
+  B.mult(number_hex(k), who.dom.p256, 0);
   EXPECT_EQ(files[0].rfind("kid: bob-1 domnam: p256r1\n Bx: " + hex_of(B.x) + "\n By: ", 0), 0u);
 }
 
@@ -270,7 +270,7 @@ std::string first_k(const ell_point& base, const ell_domain& d,
   for (unsigned k = 2;; ++k) {
     const std::string h = std::string(wxString::Format("%x", k).utf8_str());
     ell_point P = base;
-    P.mult(from_hex(h), d, 0);
+    P.mult(number_hex(h), d, 0);
     if (pass(P)) return h;
   }
 }

@@ -9,6 +9,7 @@
 #include "common/random_source.h"
 #include "elliptic/elliptic.h"
 #include "longnumber/longnumber.h"
+#include "support/numbers.h"
 
 namespace ellkeys_test {
 
@@ -35,10 +36,6 @@ class seeded_pool {
   ward::random_source_scope in_force_{[this] { return (unsigned char)rng_(); }};
 };
 
-inline longnumber from_hex(const std::string& h) {
-  longnumber v;
-  v.from_hex(std::wstring(h.begin(), h.end()));
-  return v;
-}
+using ward::test::number_hex;
 
 }  // namespace ellkeys_test

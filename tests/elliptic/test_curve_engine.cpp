@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "elliptic/curve_fast.h"
+#include "hex_words.h"
 
 using ell_fast::u64;
 using ell_fast::wpoint;
@@ -219,16 +220,7 @@ TEST(curve_engine, multiplicative_order_search) {
 
 namespace {
 
-std::vector<u64> hex_words(const std::string& h, size_t n) {
-  std::vector<u64> w(n, 0);
-  size_t bit = 0;
-  for (size_t i = h.size(); i-- > 0; bit += 4) {
-    char c = h[i];
-    u64 v = (u64)(c <= '9' ? c - '0' : c - 'a' + 10);
-    w[bit / 64] |= v << (bit % 64);
-  }
-  return w;
-}
+using ellfast_test::hex_words;
 
 // Known answers from PARI on the built-in domains (tests/data/elliptic_mult.txt).
 TEST(curve_engine, multiples_on_the_built_in_domains_match_the_vectors) {

@@ -8,19 +8,16 @@
 #include <string>
 
 #include "elliptic/elliptic.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
+using ward::test::number_hex;
 using ward::test::scripted_responder;
 using ward::test::temp_dir;
 
 namespace {
 
-longnumber hex(const std::string& h) {
-  longnumber v;
-  v.from_hex(std::wstring(h.begin(), h.end()));
-  return v;
-}
 longnumber random_below(const longnumber& q, std::mt19937_64& rng) {
   std::vector<unsigned char> b(q.used + 8);
   for (auto& c : b) c = (unsigned char)rng();
@@ -199,8 +196,8 @@ TEST(ell_point, multiples_match_the_vectors_on_every_built_in) {
     if (kind != "mult") continue;
     const ell_domain& d = doms.at(name);
     for (int threaded = 0; threaded < 2; ++threaded) {
-      ell_point P(hex(px), hex(py));
-      P.mult(hex(k), d, threaded);
+      ell_point P(number_hex(px), number_hex(py));
+      P.mult(number_hex(k), d, threaded);
       if (x == "inf") {
         EXPECT_TRUE(P.neutral) << name << " " << k;
       } else {
@@ -217,9 +214,9 @@ TEST(ell_point, neutral_point_counts_as_on_the_curve_and_stays_neutral) {
   ell_domain d;
   ell_point o;
   EXPECT_TRUE(o.is_on_curve(d));
-  o.mult(hex("1234"), d, 1);
+  o.mult(number_hex("1234"), d, 1);
   EXPECT_TRUE(o.neutral);
-  ell_point off(hex("01"), hex("01"));
+  ell_point off(number_hex("01"), number_hex("01"));
   EXPECT_FALSE(off.is_on_curve(d));
 }
 
@@ -290,7 +287,7 @@ TEST(mov_condition_test, small_embedding_degree_is_found) {
 TEST(find_primitive_point, searches_upward_from_x_when_p_is_3_mod_4) {
   scripted_responder r;
   ell_domain d;
-  ell_point pt(hex("02"), hex("05"));
+  ell_point pt(number_hex("02"), number_hex("05"));
   EXPECT_TRUE(find_primitive_point(pt, d));
   EXPECT_TRUE(pt.is_on_curve(d));
   EXPECT_TRUE(r.saw("Found primitive point:\nDox: "));
@@ -303,7 +300,7 @@ TEST(find_primitive_point, searches_upward_from_x_when_p_is_3_mod_4) {
 TEST(find_primitive_point, refuses_p_of_1_mod_4) {
   scripted_responder r;
   ell_domain d = small_domain("49", "02", "03", "05", "01", "01");  // p = 73
-  ell_point pt(hex("01"), hex("01"));
+  ell_point pt(number_hex("01"), number_hex("01"));
   EXPECT_FALSE(find_primitive_point(pt, d));
   EXPECT_TRUE(r.saw("module is not 3 mod4"));
 }
@@ -562,7 +559,7 @@ TEST(domain_bounds, no_point_search_modulo_a_composite) {
   scripted_responder r;
   // p = 91 = 7 * 13 (3 mod 4), the point off the curve
   ell_domain d = small_domain("5b", "02", "03", "05", "01", "01");
-  ell_point pt(hex("01"), hex("01"));
+  ell_point pt(number_hex("01"), number_hex("01"));
   EXPECT_FALSE(find_primitive_point(pt, d));
   EXPECT_TRUE(r.saw("modulus p or order q is not prime:\nno base point is searched"));
   EXPECT_FALSE(r.saw("attempts"));

@@ -109,7 +109,7 @@ TEST(kyprep, buffer_length_rule) {
 TEST(kyprep, inputs_change_the_key) {
   scripted_responder ui;
   domains dom;
-  longnumber salt = from_hex("00112233445566778899");
+  longnumber salt = number_hex("00112233445566778899");
   auto key = [&](const wxString& p, const longnumber* s, const ell_domain* d, int f, int legacy) {
     longnumber k;
     EXPECT_TRUE(kyprep(k, p, s, d, f, 64, legacy));

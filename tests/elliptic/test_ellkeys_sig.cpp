@@ -275,7 +275,7 @@ TEST(shipped_domain_list, verifies_through_its_maintainer_signature) {
   EXPECT_EQ(master.domain_name, wxT("stretchdom_253"));
   EXPECT_TRUE(master.q.is_on_curve(stretch));
   const wxString list = wxString::FromUTF8(base.c_str());
-  longnumber r = from_hex(rh), s = from_hex(sh);
+  longnumber r = number_hex(rh), s = number_hex(sh);
   EXPECT_TRUE(verify_file_threaded(list, stretch, master.q, r, s, wxString::FromUTF8(hh), 0));
 
   // The shipped list holds the built-in domains, and a changed copy fails.

@@ -29,7 +29,7 @@ class store_test : public ::testing::Test {
     gui_ready = 1;
     saved_dir = secrets_dir;
     secrets_dir = dir.wx();
-    sfk = from_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
+    sfk = number_hex("5a17c0ffee0123456789abcdef00112233445566778899aabbccddeeff102938");
     alice = ell_privkey::generate(dom.p256, wxT("alice-1"), wxT("Alice_A"));
     carol = ell_privkey::generate(dom.s253, wxT("carol-1"), wxT("Carol"));
     bob = ell_privkey::generate(dom.p256, wxT("bob-1"), wxT("Bob"));
@@ -146,7 +146,7 @@ TEST_F(store_test, private_keys_load_by_id_from_the_locked_store) {
 
   // Another secret-file key: the store does not open, nothing stays in clear.
   ui.answer_box(wxOK);  // the locked file does not decipher
-  longnumber wrong = from_hex("99");
+  longnumber wrong = number_hex("99");
   ward::key_session_scope wrong_key({&dom.p256, &dom.list, &wrong});
   EXPECT_FALSE(load_privkey_by_id(k, wxT("alice-1")));
   expect_locked();

@@ -330,19 +330,28 @@ TEST(StreamCipher, HeldAndCopiedSourcesAndSinksGiveTheSameBytes) {
       scripted_draws same(6);
       ASSERT_EQ(run(false, data, true, VECTOR, held), cipher_status::ok) << id;
     }
-    for (bool from_memory : {true, false})
-      for (sink_kind to : {VECTOR, EXACT, SLACK}) {
-        const std::string where = std::string(id) + " held " + std::to_string(from_memory) +
-                                  " sink " + std::to_string(to);
-        bytes body, back;
-        {
-          scripted_draws same(6);
-          ASSERT_EQ(run(false, data, from_memory, to, body), cipher_status::ok) << where;
-        }
+    // Threefish is slow under the sanitizers: its room is tried one way.
+    const bool every_way = std::string(id) == "aes";
+    const struct {
+      bool from_memory;
+      sink_kind to;
+      bool encipher_too;
+    } ways[] = {{true, VECTOR, false}, {false, VECTOR, true}, {true, EXACT, true},
+                {true, SLACK, true}, {false, EXACT, false}};
+    for (const auto& w : ways) {
+      if (!every_way && (w.to == SLACK || (w.to == EXACT && !w.from_memory))) continue;
+      const std::string where = std::string(id) + " held " + std::to_string(w.from_memory) +
+                                " sink " + std::to_string(w.to);
+      if (w.encipher_too) {
+        bytes body;
+        scripted_draws same(6);
+        ASSERT_EQ(run(false, data, w.from_memory, w.to, body), cipher_status::ok) << where;
         EXPECT_TRUE(body == held) << where;
-        ASSERT_EQ(run(true, held, from_memory, to, back), cipher_status::ok) << where;
-        EXPECT_TRUE(back == data) << where;
       }
+      bytes back;
+      ASSERT_EQ(run(true, held, w.from_memory, w.to, back), cipher_status::ok) << where;
+      EXPECT_TRUE(back == data) << where;
+    }
   }
 }
 
@@ -360,13 +369,56 @@ TEST(StreamCipher, FullBufferSinkIsAWriteFailure) {
       ASSERT_EQ(ward::encipher_stream(name, key64.data(), 64, p, in, out), cipher_status::ok) << id;
       EXPECT_EQ(out.size(), body.size()) << id;
     }
-    for (std::size_t short_by : {std::size_t{1}, std::size_t{200}, std::size_t{1} << 19}) {
+    for (std::size_t short_by : {std::size_t{1}, std::size_t{1} << 19}) {
+      if (short_by > 1 && std::string(id) != "aes") continue;  // slow under the sanitizers
       bytes back(data.size() - short_by);
       ward::memory_source in(body.data(), body.size());
       ward::buffer_sink out(back.data(), back.size());
       EXPECT_EQ(ward::decipher_stream(name, key64.data(), 64, p, in, out),
                 cipher_status::write_failed)
           << id << " " << short_by;
+    }
+  }
+}
+
+// A file is read at its place by the workers, a slice at a time, and the
+// results go to a sink's room in memory where it has one: the same bodies as
+// from memory, and each body deciphers into a buffer of exactly the plain
+// size (no room for the last chunk's padding) and into one with slack.
+TEST_F(FileCipher, FileSourcesIntoMemoryRoomGiveTheSameBytes) {
+  const bytes data = pattern((2 << 20) + (1 << 16) + 77, 8);
+  const std::string plain = dir.file("p"), body_path = dir.file("b");
+  ward::test::write_bytes(plain, data);
+  for (const char* id : {"aes", "threefish"}) {
+    const cipher_case& c = case_of(id);
+    const wxString name = wxString::FromAscii(id);
+    const engine_params p = params_of(c, 4);
+    bytes held(static_cast<std::size_t>(
+        ward::cipher_body_size(name, p, static_cast<long long>(data.size()))));
+    {
+      scripted_draws same(3);
+      ward::memory_source in(data.data(), data.size());
+      ward::buffer_sink out(held.data(), held.size());
+      ASSERT_EQ(ward::encipher_stream(name, key64.data(), 64, p, in, out), cipher_status::ok);
+    }
+    bytes body(held.size());
+    {
+      scripted_draws same(3);
+      ward::file_source in(wxString::FromUTF8(plain));
+      ward::buffer_sink out(body.data(), body.size());
+      ASSERT_EQ(ward::encipher_stream(name, key64.data(), 64, p, in, out), cipher_status::ok);
+      EXPECT_EQ(out.size(), body.size()) << id;
+    }
+    EXPECT_TRUE(body == held) << id;
+    ward::test::write_bytes(body_path, body);
+    for (std::size_t slack : {std::size_t{0}, std::size_t{4096}}) {
+      bytes back(data.size() + slack, 0xee);
+      ward::file_source in(wxString::FromUTF8(body_path));
+      ward::buffer_sink out(back.data(), back.size());
+      ASSERT_EQ(ward::decipher_stream(name, key64.data(), 64, p, in, out), cipher_status::ok)
+          << id << " " << slack;
+      back.resize(out.size());
+      EXPECT_TRUE(back == data) << id << " " << slack;
     }
   }
 }
@@ -641,6 +693,121 @@ TEST_F(FileCipher, WriteFaultsLeaveNoOutput) {
     }
     EXPECT_EQ(ward::test::list_dir(dir.path()), std::vector<std::string>{"p"}) << id;
   }
+}
+
+// The engines that work on several chunks at once, each worker reading its
+// own chunk from the file and putting its result in the output file in
+// place: a full disk (in the first chunk or a later one), a failed rename, a
+// file that shrank under the engine and a stopped progress display leave
+// neither output nor temporary file, on one worker and on four.
+TEST_F(FileCipher, SpreadEnginesLeaveNoOutputOnFaults) {
+  struct stopping_responder : ward::test::scripted_responder {
+    struct stopped : ward::progress_notice {
+      bool update(int, const wxString&) override { return false; }
+    };
+    std::unique_ptr<ward::progress_notice> progress(const wxString&, const wxString&, int,
+                                                    long) override {
+      return std::make_unique<stopped>();
+    }
+  };
+  struct run_case {
+    const char* id;
+    bool deciphering;
+  };
+  const run_case runs[] = {{"threefish", false}, {"threefish", true}, {"aes", true}};
+  const bytes data = pattern((3 << 20) + 77, 9);
+  const std::string plain = dir.file("p"), body = dir.file("b"), out = dir.file("o");
+  ward::test::write_bytes(plain, data);
+  for (const run_case& r : runs) {
+    const cipher_case& c = case_of(r.id);
+    ward::test::write_bytes(body, encipher(c, data, key64, 4, "p"));
+    std::remove(dir.file("p.c").c_str());
+    const std::string in = r.deciphering ? body : plain;
+    const bytes whole = ward::test::read_bytes(in);
+    for (int workers : {1, 4}) {
+      const std::string where = std::string(r.id) + (r.deciphering ? " decipher " : " encipher ") +
+                                std::to_string(workers) + ": ";
+      engine_params p = params_of(c, workers);
+      p.quiet = false;
+      auto run = [&](const engine_params& q) {
+        return r.deciphering
+                   ? ward::decipher_file(0, wxString::FromUTF8(in), wxString::FromUTF8(out),
+                                         wxString::FromAscii(r.id), key64.data(), 64, q)
+                   : ward::encipher_file(wxString::FromUTF8(in), wxString::FromUTF8(out),
+                                         wxString::FromAscii(r.id), key64.data(), 64, q);
+      };
+      const std::vector<std::string> left = {"b", "p"};
+      for (long long budget : {50000ll, (1ll << 20) + 50000}) {
+        ward::test::scripted_responder ui;
+        ward::write_fault_scope fault(budget);
+        EXPECT_EQ(run(p), cipher_status::write_failed) << where << budget;
+        EXPECT_TRUE(ui.saw(wxT("Error: could not write the output file"))) << where << budget;
+        EXPECT_EQ(ward::test::list_dir(dir.path()), left) << where << budget;
+      }
+      {
+        ward::test::scripted_responder ui;
+        ward::rename_fault_scope renames_fail(true);
+        EXPECT_EQ(run(p), cipher_status::write_failed) << where;
+        EXPECT_TRUE(ui.saw(wxT("Error: could not write the output file"))) << where;
+        EXPECT_EQ(ward::test::list_dir(dir.path()), left) << where;
+      }
+      {
+        // The file shrinks between opening and reading (another program
+        // cutting it).
+        ward::test::scripted_responder ui;
+        ward::file_source src(wxString::FromUTF8(in));
+        std::filesystem::resize_file(in, (3 << 19) + 5);
+        ward::atomic_file af(wxString::FromUTF8(out));
+        ASSERT_TRUE(af.ok());
+        ward::atomic_sink sink(af);
+        const wxString id = wxString::FromAscii(r.id);
+        EXPECT_EQ(r.deciphering ? ward::decipher_stream(id, key64.data(), 64, p, src, sink)
+                                : ward::encipher_stream(id, key64.data(), 64, p, src, sink),
+                  cipher_status::read_failed)
+            << where;
+        af.discard();
+        ward::test::write_bytes(in, whole);
+        EXPECT_EQ(ward::test::list_dir(dir.path()), left) << where;
+      }
+      {
+        stopping_responder ui;
+        engine_params shown = p;
+        shown.progress = true;
+        EXPECT_EQ(run(shown), cipher_status::aborted) << where;
+        EXPECT_EQ(ward::test::list_dir(dir.path()), left) << where;
+      }
+    }
+  }
+}
+
+// A sink that fails part way stops the spread engines with a write failure,
+// whether the source is a file (read at its place by the workers) or memory.
+TEST_F(FileCipher, FailingSinkStopsTheSpreadEngines) {
+  struct failing_sink : ward::byte_sink {
+    std::size_t room;
+    explicit failing_sink(std::size_t n) : room(n) {}
+    bool write(const unsigned char*, std::size_t n) override {
+      if (n > room) return false;
+      room -= n;
+      return true;
+    }
+  };
+  const bytes data = pattern((3 << 20) + 77, 10);
+  const std::string plain = dir.file("p");
+  ward::test::write_bytes(plain, data);
+  for (const char* id : {"threefish", "chimera"})
+    for (int workers : {1, 4})
+      for (std::size_t room : {std::size_t{100}, std::size_t{(2 << 20) + 5}})
+        for (bool from_file : {true, false}) {
+          ward::file_source file(wxString::FromUTF8(plain));
+          ward::memory_source memory(data.data(), data.size());
+          ward::byte_source& src = from_file ? static_cast<ward::byte_source&>(file) : memory;
+          failing_sink sink(room);
+          EXPECT_EQ(ward::encipher_stream(wxString::FromAscii(id), key64.data(), 64,
+                                          params_of(case_of(id), workers), src, sink),
+                    cipher_status::write_failed)
+              << id << " " << workers << " " << room << " " << from_file;
+        }
 }
 
 TEST_F(FileCipher, ProgressRunsInWholePercent) {

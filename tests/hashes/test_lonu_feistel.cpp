@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "longnumber/longnumber.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
+using ward::test::number_from;
 using ward::test::scripted_responder;
 using ward::test::temp_dir;
 
 namespace {
-
-longnumber number_from(const std::vector<unsigned char>& bytes) {
-  longnumber x;
-  x.set_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return x;
-}
 
 std::vector<unsigned char> value_bytes(const longnumber& x) {
   x.recount(1);

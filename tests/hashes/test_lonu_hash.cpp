@@ -17,10 +17,12 @@
 #include "hashes/skein.h"
 #include "hashes/vector_file.h"
 #include "longnumber/longnumber.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
 using ward::test::hex;
+using ward::test::number_from;
 using ward::test::scripted_responder;
 using ward::test::temp_dir;
 using ward::test::unhex;
@@ -43,12 +45,6 @@ std::string value_hex(const longnumber& x) {
     s += d[x.data[i] & 15];
   }
   return s.empty() ? "00" : s;
-}
-
-longnumber number_from(const std::vector<unsigned char>& bytes) {
-  longnumber x;
-  x.set_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return x;
 }
 
 std::vector<std::vector<std::string>> read_lines(const std::string& name) {

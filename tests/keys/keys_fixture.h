@@ -15,16 +15,13 @@
 #include "keys/key_store.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
 namespace keys_test {
 
-inline longnumber number_hex(const std::string& h) {
-  longnumber v;
-  v.from_hex(std::wstring(h.begin(), h.end()));
-  return v;
-}
+using ward::test::number_hex;
 
 class store_fixture : public ::testing::Test {
  protected:

@@ -18,16 +18,13 @@
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
 namespace session_test {
 
-inline longnumber number_hex(const std::string& h) {
-  longnumber v;
-  v.from_hex(std::wstring(h.begin(), h.end()));
-  return v;
-}
+using ward::test::number_hex;
 
 // A 64-byte key whose bytes all derive from seed.
 inline longnumber key_of(unsigned seed) {

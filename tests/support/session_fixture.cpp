@@ -6,12 +6,6 @@
 
 namespace ward::test {
 
-longnumber number_hex(const std::string& hex) {
-  longnumber v;
-  v.from_hex(std::wstring(hex.begin(), hex.end()));
-  return v;
-}
-
 void armed_session::SetUp() {
   saved_gui_ready_ = gui_ready;
   gui_ready = 1;

@@ -11,19 +11,16 @@
 
 #include <cstdint>
 #include <random>
-#include <string>
 
 #include "common/random_source.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/key_session.h"
 #include "session/session_state.h"
+#include "support/numbers.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
 namespace ward::test {
-
-// A number from its hex digits, most significant first.
-longnumber number_hex(const std::string& hex);
 
 class armed_session : public ::testing::Test {
  protected:

@@ -3,9 +3,9 @@
 // Feistel identifiers 4 MB unless WARD_BENCH_FAMILY_MB says otherwise); "aes"
 // in memory (its chaining over a buffer, and the whole engine between memory
 // buffers) beside OpenSSL's EVP AES-256-CBC over a buffer of the same size in
-// the same run; the counter modes, "threefish" and "chimera"
-// with 1 and 4 workers; and 100 MiB round trips checked byte for byte.  The
-// ratios are printed after the table.
+// the same run, and in turn with it at every iteration; the counter modes,
+// "threefish" and "chimera" with 1 and 4 workers; and 100 MiB round trips
+// checked byte for byte.  The ratios are printed after the table.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -107,6 +107,17 @@ void run_cipher(benchmark::State& s, const cipher_row& r, int workers, bool deci
   if (!decipher) std::remove(cipher.c_str());
 }
 
+// OpenSSL's CBC over a whole buffer in place, from the context's IV.
+bool evp_pass(EVP_CIPHER_CTX* ctx, std::vector<unsigned char>& buf) {
+  const std::size_t bytes = buf.size();
+  for (std::size_t done = 0; done < bytes; done += std::size_t{1} << 30) {
+    const int part = static_cast<int>(std::min(bytes - done, std::size_t{1} << 30));
+    int out = 0;
+    if (EVP_CipherUpdate(ctx, buf.data() + done, &out, buf.data() + done, part) != 1) return false;
+  }
+  return true;
+}
+
 // OpenSSL EVP AES-256-CBC over a buffer of the file's size, in place.
 void raw_cbc(benchmark::State& s, int enc) {
   const std::size_t bytes = file_mb() << 20;
@@ -118,12 +129,7 @@ void raw_cbc(benchmark::State& s, int enc) {
   double seconds = 0;
   for (auto _ : s) {
     auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t done = 0; done < bytes; done += std::size_t{1} << 30) {
-      const int part = static_cast<int>(std::min(bytes - done, std::size_t{1} << 30));
-      int out = 0;
-      if (EVP_CipherUpdate(ctx, buf.data() + done, &out, buf.data() + done, part) != 1)
-        s.SkipWithError("EVP failed");
-    }
+    if (!evp_pass(ctx, buf)) s.SkipWithError("EVP failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(buf.data());
   }
@@ -157,43 +163,95 @@ void aes_chain_memory(benchmark::State& s, int enc) {
 
 // An engine from one memory buffer into another of the file's size (no
 // file system in the way; the engine works into the sink's room where it
-// can).
-void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
-  const std::size_t bytes = file_mb() << 20;
-  std::vector<unsigned char> plain(bytes), body(bytes + 4096), back(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) plain[i] = static_cast<unsigned char>(i * 29 + 3);
-  const auto key = key_bytes();
-  const ward::engine_params p = params_of(r, workers);
-  const wxString id = wxString::FromAscii(r.id);
-  std::size_t body_size = 0;
-  {
-    ward::memory_source in(plain.data(), bytes);
-    ward::buffer_sink out(body.data(), body.size());
-    if (ward::encipher_stream(id, key.data(), 512, p, in, out) != ward::cipher_status::ok)
-      s.SkipWithError("encipher failed");
-    body_size = out.size();
+// can), the body enciphered once beforehand.
+class engine_in_memory {
+ public:
+  engine_in_memory(const cipher_row& r, int workers)
+      : bytes_(file_mb() << 20), plain_(bytes_), body_(bytes_ + 4096), back_(bytes_),
+        key_(key_bytes()), p_(params_of(r, workers)), id_(wxString::FromAscii(r.id)) {
+    for (std::size_t i = 0; i < bytes_; ++i) plain_[i] = static_cast<unsigned char>(i * 29 + 3);
+    ok_ = pass(false);
   }
+  bool pass(bool decipher) {
+    ward::cipher_status st;
+    if (decipher) {
+      ward::memory_source in(body_.data(), body_size_);
+      ward::buffer_sink out(back_.data(), back_.size());
+      st = ward::decipher_stream(id_, key_.data(), 512, p_, in, out);
+    } else {
+      ward::memory_source in(plain_.data(), bytes_);
+      ward::buffer_sink out(body_.data(), body_.size());
+      st = ward::encipher_stream(id_, key_.data(), 512, p_, in, out);
+      body_size_ = out.size();
+    }
+    return st == ward::cipher_status::ok;
+  }
+  bool ready() const { return ok_; }
+  bool round_trip() const { return back_ == plain_; }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t bytes_;
+  std::vector<unsigned char> plain_, body_, back_;
+  std::vector<unsigned char> key_;
+  ward::engine_params p_;
+  wxString id_;
+  std::size_t body_size_ = 0;
+  bool ok_ = false;
+};
+
+void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decipher) {
+  engine_in_memory e(r, workers);
+  if (!e.ready()) s.SkipWithError("encipher failed");
+  const std::size_t bytes = e.bytes();
   double seconds = 0;
   for (auto _ : s) {
     auto t0 = std::chrono::steady_clock::now();
-    ward::cipher_status st;
-    if (decipher) {
-      ward::memory_source in(body.data(), body_size);
-      ward::buffer_sink out(back.data(), back.size());
-      st = ward::decipher_stream(id, key.data(), 512, p, in, out);
-    } else {
-      ward::memory_source in(plain.data(), bytes);
-      ward::buffer_sink out(body.data(), body.size());
-      st = ward::encipher_stream(id, key.data(), 512, p, in, out);
-    }
+    const bool ok = e.pass(decipher);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (st != ward::cipher_status::ok) s.SkipWithError("engine failed");
+    if (!ok) s.SkipWithError("engine failed");
   }
-  if (decipher && back != plain) s.SkipWithError("round trip differs");
+  if (decipher && !e.round_trip()) s.SkipWithError("round trip differs");
   s.SetBytesProcessed(static_cast<int64_t>(bytes * s.iterations()));
   rates[std::string(r.id) + (decipher ? " decipher in memory" : " encipher in memory") +
         (workers == 1 ? " 1 worker" : "")] =
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
+}
+
+// The "aes" engine between memory buffers and OpenSSL's EVP AES-256-CBC in
+// place over a buffer of the same size, in turn at every iteration; the
+// ratio printed is of the fastest pass of each (above 1: the engine faster),
+// so that a shared machine's load falls on both alike.
+std::map<std::string, double> paired;  // ratio by label
+
+void aes_beside_openssl(benchmark::State& s, bool decipher) {
+  engine_in_memory e(rows[0], 4);
+  if (!e.ready()) s.SkipWithError("encipher failed");
+  std::vector<unsigned char> raw(e.bytes(), 0x5a);
+  unsigned char raw_key[32] = {1, 2, 3}, iv[16] = {};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, raw_key, iv, decipher ? 0 : 1);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  double ours = 1e30, peer = 1e30;
+  for (auto _ : s) {
+    auto t0 = std::chrono::steady_clock::now();
+    const bool peer_ok = EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) == 1 &&
+                         evp_pass(ctx, raw);
+    auto t1 = std::chrono::steady_clock::now();
+    const bool ok = e.pass(decipher);
+    auto t2 = std::chrono::steady_clock::now();
+    if (!peer_ok) s.SkipWithError("EVP failed");
+    if (!ok) s.SkipWithError("engine failed");
+    peer = std::min(peer, std::chrono::duration<double>(t1 - t0).count());
+    ours = std::min(ours, std::chrono::duration<double>(t2 - t1).count());
+    benchmark::DoNotOptimize(raw.data());
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  if (decipher && !e.round_trip()) s.SkipWithError("round trip differs");
+  s.SetBytesProcessed(static_cast<int64_t>(2 * e.bytes() * s.iterations()));
+  s.counters["ratio"] = peer / ours;
+  paired[std::string("aes ") + (decipher ? "decipher" : "encipher") +
+         " in memory / openssl, fastest of each"] = peer / ours;
 }
 
 // 100 MiB enciphered and deciphered, compared byte for byte.
@@ -244,6 +302,11 @@ int main(int argc, char** argv) {
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("aes_encipher_memory", in_memory, rows[0], 4, false)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
+  for (bool dec : {false, true})
+    benchmark::RegisterBenchmark(dec ? "aes_decipher_memory_beside_openssl"
+                                     : "aes_encipher_memory_beside_openssl",
+                                 aes_beside_openssl, dec)
+        ->Iterations(5)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("openssl_aes256_cbc_decrypt", raw_cbc, 0)
       ->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("aes_chain_decipher", aes_chain_memory, 0)
@@ -291,6 +354,7 @@ int main(int argc, char** argv) {
   ratio("aes decipher in memory", "openssl cbc decrypt");
   ratio("aes encipher", "openssl cbc encrypt");
   ratio("aes decipher", "openssl cbc decrypt");
+  for (const auto& [label, x] : paired) std::printf("  %-55s = %.2f\n", label.c_str(), x);
   ratio("threefish encipher in memory", "threefish encipher in memory 1 worker");
   for (const char* id : {"V_cnt_1c", "V_cnt_1d", "A_erm_8x", "threefish", "chimera"})
     ratio((std::string(id) + " encipher").c_str(), (std::string(id) + " encipher 1 worker").c_str());

@@ -13,9 +13,11 @@
 // value cannot wrap at 2^32; a pass whose values could wrap reduces them
 // afresh at every step (fastmod, two multiplications).  The walks' serial
 // chain is then two dependent loads and an add with its conditional
-// subtraction.
+// subtraction; the keyed multiplicative walk reads its next index unreduced
+// from a mirror of the block's head, which leaves two loads and an add.
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "bytmix/bytmix.h"
@@ -29,6 +31,7 @@ using bytmix_detail::red_gen;
 using bytmix_detail::red_pow2;
 using bytmix_detail::red_wide;
 using bytmix_detail::ror8;
+using bytmix_detail::sub2_if_ge;
 using bytmix_detail::sub_if_ge;
 
 namespace {
@@ -40,6 +43,10 @@ inline uint32_t round_count(int32_t rounds) { return rounds > 0 ? static_cast<ui
 inline void prepare(int32_t L, const u8* src, u8* dst) {
   if (src != dst) std::memmove(dst, src, static_cast<size_t>(L));
 }
+
+// Bytes mirrored after the block for the multiplicative walk's unreduced
+// next index: a reduced index plus 2 plus a byte.
+constexpr uint32_t mirror_bytes = 257;
 
 // The snapshot passes' second block is a ward::wiped_bytes made without
 // zeroing (it is copied into before use), on the heap (a stack buffer
@@ -92,12 +99,12 @@ struct running_rem {
       raw += step - 1;
       l = raw & r.mask;
     } else if constexpr (Run && R::wide) {
-      l = sub_if_ge(sub_if_ge(l + step + (r.d - 1), r.d), r.d);
+      l = sub2_if_ge(l + step + (r.d - 1), r.d);
     } else {
       l = r(v);
     }
     if constexpr (Run)
-      s = sub_if_ge(sub_if_ge(s + step + 256, 257), 257);
+      s = sub2_if_ge(s + step + 256, 257);
     else
       s = v % 257;
   }
@@ -478,25 +485,42 @@ void keyed_add_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk
 //     B[k mod L] complemented when bit 1 of e is set; q = g mod L;
 //     h = (B[p] * B[q] + k + g mod 257) XOR N[p]; N[p] = ror8(h, p), h
 //     complemented first when k is odd; p = q.
+// The next step's two reads are made before this step's write at q, whose
+// place is known late, and made again in the rare step where it lands on
+// one of them: the processor then need not hold them behind that write.
 template <class R, bool Run, bool Down>
 void keyed_mult_pass(u8* B, const R r, uint32_t a, uint32_t& e_io, uint32_t j, uint32_t count) {
   uint32_t e = e_io;  // in a register, not behind the block's stores
   running_rem<R, Run> g(r, int64_t(a) + j + e + (Down ? 1 : -1));
+  if (!count) return;
+  uint32_t f = B[j];
+  uint32_t y = B[r.byte(f)];
   for (uint32_t n = 0; n < count; ++n) {
-    uint32_t f = B[j];
-    const uint32_t y = B[r.byte(f)];
     e += y;
     f ^= bit_mask8<2>(e);
-    B[j] = static_cast<u8>(f);
     if (Down)
       g.down(a + j + e, y);
     else
       g.up(a + j + e, y + 1);
     const uint32_t q = g.l;
-    const uint32_t h = (j + g.s + static_cast<uint32_t>(B[q]) * f) ^ f;
-    B[j] = static_cast<u8>(h ^ mask8(q));
-    B[q] = ror8(B[q], j);
-    j = Down ? j - 1 : j + 1;
+    const uint32_t bq = q == j ? f : B[q];  // B[j] holds f by now
+    const uint32_t h = (j + g.s + bq * f) ^ f;
+    const u8 bj = static_cast<u8>(h ^ mask8(q));
+    B[j] = bj;
+    const uint32_t jn = Down ? j - 1 : j + 1;
+    const uint32_t ja = n + 1 < count ? jn : j;  // in the block on the last step
+    uint32_t nf = B[ja];
+    uint32_t nb = r.byte(nf);
+    uint32_t ny = B[nb];
+    B[q] = ror8(q == j ? bj : bq, j);
+    if (q == ja || q == nb) {
+      nf = B[ja];
+      nb = r.byte(nf);
+      ny = B[nb];
+    }
+    f = nf;
+    y = ny;
+    j = jn;
   }
   e_io = e;
 }
@@ -531,6 +555,42 @@ void keyed_mult_walk(u8* B, u8* N, uint32_t L, const R r, uint32_t a, uint32_t& 
   e_io = e;
 }
 
+// The walk above for lengths from 257 up whose remainders run: it reads a
+// copy W of the block followed by a mirror of its first 257 bytes, kept in
+// step with the walk's writes, so that the next index is read unreduced
+// (below L + 257) and its reduction leaves the serial chain.
+template <class R>
+void keyed_mult_walk_mirrored(u8* W, u8* N, uint32_t L, const R r, uint32_t a, uint32_t& e_io,
+                              uint64_t walk) {
+  uint32_t e = e_io;
+  running_rem<R, true> g(r, int64_t(a) + e - 1);
+  uint32_t zr = g.l + 2;  // (the next step's p + k + 1) mod L, plus 2
+  uint32_t p = L / 2, idx = p;
+  auto step = [&](uint32_t k, uint32_t km, auto mirrored) {
+    const uint32_t y = W[W[idx]];
+    e += y;
+    const u8 m = bit_mask8<1>(e);
+    W[km] ^= m;
+    if constexpr (decltype(mirrored)::value) W[L + km] ^= m;
+    g.up(a + k + e, y + 1);
+    const uint32_t q = g.l;
+    const uint32_t h = (static_cast<uint32_t>(W[p]) * W[q] + k + g.s) ^ N[p];
+    N[p] = ror8(h ^ mask8(k), p);
+    p = q;
+    idx = zr + y;
+    zr = sub_if_ge(idx, L) + 2;
+  };
+  for (uint64_t done = 0; done < walk; done += L) {
+    const uint32_t n = static_cast<uint32_t>(walk - done < L ? walk - done : L);
+    const uint32_t k0 = static_cast<uint32_t>(done);
+    const uint32_t head = n < mirror_bytes ? n : mirror_bytes;
+    uint32_t km = 0;
+    for (; km < head; ++km) step(k0 + km, km, std::true_type{});
+    for (; km < n; ++km) step(k0 + km, km, std::false_type{});
+  }
+  e_io = e;
+}
+
 template <class R>
 void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk,
                     bool backward_first) {
@@ -549,6 +609,8 @@ void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t wal
       keyed_mult_pass<R, false, true>(B, r, a, e, L - 1, L - 1);
   };
   ward::wiped_bytes N(walk ? L : 0, false);
+  const bool mirrored = (R::wide || R::pow2) && L >= mirror_bytes && walk;
+  ward::wiped_bytes W(mirrored ? L + mirror_bytes : 0, false);
   for (uint32_t i = 0; i < rounds; ++i) {
     if (backward_first) {
       backward();
@@ -559,10 +621,16 @@ void keyed_mult_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t wal
     }
     if (!walk) continue;
     std::memcpy(N.data(), B, L);
-    if (!r.big && no_wrap(uint64_t(a) + e + walk, walk))
+    const bool run = !r.big && no_wrap(uint64_t(a) + e + walk, walk);
+    if (run && mirrored) {
+      std::memcpy(W.data(), B, L);
+      std::memcpy(W.data() + L, B, mirror_bytes);
+      keyed_mult_walk_mirrored(W.data(), N.data(), L, r, a, e, walk);
+    } else if (run) {
       keyed_mult_walk<R, true>(B, N.data(), L, r, a, e, walk);
-    else
+    } else {
       keyed_mult_walk<R, false>(B, N.data(), L, r, a, e, walk);
+    }
     std::memcpy(B, N.data(), L);
   }
 }

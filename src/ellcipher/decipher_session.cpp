@@ -173,7 +173,7 @@ bool decipher_session::shared_key(longnumber& key) {
   longnumber inv;
   inv.lock_memory();
   key.lock_memory();
-  const bool inverted = longnumber::invmod(current_privkey.d, inv, dec_domain.q) == 1;
+  const bool inverted = current_privkey.d.invmod_secret(inv, dec_domain.q) == 1;
   if (inverted) hdr_b.mult(inv, dec_domain, 1);
   inv.wipe();
   if (!inverted || hdr_b.neutral) {

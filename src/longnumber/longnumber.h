@@ -229,6 +229,10 @@ class longnumber {
   // out := s with s*a = gcd(a, m) (mod m), 0 <= s < m; a is this number.
   int32_t invmod(longnumber& out, const longnumber& m) const;
   static int32_t invmod(const longnumber& a, longnumber& out, const longnumber& m);
+  // The inverse of a secret a (a private key) modulo an odd m above 1, in
+  // time independent of a's value: division steps of a fixed count for m's
+  // length.  0 and out = 0 when a has no inverse.  Other moduli: invmod.
+  int32_t invmod_secret(longnumber& out, const longnumber& m) const;
   int32_t bezout(const longnumber& b, longnumber& g, longnumber& x, longnumber& y) const;
   static int32_t bezout(const longnumber& a, const longnumber& b, longnumber& g, longnumber& x,
                         longnumber& y);

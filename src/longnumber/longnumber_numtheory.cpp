@@ -37,6 +37,27 @@ void euclid_inverse(const longnumber& a, longnumber& out, const longnumber& m) {
   out.copy_plain(s);
 }
 
+// out := r (zn words), with the allocation a copy from m + 8 bytes leaves.
+void store_inverse(longnumber& out, const u64* r, size_t zn, const longnumber& m) {
+  uint32_t target = copy_alloc(out.alloc, m.alloc + 8);
+  if (out.alloc != target) out.resize(target, 0);
+  out.free_lean();
+  store_words(out, r, zn);
+}
+
+// a's words into x (zn words at least), reduced below z when it is not.
+void load_reduced(const longnumber& a, wbuf& x, const wbuf& z, size_t zn, wbuf& r) {
+  const size_t xn = to_words(a, x, zn);
+  if (words64::cmp_any(x.p(), xn, z.p(), zn) >= 0) {
+    words64::mod(r.p(), x.p(), xn, z.p(), zn);
+    std::memcpy(x.p(), r.p(), zn * 8);
+  }
+}
+
+inline bool odd_above_one(const longnumber& m) {
+  return (m.data[0] & 1) && !(m.used == 1 && m.data[0] == 1);
+}
+
 }  // namespace
 
 int32_t longnumber::invmod(longnumber& out, const longnumber& m) const {
@@ -50,21 +71,32 @@ int32_t longnumber::invmod(longnumber& out, const longnumber& m) const {
     out.set_uint(1);
     return 0;
   }
-  if ((m.data[0] & 1) && !(m.used == 1 && m.data[0] == 1)) {
+  if (odd_above_one(m)) {
     wbuf x, z;
-    size_t zn = to_words(m, z);
-    size_t xn = to_words(*this, x);
-    wbuf ar(zn), r(zn);
-    words64::mod(ar.p(), x.p(), xn, z.p(), zn);
-    if (words64::normalized(ar.p(), zn) && words64::invmod_odd(r.p(), ar.p(), z.p(), zn)) {
-      uint32_t target = copy_alloc(out.alloc, m.alloc + 8);
-      if (out.alloc != target) out.resize(target, 0);
-      out.free_lean();
-      store_words(out, r.p(), zn);
+    const size_t zn = to_words(m, z);
+    wbuf r(zn);
+    load_reduced(*this, x, z, zn, r);
+    if (words64::normalized(x.p(), zn) && words64::invmod_odd(r.p(), x.p(), z.p(), zn)) {
+      store_inverse(out, r.p(), zn, m);
       return 1;
     }
   }
   euclid_inverse(*this, out, m);
+  return 1;
+}
+
+int32_t longnumber::invmod_secret(longnumber& out, const longnumber& m) const {
+  m.count();
+  if (m.used == 0 || !odd_above_one(m)) return invmod(out, m);
+  wbuf x, z;
+  const size_t zn = to_words(m, z);
+  wbuf r(zn);
+  load_reduced(*this, x, z, zn, r);  // a key is below m: no reduction
+  if (words64::invmod_odd_ct(r.p(), x.p(), z.p(), zn) == 0) {
+    out.set_zero_int();
+    return 0;
+  }
+  store_inverse(out, r.p(), zn, m);
   return 1;
 }
 

@@ -348,6 +348,17 @@ u64 invert_pi1(u64 d1, u64 d0) {
   return v;
 }
 
+// invert_pi1 for the last divisor seen on this thread again (a hardware
+// division saved on each product modulo the same number).
+u64 reciprocal_3by2(u64 d1, u64 d0) {
+  struct last_divisor {
+    u64 d1 = 0, d0 = 0, v = 0;  // d1 = 0: none (a normalized d1 has its top bit)
+  };
+  static thread_local last_divisor last;
+  if (d1 != last.d1 || d0 != last.d0) last = {d1, d0, invert_pi1(d1, d0)};
+  return last.v;
+}
+
 // q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.  In single
 // words with explicit carries: the compiler builds 128-bit sums through the
 // stack.
@@ -395,7 +406,7 @@ template <size_t DN>
 inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t dn_any) {
   const size_t dn = DN ? DN : dn_any;
   u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
-  u64 dinv = invert_pi1(d1, d0);
+  u64 dinv = reciprocal_3by2(d1, d0);
   size_t qn = un + 1 - dn;
   // the top quotient word is 0 when the shift left no overflow word and the
   // top dn words lie below d (as for a product of two reduced numbers)
@@ -672,26 +683,47 @@ void sqr(u64* r, const u64* a, size_t n) {
 
 namespace {
 
-// r := a*b mod m at a fixed width; w: 3N + 1 words of scratch.
+// r := a << s and a >> s over a fixed N words (0 < s < 64).
+template <size_t N>
+WORDS64_INLINE void lshift_n(u64* r, const u64* a, unsigned s) {
+  for (size_t i = N - 1; i > 0; --i) r[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
+  r[0] = a[0] << s;
+}
+template <size_t N>
+WORDS64_INLINE void rshift_n(u64* r, const u64* a, unsigned s) {
+  for (size_t i = 0; i + 1 < N; ++i) r[i] = (a[i] >> s) | (a[i + 1] << (64 - s));
+  r[N - 1] = a[N - 1] >> s;
+}
+
+// r := a*b mod m at a fixed width; w: 3N + 1 words of scratch.  The division
+// wants m's top bit set: m and the product go up by m's leading zeros (a
+// before the product when it has room for them, a shorter shift).
 template <size_t N>
 void mulmod_n(u64* r, const u64* a, const u64* b, const u64* m, u64* w) {
   u64* d = w;
   u64* u = w + N;
-  if (a == b)
-    sqr_n<N>(u, a);
-  else
-    mul_n<N>(u, a, b);
   const unsigned s = static_cast<unsigned>(__builtin_clzll(m[N - 1]));
-  if (s) {
-    lshift(d, m, N, s);
-    u[2 * N] = lshift(u, u, 2 * N, s);
-  } else {
-    for (size_t i = 0; i < N; ++i) d[i] = m[i];
+  if (s && a != b && (a[N - 1] >> (64 - s)) == 0) {
+    lshift_n<N>(d, m, s);
+    lshift_n<N>(r, a, s);  // r is free until the end
+    mul_n<N>(u, r, b);
     u[2 * N] = 0;
+  } else {
+    if (a == b)
+      sqr_n<N>(u, a);
+    else
+      mul_n<N>(u, a, b);
+    if (s) {
+      lshift_n<N>(d, m, s);
+      u[2 * N] = lshift(u, u, 2 * N, s);
+    } else {
+      for (size_t i = 0; i < N; ++i) d[i] = m[i];
+      u[2 * N] = 0;
+    }
   }
   divrem_normalized<N>(nullptr, u, 2 * N, d, N);
   if (s)
-    rshift(r, u, N, s);
+    rshift_n<N>(r, u, s);
   else  // word by word: a wide load of words just stored singly would stall
     for (size_t i = 0; i < N; ++i) r[i] = value_barrier(u[i]);
 }
@@ -812,7 +844,10 @@ i64 divsteps_62_var(i64 eta, u64 f0, u64 g0, trans& t) {
   return eta;
 }
 
-void update_fg(size_t len, i64* f, i64* g, const trans& t) {
+// (f, g) := t*(f, g)/2^62 over len limbs (LEN: len fixed at compile time).
+template <size_t LEN = 0>
+void update_fg(size_t len_any, i64* f, i64* g, const trans& t) {
+  const size_t len = LEN ? LEN : len_any;
   i128 cf = static_cast<i128>(t.u) * f[0] + static_cast<i128>(t.v) * g[0];
   i128 cg = static_cast<i128>(t.q) * f[0] + static_cast<i128>(t.r) * g[0];
   cf >>= 62;
@@ -938,7 +973,8 @@ size_t inverse_batches(size_t& len, i64* f, i64* g, i64*& D, i64*& E, size_t& dn
       E = D + cap;
     }
     update_cofactors(dn, D, E, t);
-    update_fg(len, f, g, t);
+    if (!with_fixed_size(len, [&](auto k) { update_fg<decltype(k)::value>(len, f, g, t); }))
+      update_fg(len, f, g, t);
     if (g[0] == 0) {
       i64 cond = 0;
       for (size_t j = 1; j < len; ++j) cond |= g[j];

@@ -279,7 +279,14 @@ TEST_F(LonuGmp, InverseAgreesWithGmp) {
       longnumber out;
       ASSERT_EQ(a.invmod(out, m), 1);
       mpz_gcd(g.v, za.v, zm.v);
-      if (mpz_cmp_ui(g.v, 1) == 0) {
+      const bool unit = mpz_cmp_ui(g.v, 1) == 0;
+      if (mpz_odd_p(zm.v) && mpz_cmp_ui(zm.v, 1) > 0) {
+        // the constant-time inverse: the same value, or 0 and zero
+        longnumber secret_out;
+        EXPECT_EQ(a.invmod_secret(secret_out, m), unit ? 1 : 0) << mc.name << " a=" << hex(a);
+        EXPECT_EQ(hex(secret_out), unit ? hex(out) : "0") << mc.name << " a=" << hex(a);
+      }
+      if (unit) {
         mpz_invert(zr.v, za.v, zm.v);
         ASSERT_EQ(hex(out), mpz_hex(zr.v)) << mc.name << " a=" << hex(a);
       } else {

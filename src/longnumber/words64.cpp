@@ -348,17 +348,6 @@ u64 invert_pi1(u64 d1, u64 d0) {
   return v;
 }
 
-// invert_pi1 for the last divisor seen on this thread again (a hardware
-// division saved on each product modulo the same number).
-u64 reciprocal_3by2(u64 d1, u64 d0) {
-  struct last_divisor {
-    u64 d1 = 0, d0 = 0, v = 0;  // d1 = 0: none (a normalized d1 has its top bit)
-  };
-  static thread_local last_divisor last;
-  if (d1 != last.d1 || d0 != last.d0) last = {d1, d0, invert_pi1(d1, d0)};
-  return last.v;
-}
-
 // q, (r1:r0) := (n2:n1:n0) / (d1:d0), requires n2:n1 < d1:d0.  In single
 // words with explicit carries: the compiler builds 128-bit sums through the
 // stack.
@@ -406,7 +395,7 @@ template <size_t DN>
 inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t dn_any) {
   const size_t dn = DN ? DN : dn_any;
   u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
-  u64 dinv = reciprocal_3by2(d1, d0);
+  u64 dinv = invert_pi1(d1, d0);  // no copy of the divisor kept: it may be secret
   size_t qn = un + 1 - dn;
   // the top quotient word is 0 when the shift left no overflow word and the
   // top dn words lie below d (as for a product of two reduced numbers)

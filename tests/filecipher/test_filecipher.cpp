@@ -18,7 +18,7 @@
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
 #include "hashes/threefish.h"
-#include "hashes/vector_file.h"
+#include "support/vector_file.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

@@ -19,6 +19,7 @@
 #include <openssl/evp.h>
 
 #include "bytmix/bytmix.h"
+#include "common/cpus.h"
 #include "common/secure.h"
 #include "filecipher/filecipher_internal.h"
 #include "randpool/randpool.h"
@@ -356,9 +357,12 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
   progress_meter meter(p, false, len);
   const long long rest_of_body = body - static_cast<long long>(B + lead.size());
   if (fn->spreads()) {
-    // Each chunk deciphers after the last cipher block before it.
+    // Each chunk deciphers after the last cipher block before it; no more
+    // workers than processors to run them (more would only take turns).
+    const int workers = static_cast<int>(std::min<unsigned>(
+        static_cast<unsigned>(std::max(1, p.workers)), usable_cpus()));
     const cipher_status result = pump_spread(
-        in, rest_of_body, out, cap, p.workers, B, prev.data(),
+        in, rest_of_body, out, cap, workers, B, prev.data(),
         [&](const unsigned char* data, unsigned char* buf, std::size_t n, uint64_t offset,
             const unsigned char* before, std::size_t& emit) {
           if (!fn->decipher_after(before, data, buf, n)) return cipher_status::failed;

@@ -97,6 +97,12 @@ struct hand_over {
   }
 };
 
+// A source that holds its bytes gives where they lie also for none of them.
+bool holds_bytes(byte_source& in) {
+  std::size_t none = 0;
+  return in.take_held(none) != nullptr;
+}
+
 }  // namespace
 
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
@@ -149,10 +155,8 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
     }
   };
   // From a source's memory into a sink's room the reading and the writing
-  // cost nothing: no workers for them.  (A source that holds its bytes
-  // gives where they lie also for none of them.)
-  std::size_t none = 0;
-  if (room && in.take_held(none)) return serial();
+  // cost nothing: no workers for them.
+  if (room && holds_bytes(in)) return serial();
 
   auto reader = [&] {
     for (bool end = false; !end;) {
@@ -405,8 +409,11 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     }
   };
 
+  // One worker from a source's memory into a sink's room has nothing to run
+  // beside: the steps in turn here.
+  const bool alone = nw == 1 && room && holds_bytes(in);
   std::vector<std::unique_ptr<job_thread>> threads;
-  for (std::size_t i = 0; i < nw; ++i) {
+  for (std::size_t i = 0; !alone && i < nw; ++i) {
     auto t = placed ? std::make_unique<job_thread>(placed_worker)
                     : std::make_unique<job_thread>(worker);
     if (t->Create() != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) break;

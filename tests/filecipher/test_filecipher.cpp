@@ -15,7 +15,7 @@
 #include "common/random_source.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
-#include "hashes/vector_file.h"
+#include "support/vector_file.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 

@@ -14,7 +14,8 @@
 // afresh at every step (fastmod, two multiplications).  The walks' serial
 // chain is then two dependent loads and an add with its conditional
 // subtraction; the keyed multiplicative walk reads its next index unreduced
-// from a mirror of the block's head, which leaves two loads and an add.
+// from a mirror of the block's head and adds it in the load's addressing,
+// which leaves two loads.
 
 #include <cstring>
 #include <type_traits>
@@ -25,7 +26,9 @@
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
+using bytmix_detail::bit_mask32;
 using bytmix_detail::bit_mask8;
+using bytmix_detail::mask32;
 using bytmix_detail::mask8;
 using bytmix_detail::red_gen;
 using bytmix_detail::red_pow2;
@@ -493,11 +496,13 @@ void keyed_mult_pass(u8* B, const R r, uint32_t a, uint32_t& e_io, uint32_t j, u
   uint32_t e = e_io;  // in a register, not behind the block's stores
   running_rem<R, Run> g(r, int64_t(a) + j + e + (Down ? 1 : -1));
   if (!count) return;
-  uint32_t f = B[j];
+  uint32_t f = B[j];  // only its low byte counts
   uint32_t y = B[r.byte(f)];
-  for (uint32_t n = 0; n < count; ++n) {
+  // jn: the next step's place (the last step passes its own, in the block;
+  // what it reads there is not used).
+  auto step = [&](uint32_t jn) {
     e += y;
-    f ^= bit_mask8<2>(e);
+    f ^= bit_mask32<2>(e);
     if (Down)
       g.down(a + j + e, y);
     else
@@ -505,23 +510,24 @@ void keyed_mult_pass(u8* B, const R r, uint32_t a, uint32_t& e_io, uint32_t j, u
     const uint32_t q = g.l;
     const uint32_t bq = q == j ? f : B[q];  // B[j] holds f by now
     const uint32_t h = (j + g.s + bq * f) ^ f;
-    const u8 bj = static_cast<u8>(h ^ mask8(q));
+    const u8 bj = static_cast<u8>(h ^ mask32(q));
     B[j] = bj;
-    const uint32_t jn = Down ? j - 1 : j + 1;
-    const uint32_t ja = n + 1 < count ? jn : j;  // in the block on the last step
-    uint32_t nf = B[ja];
+    uint32_t nf = B[jn];
     uint32_t nb = r.byte(nf);
     uint32_t ny = B[nb];
     B[q] = ror8(q == j ? bj : bq, j);
-    if (q == ja || q == nb) {
-      nf = B[ja];
+    if (q == jn || q == nb) {
+      nf = B[jn];
       nb = r.byte(nf);
       ny = B[nb];
     }
     f = nf;
     y = ny;
     j = jn;
-  }
+  };
+  const uint32_t last = Down ? j - (count - 1) : j + (count - 1);
+  while (j != last) step(Down ? j - 1 : j + 1);
+  step(j);
   e_io = e;
 }
 
@@ -565,28 +571,35 @@ void keyed_mult_walk_mirrored(u8* W, u8* N, uint32_t L, const R r, uint32_t a, u
   uint32_t e = e_io;
   running_rem<R, true> g(r, int64_t(a) + e - 1);
   uint32_t zr = g.l + 2;  // (the next step's p + k + 1) mod L, plus 2
-  uint32_t p = L / 2, idx = p;
-  auto step = [&](uint32_t k, uint32_t km, auto mirrored) {
-    const uint32_t y = W[W[idx]];
+  uint32_t p = L / 2, y = 0;
+  // The next index is zr + y: the walk reads at[y] with at = W + zr, so the
+  // add is the load's own addressing and the chain is the two loads alone.
+  const u8* at = W + p;
+  auto step = [&](uint32_t k, u8* wk, auto mirrored) {
+    y = W[at[y]];
     e += y;
-    const u8 m = bit_mask8<1>(e);
-    W[km] ^= m;
-    if constexpr (decltype(mirrored)::value) W[L + km] ^= m;
+    const uint32_t m = bit_mask32<1>(e);
+    wk[0] = static_cast<u8>(wk[0] ^ m);
+    if constexpr (decltype(mirrored)::value) wk[L] = static_cast<u8>(wk[L] ^ m);
     g.up(a + k + e, y + 1);
     const uint32_t q = g.l;
     const uint32_t h = (static_cast<uint32_t>(W[p]) * W[q] + k + g.s) ^ N[p];
-    N[p] = ror8(h ^ mask8(k), p);
+    N[p] = ror8(h ^ mask32(k), p);
     p = q;
-    idx = zr + y;
-    zr = sub_if_ge(idx, L) + 2;
+    at = W + zr;
+    if constexpr (R::pow2)
+      zr = ((zr + y) & r.mask) + 2;
+    else
+      zr = sub_if_ge(zr + y, L) + 2;
   };
   for (uint64_t done = 0; done < walk; done += L) {
     const uint32_t n = static_cast<uint32_t>(walk - done < L ? walk - done : L);
     const uint32_t k0 = static_cast<uint32_t>(done);
     const uint32_t head = n < mirror_bytes ? n : mirror_bytes;
-    uint32_t km = 0;
-    for (; km < head; ++km) step(k0 + km, km, std::true_type{});
-    for (; km < n; ++km) step(k0 + km, km, std::false_type{});
+    uint32_t k = k0;
+    u8* wk = W;
+    for (; k < k0 + head; ++k, ++wk) step(k, wk, std::true_type{});
+    for (; k < k0 + n; ++k, ++wk) step(k, wk, std::false_type{});
   }
   e_io = e;
 }

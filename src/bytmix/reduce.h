@@ -56,6 +56,14 @@ inline unsigned char bit_mask8(uint32_t v) {
   return static_cast<unsigned char>(static_cast<int32_t>(v << (31 - n)) >> 31);
 }
 
+// The same masks on 32 bits, for values of which only the low byte counts
+// (no zero extension).
+inline uint32_t mask32(uint32_t v) { return 0u - (v & 1); }
+template <int n>
+inline uint32_t bit_mask32(uint32_t v) {
+  return static_cast<uint32_t>(static_cast<int32_t>(v << (31 - n)) >> 31);
+}
+
 // Both operands are computed; the choice is a conditional move.
 inline uint32_t select(bool c, uint32_t yes, uint32_t no) {
   const uint32_t m = 0u - static_cast<uint32_t>(c);

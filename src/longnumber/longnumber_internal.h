@@ -55,6 +55,12 @@ inline int32_t below_modulus(longnumber& a, const longnumber& m) {
   return c < 0 ? 0 : -1;
 }
 
+// The powers' first step: a := a mod m; false (a set to zero) when that is 0.
+bool reduce_base(longnumber& a, const longnumber& m);
+// Then a := a^e mod m for an exponent of en words (e != 0) and a reduced
+// base a != 0, with the allocation longnumber::powmod leaves.
+void powmod_words(longnumber& a, const words64::u64* e, size_t en, const longnumber& m);
+
 }  // namespace lonu_detail
 
 // The short names the number type's sources use.
@@ -62,6 +68,7 @@ using lonu_detail::assign_product;
 using lonu_detail::below_modulus;
 using lonu_detail::copy_alloc;
 using lonu_detail::count_stored;
+using lonu_detail::powmod_words;
 using lonu_detail::report;
 using lonu_detail::report_timed;
 using lonu_detail::set_size;

@@ -424,27 +424,35 @@ int32_t longnumber::powmod(const longnumber& e, const longnumber& m) {
     set_uint(1);
     return 0;
   }
-  mod(m);
-  count();
-  if (used == 0) {
-    set_zero_int();
-    return 0;
-  }
-  wbuf x, ew, z;
+  if (!lonu_detail::reduce_base(*this, m)) return 0;
+  wbuf ew;
+  const size_t en = to_words(e, ew);
+  powmod_words(*this, ew.p(), en, m);
+  return 1;
+}
+
+bool lonu_detail::reduce_base(longnumber& a, const longnumber& m) {
+  a.mod(m);
+  a.count();
+  if (a.used != 0) return true;
+  a.set_zero_int();
+  return false;
+}
+
+void lonu_detail::powmod_words(longnumber& a, const u64* e, size_t en, const longnumber& m) {
+  wbuf x, z;
   to_words(m, z);
   size_t zn = words64::words_for(m.used);
-  to_words(*this, x, zn);
-  size_t en = to_words(e, ew);
-  wbuf r(zn);
-  words64::powmod(r.p(), x.p(), ew.p(), en, z.p(), zn);
+  to_words(a, x, zn);
+  wbuf r(zn, false);
+  words64::powmod(r.p(), x.p(), e, en, z.p(), zn);
   size_t rn = words64::normalized(r.p(), zn);
   uint32_t rbytes = static_cast<uint32_t>(rn * 8);
   uint32_t s = ((rbytes + m.used + 2) & ~3u) + 12;
-  uint32_t grown = used + 12;
-  set_size(*this, copy_alloc(alloc > grown ? alloc : grown, s));
-  free_lean();
-  store_words(*this, r.p(), zn);
-  return 1;
+  uint32_t grown = a.used + 12;
+  set_size(a, copy_alloc(a.alloc > grown ? a.alloc : grown, s));
+  a.free_lean();
+  store_words(a, r.p(), zn);
 }
 
 int32_t longnumber::powmod(longnumber& a, const longnumber& e, const longnumber& m) {

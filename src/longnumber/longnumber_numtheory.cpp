@@ -224,26 +224,33 @@ int32_t longnumber::gcd(const longnumber& a, const longnumber& b, longnumber& ou
 // when out^2 = a (mod p).
 bool longnumber::sqrtmod(const longnumber& p, longnumber& out, uint8_t low) const {
   if (!p.is_3_mod_4()) return false;
-  longnumber e(0u), h(0u), t(0u);
-  e.copy_plain(p);
-  e.increment();
-  e.shift_bits(-2);
+  // e = (p + 1)/4 = (p >> 2) + 1 and h = (p - 1)/2 = p >> 1, on words
+  wbuf z;
+  const size_t zn = to_words(p, z);
+  wbuf e(zn, false), h(zn, false);
+  words64::rshift(e.p(), z.p(), zn, 2);
+  words64::add_1(e.p(), e.p(), zn, 1);
+  words64::rshift(h.p(), z.p(), zn, 1);
   out.copy_plain(*this);
-  out.powmod(e, p);
-  h.copy_plain(p);
-  h.shift_right1();
-  int c = out.compare(h);
+  if (lonu_detail::reduce_base(out, p)) powmod_words(out, e.p(), zn, p);
+  wbuf o;
+  size_t on = to_words(out, o, zn);
+  const int c = words64::cmp_any(o.p(), on, h.p(), zn);
   if ((c > 0 && low) || (c <= 0 && !low)) {
+    longnumber t(0u);
     t.copy_plain(p);
     t.subtrnum_q(out, 0);
     out.copy_plain(t);
+    on = to_words(out, o, zn);
   }
-  t.copy_plain(out);
-  t.quadmod_fast(p);
-  longnumber ar(0u);
-  ar.copy_plain(*this);
-  ar.mod(p);
-  return t.compare(ar) == 0;
+  // out^2 = a (mod p)
+  wbuf sq(2 * on), root(zn), x;
+  words64::sqr(sq.p(), o.p(), on);
+  words64::mod(root.p(), sq.p(), 2 * on, z.p(), zn);
+  const size_t xn = to_words(*this, x);
+  wbuf ar(zn);
+  words64::mod(ar.p(), x.p(), xn, z.p(), zn);
+  return words64::cmp(root.p(), ar.p(), zn) == 0;
 }
 
 bool longnumber::sqrtmod(const longnumber& a, const longnumber& p, longnumber& out, uint8_t low) {

@@ -12,8 +12,27 @@ const bool kernels_use_mulx = [] {
 #endif
 }();
 
+const bool kernels_use_adx = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return kernels_use_mulx && __builtin_cpu_supports("adx") != 0;
+#else
+  return false;
+#endif
+}();
+
 template <size_t N>
 void mont_mul_n(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
+#if defined(__x86_64__)
+  if constexpr (N == 4 || N == 9) {
+    if (kernels_use_adx) {
+      u64 t[2 * N];
+      mul_cols<N, mac_mulx>(t, a, b);
+      redc_adx<N>(r, t, m, minv);
+      return;
+    }
+  }
+#endif
   if (kernels_use_mulx) {
     mont_mul_cols<N, mac_mulx>(r, a, b, m, minv);
   } else {
@@ -24,6 +43,17 @@ void mont_mul_n(u64* r, const u64* a, const u64* b, const u64* m, u64 minv) {
 
 template <size_t N>
 void mont_sqr_n(u64* r, const u64* a, const u64* m, u64 minv) {
+#if defined(__x86_64__)
+  if constexpr (N == 4 || N == 9) {
+    if (kernels_use_adx) {
+      // the square first (no reduction word waits on it), then the rows
+      u64 t[2 * N];
+      sqr_cols<N, mac_mulx>(t, a);
+      redc_adx<N>(r, t, m, minv);
+      return;
+    }
+  }
+#endif
   if (kernels_use_mulx) {
     mont_sqr_cols<N, mac_mulx>(r, a, m, minv);
   } else {

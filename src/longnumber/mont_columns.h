@@ -12,7 +12,9 @@
 // Two forms of the 64x64 -> 128 product give the same results: mulx (BMI2;
 // it leaves the flags alone, so the add-with-carry chain follows it
 // directly) and unsigned __int128 for processors without it.  The form is
-// chosen once per process (kernels_use_mulx).
+// chosen once per process (kernels_use_mulx).  At 4 and 9 words, with ADX,
+// the Montgomery forms take the plain product or square first and then
+// reduce by rows with two carry chains (redc_adx).
 //
 // Nothing here branches on or indexes by operand values; the final
 // subtraction is a masked select.  Montgomery forms: r := a*b/R mod m for
@@ -31,6 +33,8 @@ using u128 = unsigned __int128;
 
 // True when the processor has BMI2 (decided once, before main).
 extern const bool kernels_use_mulx;
+// True when it also has ADX (adcx, adox: two carry chains side by side).
+extern const bool kernels_use_adx;
 
 // Column helpers must inline into one straight-line kernel: a call would
 // move the accumulator through memory.
@@ -150,6 +154,97 @@ WORDS64_INLINE void close_columns(u64* r, u64* t, u64 c0, u64 c1, const u64* m, 
   t[n - 1] = c0;
   final_sub_masked(r, t, c1, m, n);
 }
+
+#if defined(__x86_64__)
+// The reduction by rows at 4 and 9 words (ADX), on a window of N words in
+// registers.  A row: q := a*minv clears the window's low word a (a := 0 and
+// a carry); q*m goes into the window with the low product words on the
+// carry chain (adcx) and the high words on the overflow chain (adox); the
+// row's top word lands in a, so the window moves on by one register.  test
+// clears both flags; mov leaves them alone.
+#define WORDS64_REDC_HEAD(A) \
+  "mov %[" A "], %%rdx\n\t"  \
+  "imul %[minv], %%rdx\n\t"  \
+  "test %%rdx, %%rdx\n\t"
+#define WORDS64_REDC_TERM(OFF, X, Y)           \
+  "mulx " OFF "(%[m]), %[lo], %[hi]\n\t"       \
+  "adcx %[lo], %[" X "]\n\t"                   \
+  "adox %[hi], %[" Y "]\n\t"
+#define WORDS64_REDC_TAIL(A) \
+  "mov $0, %[lo]\n\t"        \
+  "adcx %[lo], %[" A "]\n\t"
+// At 4 words there are registers to spare for a zero word: xor clears the
+// flags without waiting for q (measured faster than test).
+#define WORDS64_REDC4_ROW(A, B, C, D)                                                     \
+  "mov %[" A "], %%rdx\n\t"                                                                \
+  "imul %[minv], %%rdx\n\t"                                                                \
+  "xor %k[zero], %k[zero]\n\t"                                                             \
+  WORDS64_REDC_TERM("0", A, B) WORDS64_REDC_TERM("8", B, C) WORDS64_REDC_TERM("16", C, D) \
+  WORDS64_REDC_TERM("24", D, A) "adcx %[zero], %[" A "]\n\t"
+#define WORDS64_REDC9_ROW(A, B, C, D, E, F, G, H, I)                                      \
+  WORDS64_REDC_HEAD(A)                                                                    \
+  WORDS64_REDC_TERM("0", A, B) WORDS64_REDC_TERM("8", B, C) WORDS64_REDC_TERM("16", C, D) \
+  WORDS64_REDC_TERM("24", D, E) WORDS64_REDC_TERM("32", E, F)                             \
+  WORDS64_REDC_TERM("40", F, G) WORDS64_REDC_TERM("48", G, H)                             \
+  WORDS64_REDC_TERM("56", H, I) WORDS64_REDC_TERM("64", I, A) WORDS64_REDC_TAIL(A)
+
+// r := t/R mod m for t of 2N words below m R, N = 4 or 9 (ADX): N rows on
+// the low half in registers, then the high half added and one masked
+// subtraction.
+template <size_t N>
+WORDS64_INLINE void redc_adx(u64* r, const u64* t, const u64* m, u64 minv) {
+  static_assert(N == 4 || N == 9, "rows written out for 4 and 9 words");
+  u64 w[N];
+  for (size_t i = 0; i < N; ++i) w[i] = t[i];
+  u64 lo, hi, zero;
+  if constexpr (N == 4) {
+    // the rows, then the high half added in the same chain
+    __asm__(WORDS64_REDC4_ROW("x0", "x1", "x2", "x3")
+            WORDS64_REDC4_ROW("x1", "x2", "x3", "x0")
+            WORDS64_REDC4_ROW("x2", "x3", "x0", "x1")
+            WORDS64_REDC4_ROW("x3", "x0", "x1", "x2")
+            "xor %k[zero], %k[zero]\n\t"
+            "add 32(%[t]), %[x0]\n\t"
+            "adc 40(%[t]), %[x1]\n\t"
+            "adc 48(%[t]), %[x2]\n\t"
+            "adc 56(%[t]), %[x3]\n\t"
+            "adc $0, %[zero]"
+            : [x0] "+r"(w[0]), [x1] "+r"(w[1]), [x2] "+r"(w[2]), [x3] "+r"(w[3]),
+              [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero)
+            : [m] "r"(m), [t] "r"(t), [minv] "r"(minv)
+            : "rdx", "cc", "memory");
+    final_sub_masked(r, w, zero, m, N);
+  } else {
+    __asm__(WORDS64_REDC9_ROW("x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8")
+            WORDS64_REDC9_ROW("x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x0")
+            WORDS64_REDC9_ROW("x2", "x3", "x4", "x5", "x6", "x7", "x8", "x0", "x1")
+            WORDS64_REDC9_ROW("x3", "x4", "x5", "x6", "x7", "x8", "x0", "x1", "x2")
+            WORDS64_REDC9_ROW("x4", "x5", "x6", "x7", "x8", "x0", "x1", "x2", "x3")
+            WORDS64_REDC9_ROW("x5", "x6", "x7", "x8", "x0", "x1", "x2", "x3", "x4")
+            WORDS64_REDC9_ROW("x6", "x7", "x8", "x0", "x1", "x2", "x3", "x4", "x5")
+            WORDS64_REDC9_ROW("x7", "x8", "x0", "x1", "x2", "x3", "x4", "x5", "x6")
+            WORDS64_REDC9_ROW("x8", "x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7")
+            : [x0] "+r"(w[0]), [x1] "+r"(w[1]), [x2] "+r"(w[2]), [x3] "+r"(w[3]),
+              [x4] "+r"(w[4]), [x5] "+r"(w[5]), [x6] "+r"(w[6]), [x7] "+r"(w[7]),
+              [x8] "+r"(w[8]), [lo] "=&r"(lo), [hi] "=&r"(hi)
+            : [m] "r"(m), [minv] "m"(minv)
+            : "rdx", "cc", "memory");
+    // the high half: w + t[N .. 2N), the carry out for the subtraction
+    u64 c = 0;
+    for (size_t i = 0; i < N; ++i) {
+      const u128 sum = static_cast<u128>(w[i]) + t[N + i] + c;
+      w[i] = static_cast<u64>(sum);
+      c = static_cast<u64>(sum >> 64);
+    }
+    final_sub_masked(r, w, c, m, N);
+  }
+}
+#undef WORDS64_REDC9_ROW
+#undef WORDS64_REDC4_ROW
+#undef WORDS64_REDC_TAIL
+#undef WORDS64_REDC_TERM
+#undef WORDS64_REDC_HEAD
+#endif
 
 // ---- fixed widths -------------------------------------------------------------
 

@@ -368,6 +368,11 @@ TEST_F(LonuGmp, SquareRootsAndIntegerRootsAgreeWithGmp) {
         if (mpz_sgn(zs.v) != 0) {
           EXPECT_EQ(mpz_cmp(zr.v, half.v) <= 0, low == 1) << ph;
         }
+        // a square given above p: the same root, checked against a mod p
+        longnumber above(sq), r2;
+        above.addnum(p, 1);
+        ASSERT_TRUE(above.sqrtmod(p, r2, low)) << ph;
+        EXPECT_EQ(hex(r2), hex(r)) << ph;
       }
     }
   }

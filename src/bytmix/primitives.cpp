@@ -37,7 +37,6 @@ using bytmix_detail::red_gen;
 using bytmix_detail::red_pow2;
 using bytmix_detail::red_wide;
 using bytmix_detail::ror8;
-using bytmix_detail::sub2_if_ge;
 using bytmix_detail::sub_if_ge;
 
 namespace {
@@ -99,20 +98,27 @@ struct running_rem {
     else
       s = v % 257;
   }
-  // v moved by step - 1 (step 0 .. 255) and is now v.
+  // v moved by step - 1 (step 0 .. 255) and is now v.  Running remainders
+  // take one subtraction while v grows (step 1 .. 255) and a short way for
+  // the step back (step 0, once in some 256 steps).
   void down(uint32_t v, uint32_t step) {
     if constexpr (R::pow2) {
       raw += step - 1;
       l = raw & r.mask;
-    } else if constexpr (Run && R::wide) {
-      l = sub2_if_ge(l + step + (r.d - 1), r.d);
-    } else {
+    } else if constexpr (!(Run && R::wide)) {
       l = r(v);
     }
-    if constexpr (Run)
-      s = sub2_if_ge(s + step + 256, 257);
-    else
+    if constexpr (Run) {
+      if (__builtin_expect(step != 0, 1)) {
+        if constexpr (R::wide) l = sub_if_ge(l + step - 1, r.d);
+        s = sub_if_ge(s + step - 1, 257);
+      } else {
+        if constexpr (R::wide) l = (l ? l : r.d) - 1;
+        s = (s ? s : 257) - 1;
+      }
+    } else {
       s = v % 257;
+    }
   }
 };
 

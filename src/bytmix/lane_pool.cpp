@@ -27,11 +27,8 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include "bytmix/bytmix_internal.h"
+#include "common/cpus.h"
 
 namespace bytmix_detail {
 
@@ -41,15 +38,6 @@ int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// CPUs this process may run on (its affinity mask where there is one).
-unsigned usable_cpus() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
 }
 
 // Job sizes within a factor of two share their record.
@@ -176,7 +164,7 @@ class lane_pool {
   // Under mu_: the workers, started once; false when not even one starts.
   bool start_workers() {
     if (!workers_.empty()) return true;
-    unsigned hw = usable_cpus();
+    unsigned hw = ward::usable_cpus();
     unsigned want = hw > 1 ? hw - 1 : 1;
     if (want > 8) want = 8;
     for (unsigned i = 0; i < want; ++i) {

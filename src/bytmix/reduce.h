@@ -38,14 +38,6 @@ inline uint32_t sub_if_ge(uint32_t x, uint32_t d) {
   return y < x ? y : x;
 }
 
-// x mod d for x below 3d: both subtractions made at once, then two
-// conditional moves (one step shorter than two sub_if_ge in a row).
-inline uint32_t sub2_if_ge(uint32_t x, uint32_t d) {
-  const uint32_t y = x - d, z = x - 2 * d;
-  const uint32_t once = y < x ? y : x;
-  return z < x ? z : once;
-}
-
 // 0xff when bit 0 of v is set, otherwise 0: XORed in, it complements a byte
 // without a branch on v.
 inline unsigned char mask8(uint32_t v) { return static_cast<unsigned char>(0u - (v & 1)); }
@@ -54,6 +46,14 @@ inline unsigned char mask8(uint32_t v) { return static_cast<unsigned char>(0u - 
 template <int n>
 inline unsigned char bit_mask8(uint32_t v) {
   return static_cast<unsigned char>(static_cast<int32_t>(v << (31 - n)) >> 31);
+}
+
+// The same masks on 32 bits, for values of which only the low byte counts
+// (no zero extension).
+inline uint32_t mask32(uint32_t v) { return 0u - (v & 1); }
+template <int n>
+inline uint32_t bit_mask32(uint32_t v) {
+  return static_cast<uint32_t>(static_cast<int32_t>(v << (31 - n)) >> 31);
 }
 
 // Both operands are computed; the choice is a conditional move.

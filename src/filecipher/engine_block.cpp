@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <openssl/evp.h>
 
 #include "bytmix/bytmix.h"
+#include "common/cpus.h"
 #include "common/secure.h"
 #include "filecipher/filecipher_internal.h"
 #include "randpool/randpool.h"
@@ -80,13 +82,16 @@ class feistel_fn : public block_fn {
 // expansion of the key (3 rounds, 4 paths, mode 2).  The chaining is the
 // library's CBC over whole buffers (same bytes as the per-block chaining,
 // and CBC decryption runs several blocks at once); a single block is CBC
-// from a zero IV, which is the block function itself.
+// from a zero IV, which is the block function itself.  Chunks deciphered on
+// several threads take contexts from a pool, copies of the deciphering one
+// made as needed: no fetch and no key schedule per chunk.
 class aes_fn : public block_fn {
  public:
   aes_fn() : enc_(EVP_CIPHER_CTX_new()), dec_(EVP_CIPHER_CTX_new()) {}
   ~aes_fn() override {
     EVP_CIPHER_CTX_free(enc_);  // cleanses the key schedules
     EVP_CIPHER_CTX_free(dec_);
+    for (EVP_CIPHER_CTX* c : pool_) EVP_CIPHER_CTX_free(c);
   }
   aes_fn(const aes_fn&) = delete;
   aes_fn& operator=(const aes_fn&) = delete;
@@ -98,7 +103,6 @@ class aes_fn : public block_fn {
   }
   bool set_raw_key(const unsigned char* k) {
     const unsigned char zero[16] = {};
-    key_.assign(k, 32);
     return enc_ && dec_ &&
            EVP_CipherInit_ex(enc_, EVP_aes_256_cbc(), nullptr, k, zero, 1) == 1 &&
            EVP_CipherInit_ex(dec_, EVP_aes_256_cbc(), nullptr, k, zero, 0) == 1 &&
@@ -106,23 +110,23 @@ class aes_fn : public block_fn {
   }
   bool encipher(unsigned char* blk) override {
     unsigned char zero[16] = {};
-    return chain_encipher(16, zero, blk, 16);
+    return chain_encipher(16, zero, blk, blk, 16);
   }
   bool decipher(unsigned char* blk) override {
     unsigned char zero[16] = {};
-    return chain_decipher(16, zero, blk, 16);
+    return chain_decipher(16, zero, blk, blk, 16);
   }
-  bool chain_encipher(std::size_t, unsigned char* prev, unsigned char* buf,
-                      std::size_t n) override {
-    if (!run(enc_, prev, buf, buf, n)) return false;
-    if (n) std::memcpy(prev, buf + n - 16, 16);
+  bool chain_encipher(std::size_t, unsigned char* prev, const unsigned char* in,
+                      unsigned char* out, std::size_t n) override {
+    if (!run(enc_, prev, in, out, n)) return false;
+    if (n) std::memcpy(prev, out + n - 16, 16);
     return true;
   }
-  bool chain_decipher(std::size_t, unsigned char* prev, unsigned char* buf,
-                      std::size_t n) override {
+  bool chain_decipher(std::size_t, unsigned char* prev, const unsigned char* in,
+                      unsigned char* out, std::size_t n) override {
     unsigned char last[16];
-    if (n) std::memcpy(last, buf + n - 16, 16);
-    if (!run(dec_, prev, buf, buf, n)) return false;
+    if (n) std::memcpy(last, in + n - 16, 16);
+    if (!run(dec_, prev, in, out, n)) return false;
     if (n) std::memcpy(prev, last, 16);
     return true;
   }
@@ -130,11 +134,23 @@ class aes_fn : public block_fn {
   bool spreads() const override { return true; }
   bool decipher_after(const unsigned char* prev, const unsigned char* in, unsigned char* out,
                       std::size_t n) const override {
-    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-    const bool ok = c &&
-                    EVP_CipherInit_ex(c, EVP_aes_256_cbc(), nullptr, key_.data(), prev, 0) == 1 &&
-                    EVP_CIPHER_CTX_set_padding(c, 0) == 1 && run(c, prev, in, out, n);
-    EVP_CIPHER_CTX_free(c);
+    EVP_CIPHER_CTX* c = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(pool_m_);
+      if (!pool_.empty()) {
+        c = pool_.back();
+        pool_.pop_back();
+      }
+    }
+    if (!c && (c = EVP_CIPHER_CTX_new()) != nullptr && EVP_CIPHER_CTX_copy(c, dec_) != 1) {
+      EVP_CIPHER_CTX_free(c);
+      c = nullptr;
+    }
+    const bool ok = c && run(c, prev, in, out, n);
+    if (c) {
+      std::lock_guard<std::mutex> hold(pool_m_);
+      pool_.push_back(c);
+    }
     return ok;
   }
 
@@ -157,7 +173,8 @@ class aes_fn : public block_fn {
 
   EVP_CIPHER_CTX* enc_;
   EVP_CIPHER_CTX* dec_;
-  secret_bytes key_;
+  mutable std::mutex pool_m_;
+  mutable std::vector<EVP_CIPHER_CTX*> pool_;
 };
 
 // Block length of the entry, 0 when the parameters do not fit.
@@ -201,34 +218,36 @@ std::unique_ptr<block_fn> aes_block_fn(const unsigned char* key32) {
 
 bool cbc_encipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
                   std::size_t n) {
-  return f.chain_encipher(B, prev, buf, n);
+  return f.chain_encipher(B, prev, buf, buf, n);
 }
 
 bool cbc_decipher(block_fn& f, std::size_t B, unsigned char* prev, unsigned char* buf,
                   std::size_t n) {
-  return f.chain_decipher(B, prev, buf, n);
+  return f.chain_decipher(B, prev, buf, buf, n);
 }
 
 // C_i = E(P_i XOR C_(i-1)); prev holds C_(i-1) on entry and the last block on
 // return.  n is a multiple of B.
-bool block_fn::chain_encipher(std::size_t B, unsigned char* prev, unsigned char* buf,
-                              std::size_t n) {
+bool block_fn::chain_encipher(std::size_t B, unsigned char* prev, const unsigned char* in,
+                              unsigned char* out, std::size_t n) {
   for (std::size_t i = 0; i < n; i += B) {
-    unsigned char* blk = buf + i;
-    xor_into(blk, i ? blk - B : prev, B);
+    unsigned char* blk = out + i;
+    const unsigned char* before = i ? blk - B : prev;
+    for (std::size_t j = 0; j < B; ++j) blk[j] = static_cast<unsigned char>(in[i + j] ^ before[j]);
     if (!encipher(blk)) return false;
   }
-  if (n) std::memcpy(prev, buf + n - B, B);
+  if (n) std::memcpy(prev, out + n - B, B);
   return true;
 }
 
 // P_i = D(C_i) XOR C_(i-1), prev as above.
-bool block_fn::chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
-                              std::size_t n) {
+bool block_fn::chain_decipher(std::size_t B, unsigned char* prev, const unsigned char* in,
+                              unsigned char* out, std::size_t n) {
   unsigned char next[2 * max_half];
   for (std::size_t i = 0; i < n; i += B) {
-    unsigned char* blk = buf + i;
-    std::memcpy(next, blk, B);
+    unsigned char* blk = out + i;
+    std::memcpy(next, in + i, B);
+    std::memcpy(blk, next, B);
     if (!decipher(blk)) return false;
     xor_into(blk, prev, B);
     std::memcpy(prev, next, B);
@@ -264,16 +283,21 @@ cipher_status block_encipher(const cipher_entry& e, const unsigned char* key, in
 
   progress_meter meter(p, true, total);
   return pump(in, total, out, cap,
-              [&](unsigned char* buf, std::size_t n, bool last, std::size_t& skip,
+              [&](const unsigned char* data, unsigned char* buf, std::size_t n, bool last,
                   std::size_t& emit) {
-                std::size_t m = n;
-                if (last) {
-                  m = static_cast<std::size_t>(round_up(static_cast<long long>(n), B));
-                  randpool::get_bytes(global_pool, buf + n, m - n);
+                // Whole blocks from where the bytes lie; the last chunk's
+                // partial block padded with random bytes in buf.
+                const std::size_t whole = n / B * B;
+                if (!fn->chain_encipher(B, prev.data(), data, buf, whole))
+                  return cipher_status::failed;
+                emit = whole;
+                if (last && whole < n) {
+                  if (data != buf) std::memcpy(buf + whole, data + whole, n - whole);
+                  randpool::get_bytes(global_pool, buf + n, whole + B - n);
+                  if (!cbc_encipher(*fn, B, prev.data(), buf + whole, B))
+                    return cipher_status::failed;
+                  emit += B;
                 }
-                if (!cbc_encipher(*fn, B, prev.data(), buf, m)) return cipher_status::failed;
-                skip = 0;
-                emit = m;
                 return meter.advance(static_cast<long long>(n)) ? cipher_status::ok
                                                                  : cipher_status::aborted;
               });
@@ -333,9 +357,12 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
   progress_meter meter(p, false, len);
   const long long rest_of_body = body - static_cast<long long>(B + lead.size());
   if (fn->spreads()) {
-    // Each chunk deciphers after the last cipher block before it.
+    // Each chunk deciphers after the last cipher block before it; no more
+    // workers than processors to run them (more would only take turns).
+    const int workers = static_cast<int>(std::min<unsigned>(
+        static_cast<unsigned>(std::max(1, p.workers)), usable_cpus()));
     const cipher_status result = pump_spread(
-        in, rest_of_body, out, cap, p.workers, B, prev.data(),
+        in, rest_of_body, out, cap, workers, B, prev.data(),
         [&](const unsigned char* data, unsigned char* buf, std::size_t n, uint64_t offset,
             const unsigned char* before, std::size_t& emit) {
           if (!fn->decipher_after(before, data, buf, n)) return cipher_status::failed;
@@ -351,9 +378,8 @@ cipher_status block_decipher(const cipher_entry& e, const unsigned char* key, in
   long long remaining = len;
   cipher_status result = pump(
       in, rest_of_body, out, cap,
-      [&](unsigned char* buf, std::size_t n, bool, std::size_t& skip, std::size_t& emit) {
-        if (!cbc_decipher(*fn, B, prev.data(), buf, n)) return cipher_status::failed;
-        skip = 0;
+      [&](const unsigned char* data, unsigned char* buf, std::size_t n, bool, std::size_t& emit) {
+        if (!fn->chain_decipher(B, prev.data(), data, buf, n)) return cipher_status::failed;
         emit = static_cast<long long>(n) > remaining ? static_cast<std::size_t>(remaining) : n;
         remaining -= static_cast<long long>(emit);
         return meter.advance(static_cast<long long>(n)) ? cipher_status::ok

@@ -45,12 +45,16 @@ class progress_meter {
   int last_ = -1;
 };
 
-// Work on one chunk in place: n bytes read (fewer than the chunk size only in
-// the last chunk), last set when nothing follows; sets which bytes to write.
-using chunk_work = std::function<cipher_status(unsigned char* buf, std::size_t n, bool last,
-                                               std::size_t& skip, std::size_t& emit)>;
+// Work on one chunk: the n bytes at `in` (fewer than the chunk size only in
+// the last chunk; in a chunk buffer or where a source that holds its bytes
+// in memory keeps them), last set when nothing follows; the result goes to
+// buf (in itself, another chunk buffer or the sink's room, each with room
+// for a whole chunk); sets how many bytes from buf's start to write.
+using chunk_work = std::function<cipher_status(const unsigned char* in, unsigned char* buf,
+                                               std::size_t n, bool last, std::size_t& emit)>;
 // Streams total bytes (-1: to the end) of in through work in chunks of cap
-// bytes, reading ahead and writing behind on two workers.
+// bytes, in order, reading ahead and writing behind on two workers (from a
+// source's memory into a sink's room, on the calling thread alone).
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
                    const chunk_work& work);
 
@@ -148,13 +152,13 @@ class block_fn {
   virtual ~block_fn() = default;
   virtual bool encipher(unsigned char* blk) = 0;
   virtual bool decipher(unsigned char* blk) = 0;
-  // The chaining over n bytes (whole blocks of B) in place: block by block
-  // here; a block function with a chaining of its own over whole buffers
-  // (AES) gives the same bytes faster.
-  virtual bool chain_encipher(std::size_t B, unsigned char* prev, unsigned char* buf,
-                              std::size_t n);
-  virtual bool chain_decipher(std::size_t B, unsigned char* prev, unsigned char* buf,
-                              std::size_t n);
+  // The chaining over n bytes (whole blocks of B) from in to out (the same
+  // or apart): block by block here; a block function with a chaining of its
+  // own over whole buffers (AES) gives the same bytes faster.
+  virtual bool chain_encipher(std::size_t B, unsigned char* prev, const unsigned char* in,
+                              unsigned char* out, std::size_t n);
+  virtual bool chain_decipher(std::size_t B, unsigned char* prev, const unsigned char* in,
+                              unsigned char* out, std::size_t n);
   // A function that spreads deciphers chunks on several threads at once:
   // decipher_after deciphers n bytes from in to out (the same or apart)
   // after the cipher block prev.

@@ -76,6 +76,12 @@ void store_words(const uint64_t* w, unsigned char* p, int n) {
 #endif
 }
 
+// out[i] = in[i] ^ k[i] for i < n (in and out the same or apart).
+inline void xor_to(unsigned char* out, const unsigned char* in, const unsigned char* k,
+                   std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] ^ k[i]);
+}
+
 // ---------------------------------------------------------------------------
 
 // Contiguous ranges of one fill on n - 1 persistent joinable workers and the
@@ -213,8 +219,7 @@ class ranged_stream : public keystream {
         break;
       }
       const std::size_t take = std::min(n - done, count * B - off);
-      const unsigned char* k = ks.data() + off;
-      for (std::size_t i = 0; i < take; ++i) out[done + i] = in[done + i] ^ k[i];
+      xor_to(out + done, in + done, ks.data() + off, take);
       done += take;
       blk += count;
       off = 0;
@@ -309,6 +314,29 @@ class threefish_stream : public ranged_stream {
       threefish1024_encrypt(&rec_, c, k);
       store_words(k, out + 128 * i, 16);
     }
+    wipe(k, sizeof k);
+    wipe(c, sizeof c);
+    return true;
+  }
+
+  // Block by block straight into the output: one block of keystream at a
+  // time on the stack, wiped once at the end.
+  bool xor_at(uint64_t pos, const unsigned char* in, unsigned char* out,
+              std::size_t n) const override {
+    uint64_t c[16], k[16];
+    unsigned char kb[128];
+    std::memcpy(c, iv_, sizeof c);
+    uint64_t blk = pos / 128;
+    std::size_t off = static_cast<std::size_t>(pos % 128);
+    for (std::size_t done = 0; done < n; ++blk, off = 0) {
+      c[0] = iv_[0] + blk + 1;
+      threefish1024_encrypt(&rec_, c, k);
+      store_words(k, kb, 16);
+      const std::size_t take = std::min(n - done, 128 - off);
+      xor_to(out + done, in + done, kb + off, take);
+      done += take;
+    }
+    wipe(kb, sizeof kb);
     wipe(k, sizeof k);
     wipe(c, sizeof c);
     return true;

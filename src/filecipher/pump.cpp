@@ -1,6 +1,8 @@
 // Chunked streaming with reading ahead and writing behind: one reader and one
 // writer worker, eight chunk buffers in rotation, the caller's thread doing the
-// cipher work (and the progress display) in between.  The spread form works
+// cipher work (and the progress display) in between; the work reads from a
+// source's memory and puts its result in a sink's room where they have them,
+// and from memory into memory it all runs on the caller's thread.  The spread form works
 // on several chunks at once, one whole chunk per worker, and the caller's
 // thread writes them in order; it reads from a source's memory and works
 // into a sink's room where they have them, so that the bytes are not copied.
@@ -25,8 +27,9 @@ namespace ward::fc {
 
 namespace {
 
-// A chunk buffer: left unzeroed (every byte is read or computed before it is
-// used), wiped on release once it has held data.
+// A chunk buffer: made when first used (work from a source's memory into a
+// sink's room needs none), left unzeroed (every byte is read or computed
+// before it is used), wiped on release once it has held data.
 struct chunk {
   chunk() = default;
   chunk(const chunk&) = delete;
@@ -34,11 +37,9 @@ struct chunk {
   ~chunk() {
     if (held) wipe(data.get(), cap);
   }
-  void reserve(std::size_t n) {
-    data.reset(new unsigned char[n]);
-    cap = n;
-  }
+  void reserve(std::size_t n) { cap = n; }
   unsigned char* bytes() {
+    if (!data) data.reset(new unsigned char[cap]);
     held = true;
     return data.get();
   }
@@ -70,7 +71,7 @@ struct hand_over {
   std::mutex m;
   queue fresh, filled, worked;
   bool stop = false;
-  bool read_failed = false, write_failed = false;
+  bool write_failed = false;
 
   chunk* take(queue& from) {
     std::unique_lock<std::mutex> hold(m);
@@ -96,6 +97,12 @@ struct hand_over {
   }
 };
 
+// A source that holds its bytes gives where they lie also for none of them.
+bool holds_bytes(byte_source& in) {
+  std::size_t none = 0;
+  return in.take_held(none) != nullptr;
+}
+
 }  // namespace
 
 cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t cap,
@@ -108,21 +115,55 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
     h.fresh.q.push_back(&c);
   }
   long long left = total;
+  // The sink's room, and how much of it the chunks worked so far filled.
+  std::size_t room_size = 0, placed = 0;
+  unsigned char* room = out.room(room_size);
+  // Reads chunk c (where the source holds it, or into its buffer).
+  auto read_one = [&](chunk& c) {
+    std::size_t want = cap;
+    if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
+    c.n = want;
+    c.in = in.take_held(c.n);
+    if (!c.in) {
+      c.n = read_full(in, c.bytes(), want);
+      c.in = c.bytes();
+    }
+    c.bad_read = in.failed() || (left >= 0 && c.n < want);
+    if (left >= 0) left -= static_cast<long long>(c.n);
+    c.last = c.n < cap || left == 0 || c.bad_read;
+  };
+  // Works chunk c into the sink's room while a whole chunk fits there, else
+  // into its buffer.  The chunks are worked in order.
+  auto work_one = [&](chunk& c) {
+    c.out = room && placed + cap <= room_size ? room + placed : c.bytes();
+    c.skip = 0;
+    c.emit = 0;
+    const cipher_status st = work(c.in, c.out, c.n, c.last, c.emit);
+    placed += c.emit;
+    return st;
+  };
+  // Every step in turn on this thread.
+  auto serial = [&] {
+    chunk& c = chunks[0];
+    for (;;) {
+      read_one(c);
+      if (c.bad_read) return cipher_status::read_failed;
+      const cipher_status st = work_one(c);
+      if (st != cipher_status::ok) return st;
+      if (!out.write(c.out, c.emit)) return cipher_status::write_failed;
+      if (c.last) return st;
+    }
+  };
+  // From a source's memory into a sink's room the reading and the writing
+  // cost nothing: no workers for them.
+  if (room && holds_bytes(in)) return serial();
 
   auto reader = [&] {
     for (bool end = false; !end;) {
       chunk* c = h.take(h.fresh);
       if (!c) return;
-      std::size_t want = cap;
-      if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
-      c->n = read_full(in, c->bytes(), want);
-      if (in.failed() || (left >= 0 && c->n < want)) {
-        std::lock_guard<std::mutex> hold(h.m);
-        h.read_failed = true;
-      }
-      if (left >= 0) left -= static_cast<long long>(c->n);
-      end = c->n < cap || left == 0 || h.read_failed;
-      c->last = end;
+      read_one(*c);
+      end = c->last;
       h.give(h.filled, c);
     }
   };
@@ -131,7 +172,7 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
       chunk* c = h.take(h.worked);
       if (!c) return;
       bool last = c->last;
-      if (!out.write(c->bytes() + c->skip, c->emit)) {
+      if (!out.write(c->out, c->emit)) {
         {
           std::lock_guard<std::mutex> hold(h.m);
           h.write_failed = true;
@@ -146,22 +187,8 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
 
   job_thread rt(reader), wt(writer);
   if (rt.Create() != wxTHREAD_NO_ERROR || wt.Create() != wxTHREAD_NO_ERROR ||
-      rt.Run() != wxTHREAD_NO_ERROR) {
-    // No workers: the same steps in turn on this thread.
-    chunk& c = chunks[0];
-    for (;;) {
-      std::size_t want = cap;
-      if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
-      c.n = read_full(in, c.bytes(), want);
-      if (in.failed() || (left >= 0 && c.n < want)) return cipher_status::read_failed;
-      if (left >= 0) left -= static_cast<long long>(c.n);
-      c.last = c.n < cap || left == 0;
-      cipher_status st = work(c.bytes(), c.n, c.last, c.skip, c.emit);
-      if (st != cipher_status::ok) return st;
-      if (!out.write(c.bytes() + c.skip, c.emit)) return cipher_status::write_failed;
-      if (c.last) return st;
-    }
-  }
+      rt.Run() != wxTHREAD_NO_ERROR)
+    return serial();  // no workers
   if (wt.Run() != wxTHREAD_NO_ERROR) {
     h.halt();
     rt.Wait();
@@ -171,16 +198,11 @@ cipher_status pump(byte_source& in, long long total, byte_sink& out, std::size_t
   for (;;) {
     chunk* c = h.take(h.filled);
     if (!c) break;  // the writer failed
-    bool failed;
-    {
-      std::lock_guard<std::mutex> hold(h.m);
-      failed = h.read_failed;
-    }
-    if (failed) {
+    if (c->bad_read) {
       result = cipher_status::read_failed;
       break;
     }
-    result = work(c->bytes(), c->n, c->last, c->skip, c->emit);
+    result = work_one(*c);
     if (result != cipher_status::ok) break;
     bool last = c->last;
     h.give(h.worked, c);
@@ -387,8 +409,11 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
     }
   };
 
+  // One worker from a source's memory into a sink's room has nothing to run
+  // beside: the steps in turn here.
+  const bool alone = nw == 1 && room && holds_bytes(in);
   std::vector<std::unique_ptr<job_thread>> threads;
-  for (std::size_t i = 0; i < nw; ++i) {
+  for (std::size_t i = 0; !alone && i < nw; ++i) {
     auto t = placed ? std::make_unique<job_thread>(placed_worker)
                     : std::make_unique<job_thread>(worker);
     if (t->Create() != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) break;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,7 +17,8 @@
 #include "common/random_source.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
-#include "hashes/vector_file.h"
+#include "hashes/threefish.h"
+#include "support/vector_file.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
@@ -241,6 +244,50 @@ TEST_F(FileCipher, OneAndFourWorkersGiveTheSameBytes) {
     ASSERT_EQ(decipher(c, four, key64, back, 1), cipher_status::ok) << c.id;
     EXPECT_TRUE(back == data) << c.id;
   }
+}
+
+// A "threefish" body against the layout written out from the Threefish
+// block alone: V (the stored 128 bytes deciphered), then (16 zero bytes ||
+// data) XOR the encryptions of V with j + 1 added to its first word, for
+// lengths that end inside a block, on a block's end and past a worker's
+// read slice and a chunk, on one worker and four.
+TEST_F(FileCipher, ThreefishBodyIsTheCounterModeOfItsStoredValue) {
+  unsigned char* expanded = bytmixmalloc_o(64, key64.data(), 3, 5, 144, 2);
+  ASSERT_NE(expanded, nullptr);
+  uint64_t words[18];
+  for (int i = 0; i < 18; ++i) {
+    words[i] = 0;
+    for (int b = 7; b >= 0; --b) words[i] = (words[i] << 8) | expanded[8 * i + b];
+  }
+  std::free(expanded);
+  threefish_key rec;
+  threefish_set_key(&rec, 1024, words, words + 16);
+  const cipher_case& c = case_of("threefish");
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{111}, std::size_t{112},
+                        std::size_t{113}, std::size_t{(1 << 16) + 5},
+                        std::size_t{(1 << 20) + (1 << 16) + 77}})
+    for (int workers : {1, 4}) {
+      const std::string where = std::to_string(n) + " on " + std::to_string(workers);
+      const bytes data = pattern(n, static_cast<unsigned>(n + 11));
+      const bytes body = encipher(c, data, key64, workers);
+      ASSERT_EQ(body.size(), 128 + 16 + n) << where;
+      unsigned char v[128];
+      threefish_decrypt_bytes(&rec, body.data(), v);
+      bytes want(16, 0);
+      want.insert(want.end(), data.begin(), data.end());
+      unsigned char counter[128], block[128];
+      for (std::size_t j = 0; 128 * j < want.size(); ++j) {
+        std::memcpy(counter, v, 128);
+        uint64_t w0 = 0;
+        for (int b = 7; b >= 0; --b) w0 = (w0 << 8) | counter[b];
+        w0 += j + 1;
+        for (int b = 0; b < 8; ++b) counter[b] = static_cast<unsigned char>(w0 >> (8 * b));
+        threefish_encrypt_bytes(&rec, counter, block);
+        for (std::size_t i = 128 * j; i < want.size() && i < 128 * (j + 1); ++i)
+          want[i] ^= block[i - 128 * j];
+      }
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), body.begin() + 128)) << where;
+    }
 }
 
 // The Threefish keystreams work on several chunks at once, one per worker,

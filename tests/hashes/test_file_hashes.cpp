@@ -15,7 +15,7 @@
 #include "hashes/jh.h"
 #include "hashes/sha2_file.h"
 #include "hashes/skein.h"
-#include "hashes/vector_file.h"
+#include "support/vector_file.h"
 #include "longnumber/longnumber.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"

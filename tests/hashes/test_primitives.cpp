@@ -7,7 +7,7 @@
 #include "hashes/jh.h"
 #include "hashes/skein.h"
 #include "hashes/threefish.h"
-#include "hashes/vector_file.h"
+#include "support/vector_file.h"
 
 using ward::test::hex;
 using ward::test::read_vectors;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "hashes/vector_file.h"
+#include "support/vector_file.h"
 #include "longnumber/longnumber.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"

@@ -38,41 +38,54 @@ inline void load_n(u64* w, const longnumber& n) {
 
 // mulmod_into for operands no longer than a modulus of N words: everything
 // on the stack, copies of fixed length.  false (a unchanged) for moduli the
-// fixed kernel leaves to the general path.
+// fixed kernel leaves to the general path.  a is counted: its bytes above
+// `used` (at most N words) are zero, so only the N result words are written.
 template <size_t N>
 bool mulmod_n(longnumber& a, const longnumber& b, const longnumber& m, uint32_t target,
               bool square) {
-  u64 w[7 * N + 1];  // operands, remainder, the kernel's scratch
+  // operand, modulus, remainder, the kernel's scratch (3N + 1), the second
+  // operand last: a square leaves its words unused and unwiped
+  u64 w[7 * N + 1];
   u64* x = w;
-  u64* y = square ? x : x + N;
-  u64* z = x + 2 * N;
-  u64* r = x + 3 * N;
+  u64* z = x + N;
+  u64* r = x + 2 * N;
+  u64* y = square ? x : x + 6 * N + 1;
+  const size_t used_words = square ? 6 * N + 1 : 7 * N + 1;
   load_n<N>(x, a);
   if (!square) load_n<N>(y, b);
   load_n<N>(z, m);
-  const bool done = words64::mulmod_fixed_size(r, x, y, z, N, x + 4 * N);
+  const bool done = words64::mulmod_fixed_width<N>(r, x, y, z, x + 3 * N);
   if (done) {
     set_size(a, target);
-    a.free_lean();
+    if (a.has_lean) a.free_lean();
     if (a.alloc >= N * 8) {
-      std::memcpy(a.data, r, N * 8);
-      std::memset(a.data + N * 8, 0, a.alloc - N * 8);
+      // word by word: a wide load of the words the kernel just stored
+      // singly would wait for them
+      for (size_t i = 0; i < N; ++i) {
+        const u64 v = words64::value_barrier(r[i]);
+        std::memcpy(a.data + 8 * i, &v, 8);
+      }
       count_stored(a, r, words64::normalized(r, N));
     } else {
       store_words(a, r, N);
     }
   }
-  ward::wipe(w, sizeof w);
+  ward::wipe(w, used_words * 8);
   return done;
+}
+
+// Counts n unless its counts are valid.
+inline void count_now(const longnumber& n) {
+  if (!n.counted) n.recount_always();
 }
 
 // a := (a*b) mod m (b may be a itself), leaving the allocation a copy from a
 // product number of `pbytes` bytes leaves after a was grown to `grown`.
 void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32_t grown,
                  uint32_t pbytes, bool square) {
-  a.count();
-  b.count();
-  m.count();
+  count_now(a);
+  count_now(b);
+  count_now(m);
   const size_t xn = words64::words_for(a.used), yn = square ? xn : words64::words_for(b.used);
   const size_t zn = words64::words_for(m.used);
   const uint32_t target = copy_alloc(a.alloc > grown ? a.alloc : grown, pbytes);
@@ -231,8 +244,8 @@ int32_t longnumber::multmod_words(longnumber& a, longnumber& b, const longnumber
 // ---- word-column products -----------------------------------------------------------
 
 void longnumber::multmod_fast(const longnumber& b, const longnumber& m, longnumber*) {
-  count();
-  b.count();
+  count_now(*this);
+  count_now(b);
   if (b.used == 0) {
     setzero();
     return;

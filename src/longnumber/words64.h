@@ -70,6 +70,9 @@ void mod(u64* r, const u64* a, size_t an, const u64* m, size_t mn);
 // n and for moduli 2^k - c, which mod folds.  r must not overlap a or b.
 // scratch: 3n + 1 words, left for the caller to wipe.
 bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t n, u64* scratch);
+// The same for n = N (2..16) fixed by the caller.
+template <size_t N>
+bool mulmod_fixed_width(u64* r, const u64* a, const u64* b, const u64* m, u64* scratch);
 
 // Montgomery arithmetic modulo odd m (n words): R = 2^(64n).
 struct mont {

@@ -255,6 +255,47 @@ TEST_F(LonuGmp, ShiftsAgreeWithGmp) {
   }
 }
 
+// Products whose division meets a window with the divisor's top two words
+// on top (quotient word B - 1, then an add-back): a = m and b = B^n - 1 give
+// the top half m - 1.  Every width of the fixed kernels, with and without
+// leading zeros in the top word, and a few neighbours of those operands.
+TEST_F(LonuGmp, ProductsWithFullQuotientWordsAgreeWithGmp) {
+  std::mt19937_64 rng(17);
+  for (int words = 2; words <= 17; ++words) {
+    for (int top_zeros : {0, 1, 9, 63}) {
+      longnumber m = random_bytes(rng, static_cast<uint32_t>(8 * words));
+      m.data[0] |= 1;
+      m.data[8 * words - 1] = static_cast<unsigned char>(0xff >> (top_zeros % 8));
+      m.counted = 0;
+      if (top_zeros >= 8) {
+        mpz_holder zm(m);
+        mpz_tdiv_q_2exp(zm.v, zm.v, static_cast<mp_bitcnt_t>(top_zeros / 8 * 8));
+        m = from_mpz(zm.v);
+      }
+      m.count();
+      mpz_holder zm(m);
+      longnumber m1(m);
+      m1.decrement();
+      const longnumber ones = from_hex(ff(static_cast<int>(m.used)));
+      const std::pair<const longnumber*, const longnumber*> pairs[] = {
+          {&m, &ones}, {&ones, &m}, {&m1, &ones}, {&ones, &ones}, {&m1, &m1}};
+      for (const auto& pr : pairs) {
+        longnumber a(*pr.first), sq(*pr.first);
+        mpz_holder za(a), zb(*pr.second), zr, zs;
+        mpz_mul(zr.v, za.v, zb.v);
+        mpz_mod(zr.v, zr.v, zm.v);
+        mpz_mul(zs.v, za.v, za.v);
+        mpz_mod(zs.v, zs.v, zm.v);
+        a.multmod_fast(*pr.second, m);
+        ASSERT_EQ(hex(a), mpz_hex(zr.v)) << words << " words, " << top_zeros << " top zeros";
+        sq.quadmod_fast(m);
+        ASSERT_EQ(hex(sq), mpz_hex(zs.v)) << words << " words, " << top_zeros << " top zeros";
+      }
+    }
+  }
+  EXPECT_EQ(responder.texts("info").size(), 0u);
+}
+
 // The remainder routine counts the quotient's 1 bits.
 TEST_F(LonuGmp, LonumoduloCountsQuotientBits) {
   std::mt19937_64 rng(3);

@@ -7,15 +7,17 @@
 // (A, B) := M^-1 (A, B).  With A = 2^k x + A_lo and B = 2^k y + B_lo, the new
 // A is 2^k alpha + e with |e| < 2^k max(m01, m11) (and B likewise with the
 // first column), so the bound keeps both non-negative whatever the low bits
-// are.  A round takes about 64 bits off A and B; a round that can take no
-// step (B far shorter than A) divides A by B instead.
+// are.  A round takes about 62 bits off A and B; a round that can take no
+// step (B far shorter than A) divides A by B instead.  Below 2^63, A and B
+// go by plain Euclid on words.
 //
 // Only the first row (u, w) of the product P of all the matrices is kept:
 // (m, a) = P (A, B) gives B = s u a and A = -s w a (mod m), s = det P; u and
 // w stay non-negative and at most m.  When B reaches 0, A = gcd(a, m).
 //
-// Cost: about bits/64 rounds, each some 37 steps on 128-bit values and four
-// word products per word of A, B and of the cofactors.
+// Cost: about bits/62 rounds, each some 36 Euclid steps on words (in two or
+// three phases) and four word products per word of A, B and of the
+// cofactors.
 #include "longnumber/invmod_lehmer.h"
 
 #include <cstring>
@@ -31,80 +33,31 @@ struct step_matrix {
   bool odd = false;  // an odd number of steps: det M = -1
 };
 
-// Hardware 128/64 division: (hi:lo) / d for hi < d, remainder into rem.
-inline u64 div_128_64(u64 hi, u64 lo, u64 d, u64& rem) {
-#if defined(__x86_64__)
-  u64 q;
-  __asm__("divq %[d]" : "=a"(q), "=d"(rem) : [d] "r"(d), "a"(lo), "d"(hi) : "cc");
-  return q;
-#else
-  const u128 x = (static_cast<u128>(hi) << 64) | lo;
-  rem = static_cast<u64>(x % d);
-  return static_cast<u64>(x / d);
-#endif
-}
-
-// q = x / y and r = x mod y for x >= y > 0 when q is below 2^64 (false
-// otherwise).  Small quotients by subtraction, the rest by one hardware
-// division of the top words: with y of 128 - s bits, the quotient of x and
-// y both cut to their bits from 64 - s up is at most two above q.
-inline bool quotient(u128 x, u128 y, u64& q, u128& r) {
-  u128 d = x - y;
-  if (d < y) {
-    q = 1;
-    r = d;
-    return true;
-  }
-  d -= y;
-  if (d < y) {
-    q = 2;
-    r = d;
-    return true;
-  }
-  const u64 yh = static_cast<u64>(y >> 64), xh = static_cast<u64>(x >> 64);
-  u64 rem;
-  if (yh == 0) {
-    const u64 yl = static_cast<u64>(y);
-    if (xh >= yl) return false;
-    q = div_128_64(xh, static_cast<u64>(x), yl, rem);
-    r = rem;
-    return true;
-  }
-  const unsigned sh = 64 - static_cast<unsigned>(__builtin_clzll(yh));  // 1..64
-  const u128 xs = x >> sh;
-  const u64 ys = static_cast<u64>(y >> sh);  // top bit set
-  u64 qe = div_128_64(static_cast<u64>(xs >> 64), static_cast<u64>(xs), ys, rem);
-  qe = qe >= 2 ? qe - 2 : 0;
-  r = x - static_cast<u128>(qe) * y;  // qe <= q: no wrap
-  while (r >= y) {
-    r -= y;
-    ++qe;
-  }
-  q = qe;
-  return true;
-}
-
-// Euclid's steps on (x, y), x >= y > 0, into M while keep(r, big) holds for
-// each remainder r and the larger entry big of the column its step brings
-// in (keep holds entries below 2^63; a word's steps cannot overflow T, as
-// the first entry times the remainder before it is at most x).
-// quot(x, y, q, r) divides (false: a quotient too large to take).  The
+// Euclid's steps on words (x, y), x >= y > 0, into M while keep(r, big)
+// holds for each remainder r and the larger entry big of the column its step
+// brings in; keep holds entries below 2^63.  No entry overflows: the first
+// entry times the remainder before it is at most x.  A quotient of 1 (the
+// most frequent) by subtraction, the rest by the hardware division.  The
 // number of steps taken.
-template <class T, class Quot, class Keep>
-inline int euclid_steps(T x, T y, step_matrix& M, Quot quot, Keep keep) {
+template <class Keep>
+inline int euclid_steps(u64 x, u64 y, step_matrix& M, Keep keep) {
   u64 m00 = 1, m01 = 0, m10 = 0, m11 = 1;
   int steps = 0;
   while (y != 0) {
-    T r;
-    u64 q;
-    if (!quot(x, y, q, r)) break;
-    const T n00 = static_cast<T>(q) * m00 + m01, n10 = static_cast<T>(q) * m10 + m11;
-    const T big = n00 > n10 ? n00 : n10;
+    u64 q, r = x - y;
+    if (r < y) {
+      q = 1;
+    } else {
+      q = x / y;
+      r = x - q * y;
+    }
+    const u64 n00 = q * m00 + m01, n10 = q * m10 + m11;
+    const u64 big = n00 > n10 ? n00 : n10;
     if (!keep(r, big)) break;
     m01 = m00;
     m11 = m10;
-    m00 = static_cast<u64>(n00);
-    m10 = static_cast<u64>(n10);
+    m00 = n00;
+    m10 = n10;
     x = y;
     y = r;
     ++steps;
@@ -117,32 +70,16 @@ inline int euclid_steps(T x, T y, step_matrix& M, Quot quot, Keep keep) {
   return steps;
 }
 
-// Euclid's steps on A and B themselves (both within 128 bits): no low bits
-// to bound, any remainder stands.
-int exact_steps(u128 x, u128 y, step_matrix& M) {
-  return euclid_steps(x, y, M, quotient, [](u128, u128 big) { return (big >> 63) == 0; });
-}
-
 // Euclid's steps on single words (x, y), x >= y > 0, the top 64 bits of the
 // current pair: a step stands while its remainder is at least c times its
 // new column's larger entry and that entry at most lim (below 2^63).
 inline int word_steps(u64 x, u64 y, u64 c, u64 lim, step_matrix& M) {
-  auto quot = [](u64 a, u64 b, u64& q, u64& r) {
-    r = a - b;
-    if (r < b) {
-      q = 1;
-    } else {
-      q = a / b;
-      r = a - q * b;
-    }
-    return true;
-  };
-  return euclid_steps(x, y, M, quot, [c, lim](u64 r, u64 big) {
+  return euclid_steps(x, y, M, [c, lim](u64 r, u64 big) {
     return big <= lim && static_cast<u128>(big) * c <= r;
   });
 }
 
-// The matrix of a round from the 128-bit tops (x, y), x >= y >= 2^64, in
+// The matrix of a round from the 128-bit tops (x, y), x >= y > 0, in
 // phases of word steps.  A phase reads the top 64 bits (from bit s) of the
 // current exact pair and yields Mj; P, the product so far, has entries below
 // 2^63 and row sums at most S.  The pair reduced by P Mj keeps its
@@ -226,12 +163,14 @@ void apply_rows(u64* A, u64* B, size_t n, const step_matrix& M) {
 // (u, w) := (m00 u + m10 w, m01 u + m11 w) over cn words (room for cn + 1);
 // cn grows to the longer result.  Entries below 2^63: a word's two products
 // and carry fit 128 bits.
-void apply_cofactors(u64* u, u64* w, size_t& cn, const step_matrix& M) {
+void apply_cofactors(u64* u, u64* w, size_t& cn_io, const step_matrix& M) {
+  const u64 m00 = M.m00, m01 = M.m01, m10 = M.m10, m11 = M.m11;
+  size_t cn = cn_io;
   u128 cu = 0, cw = 0;
   for (size_t i = 0; i < cn; ++i) {
     const u64 x = u[i], y = w[i];
-    cu += static_cast<u128>(M.m00) * x + static_cast<u128>(M.m10) * y;
-    cw += static_cast<u128>(M.m01) * x + static_cast<u128>(M.m11) * y;
+    cu += static_cast<u128>(m00) * x + static_cast<u128>(m10) * y;
+    cw += static_cast<u128>(m01) * x + static_cast<u128>(m11) * y;
     u[i] = static_cast<u64>(cu);
     w[i] = static_cast<u64>(cw);
     cu >>= 64;
@@ -241,6 +180,7 @@ void apply_cofactors(u64* u, u64* w, size_t& cn, const step_matrix& M) {
   w[cn] = static_cast<u64>(cw);
   ++cn;
   while (cn > 0 && u[cn - 1] == 0 && w[cn - 1] == 0) --cn;
+  cn_io = cn;
 }
 
 }  // namespace
@@ -275,12 +215,14 @@ int invmod_lehmer(u64* r, const u64* a, size_t an, const u64* m, size_t mn) {
     const size_t abits = (n - 1) * 64 + bitlen(A[n - 1]);
     step_matrix M;
     int steps = 0;
-    if (abits <= 128) {
-      steps = exact_steps(bits_at(A, n, 0), bits_at(B, n, 0), M);
+    if (abits < 64 - 1) {
+      // one word below 2^63: Euclid to the end, no bound to keep
+      steps = euclid_steps(A[0], B[0], M, [](u64, u64) { return true; });
     } else {
-      const size_t k = abits - 128;
+      // the top 128 bits, or all of A and B (the bound then holds too)
+      const size_t k = abits > 128 ? abits - 128 : 0;
       const u128 x = bits_at(A, n, k), y = bits_at(B, n, k);
-      if ((y >> 64) != 0) steps = round_matrix(x, y, M);
+      if (k == 0 || (y >> 64) != 0) steps = round_matrix(x, y, M);
     }
     if (steps == 0) {
       // (A, B) := (B, A mod B), (u, w) := (u q + w, u) for q = A div B

@@ -20,6 +20,9 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bytmix/bytmix.h"
 #include "common/secret_memory.h"
@@ -34,7 +37,6 @@ using bytmix_detail::red_gen;
 using bytmix_detail::red_pow2;
 using bytmix_detail::red_wide;
 using bytmix_detail::ror8;
-using bytmix_detail::sub2_if_ge;
 using bytmix_detail::sub_if_ge;
 
 namespace {
@@ -96,20 +98,27 @@ struct running_rem {
     else
       s = v % 257;
   }
-  // v moved by step - 1 (step 0 .. 255) and is now v.
+  // v moved by step - 1 (step 0 .. 255) and is now v.  Running remainders
+  // take one subtraction while v grows (step 1 .. 255) and a short way for
+  // the step back (step 0, once in some 256 steps).
   void down(uint32_t v, uint32_t step) {
     if constexpr (R::pow2) {
       raw += step - 1;
       l = raw & r.mask;
-    } else if constexpr (Run && R::wide) {
-      l = sub2_if_ge(l + step + (r.d - 1), r.d);
-    } else {
+    } else if constexpr (!(Run && R::wide)) {
       l = r(v);
     }
-    if constexpr (Run)
-      s = sub2_if_ge(s + step + 256, 257);
-    else
+    if constexpr (Run) {
+      if (__builtin_expect(step != 0, 1)) {
+        if constexpr (R::wide) l = sub_if_ge(l + step - 1, r.d);
+        s = sub_if_ge(s + step - 1, 257);
+      } else {
+        if constexpr (R::wide) l = (l ? l : r.d) - 1;
+        s = (s ? s : 257) - 1;
+      }
+    } else {
       s = v % 257;
+    }
   }
 };
 
@@ -508,15 +517,22 @@ void keyed_mult_pass(u8* B, const R r, uint32_t a, uint32_t& e_io, uint32_t j, u
     else
       g.up(a + j + e, y + 1);
     const uint32_t q = g.l;
-    const uint32_t bq = q == j ? f : B[q];  // B[j] holds f by now
-    const uint32_t h = (j + g.s + bq * f) ^ f;
-    const u8 bj = static_cast<u8>(h ^ mask32(q));
-    B[j] = bj;
-    uint32_t nf = B[jn];
-    uint32_t nb = r.byte(nf);
-    uint32_t ny = B[nb];
-    B[q] = ror8(q == j ? bj : bq, j);
-    if (q == jn || q == nb) {
+    uint32_t nf, nb, ny;
+    if (__builtin_expect(q != j, 1)) {
+      const uint32_t bq = B[q];
+      B[j] = static_cast<u8>(((j + g.s + bq * f) ^ f) ^ mask32(q));
+      nf = B[jn];
+      nb = r.byte(nf);
+      ny = B[nb];
+      B[q] = ror8(bq, j);
+      if (q == jn || q == nb) {
+        nf = B[jn];
+        nb = r.byte(nf);
+        ny = B[nb];
+      }
+    } else {
+      // B[j] holds f by now, and its new value goes through the rotation.
+      B[j] = ror8(((j + g.s + f * f) ^ f) ^ mask32(q), j);
       nf = B[jn];
       nb = r.byte(nf);
       ny = B[nb];
@@ -766,19 +782,47 @@ int run_form(int32_t L, const u8* src, u8* dst, int32_t rounds) {
 
 bool ispowof2(int32_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 
+// The pre-mix is two running byte sums, B[i] += k + B[i - 1] upwards and
+// then B[i - 1] += k + B[i] downwards; with SSE2 sixteen bytes at a time
+// (a prefix sum in four shifted adds, plus the running byte).
 int int_add_offset(int32_t L, unsigned char* B, uint32_t start, uint32_t step) {
   if (L < 2) return 0;
   const u8 k = static_cast<u8>(step);
+  const uint32_t n = static_cast<uint32_t>(L);
   B[0] = static_cast<u8>(B[0] + start);
-  u8 run = B[0];
-  for (int32_t i = 1; i < L; ++i) {
-    run = static_cast<u8>(run + (k + B[i]));  // one add on the running chain
-    B[i] = run;
+  uint32_t i = 1;
+#if defined(__SSE2__)
+  const __m128i kv = _mm_set1_epi8(static_cast<char>(k));
+  __m128i run = _mm_set1_epi8(static_cast<char>(B[0]));
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i)), kv);
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi8(v, run);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(B + i), v);
+    run = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(v, v), 0xff), 0xff);
   }
-  for (int32_t i = L - 1; i >= 1; --i) {
-    run = static_cast<u8>(B[i - 1] + k + run);
-    B[i - 1] = run;
+#endif
+  for (; i < n; ++i) B[i] = static_cast<u8>(B[i - 1] + (k + B[i]));
+  // Downwards: B[t] += k + B[t + 1] for t = n - 2 .. 0.
+  uint32_t t = n - 1;  // places below t are left
+#if defined(__SSE2__)
+  run = _mm_set1_epi8(static_cast<char>(B[n - 1]));
+  for (; t >= 16; t -= 16) {
+    u8* at = B + t - 16;
+    __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), kv);
+    v = _mm_add_epi8(v, _mm_srli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_srli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_srli_si128(v, 4));
+    v = _mm_add_epi8(v, _mm_srli_si128(v, 8));
+    v = _mm_add_epi8(v, run);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    run = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_unpacklo_epi8(v, v), 0), 0);
   }
+#endif
+  for (; t >= 1; --t) B[t - 1] = static_cast<u8>(B[t - 1] + k + B[t]);
   return 1;
 }
 

@@ -38,14 +38,6 @@ inline uint32_t sub_if_ge(uint32_t x, uint32_t d) {
   return y < x ? y : x;
 }
 
-// x mod d for x below 3d: both subtractions made at once, then two
-// conditional moves (one step shorter than two sub_if_ge in a row).
-inline uint32_t sub2_if_ge(uint32_t x, uint32_t d) {
-  const uint32_t y = x - d, z = x - 2 * d;
-  const uint32_t once = y < x ? y : x;
-  return z < x ? z : once;
-}
-
 // 0xff when bit 0 of v is set, otherwise 0: XORed in, it complements a byte
 // without a branch on v.
 inline unsigned char mask8(uint32_t v) { return static_cast<unsigned char>(0u - (v & 1)); }

@@ -529,9 +529,7 @@ int longblock_mix(int32_t L, const unsigned char* src, unsigned char* dst, int32
   return 1;
 }
 
-namespace {
-
-// Pre-mix of the lanes (the family's int_add_offset, copied).
+// Pre-mix of the lanes (the family's int_add_offset as first built).
 void premix(int32_t L, u8* B, uint32_t start, uint32_t step) {
   const u8 k = static_cast<u8>(step);
   B[0] = static_cast<u8>(B[0] + start);
@@ -545,8 +543,6 @@ void premix(int32_t L, u8* B, uint32_t start, uint32_t step) {
     B[i - 1] = run;
   }
 }
-
-}  // namespace
 
 int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int32_t a, int32_t b) {
   if (k < 0 || L < 2) return 0;

@@ -24,6 +24,8 @@ int vlight_mult_swapped(uint32_t L, const unsigned char* src, unsigned char* dst
                         uint32_t key, double factor);
 int longblock_mix(int32_t L, const unsigned char* src, unsigned char* dst, int32_t rounds,
                   uint32_t key, double factor);
+// The family's int_add_offset as first built (a byte at a time), for L >= 2.
+void premix(int32_t L, unsigned char* block, uint32_t start, uint32_t step);
 // develop_ln2 on the mixes above (lanes pre-mixed with the family's own
 // int_add_offset, which is not a lane mix).
 int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int32_t a, int32_t b);

@@ -157,6 +157,22 @@ TEST(BytmixFastForms, RunningSumsPastTwoToThe32) {
   }
 }
 
+// The pre-mix runs sixteen bytes at a time: lengths around those blocks,
+// starts and steps past a byte.
+TEST(BytmixFastForms, PremixEqualsTheReference) {
+  const struct {
+    uint32_t start, step;
+  } cases[] = {{0, 0}, {17, 3}, {255, 255}, {0x12345, 0x1ff}};
+  for (int32_t L : {2, 3, 15, 16, 17, 18, 31, 32, 33, 48, 255, 512, 2011, 4096})
+    for (const auto& c : cases) {
+      const bytes src = random_bytes(static_cast<size_t>(L), static_cast<unsigned>(L) + c.step);
+      bytes a = src, b = src;
+      ASSERT_EQ(int_add_offset(L, a.data(), c.start, c.step), 1);
+      ref::premix(L, b.data(), c.start, c.step);
+      EXPECT_EQ(a, b) << "L " << L << " start " << c.start << " step " << c.step;
+    }
+}
+
 TEST(BytmixFastForms, DevelopLn2EqualsTheReference) {
   for (int32_t L : {2, 255, 512, 2011}) {
     const bytes src = random_bytes(static_cast<size_t>(L), static_cast<unsigned>(L) + 4);

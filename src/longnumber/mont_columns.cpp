@@ -1,6 +1,10 @@
 // The kernels of mont_columns.h, compiled once for every fixed width.
 #include "longnumber/mont_columns.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace words64 {
 
 const bool kernels_use_mulx = [] {
@@ -14,8 +18,10 @@ const bool kernels_use_mulx = [] {
 
 const bool kernels_use_adx = [] {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  return kernels_use_mulx && __builtin_cpu_supports("adx") != 0;
+  // leaf 7, EBX bit 19 (the compilers' feature tests do not all know adx)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return kernels_use_mulx && (b & (1u << 19)) != 0;
 #else
   return false;
 #endif

@@ -404,8 +404,16 @@ inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t 
     if (q) q[qn - 1] = 0;
     --steps;
   }
+  // the window's top two words ride in registers from step to step (each
+  // step leaves them as r1:r0); read back from memory only after the rare
+  // corrections
+  u64 n2 = 0, n1 = 0;
+  if (steps) {
+    n2 = np[steps - 1 + dn];
+    n1 = np[steps - 2 + dn];
+  }
   for (size_t i = steps; i-- > 0;) {
-    u64 n2 = np[i + dn], n1 = np[i + dn - 1], n0 = np[i + dn - 2];
+    const u64 n0 = np[i + dn - 2];
     u64 qd;
     if (n2 == d1 && n1 == d0) {
       qd = ~static_cast<u64>(0);
@@ -417,6 +425,8 @@ inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t 
         --qd;
       }
       np[i + dn] = 0;
+      n2 = np[i + dn - 1];
+      n1 = np[i + dn - 2];
     } else {
       u64 r1, r0;
       udiv_qr_3by2(qd, r1, r0, n2, n1, n0, d1, d0, dinv);
@@ -428,10 +438,14 @@ inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t 
       np[i + dn - 2] = r0;
       np[i + dn - 1] = r1;
       np[i + dn] = 0;
+      n2 = r1;
+      n1 = r0;
       if (cy) {
         u64 c = add_n(np + i, np + i, dp, dn - 1);
         np[i + dn - 1] = r1 + d1 + c;
         --qd;
+        n2 = np[i + dn - 1];
+        n1 = np[i + dn - 2];
       }
     }
     if (q) q[i] = qd;

@@ -11,7 +11,8 @@
 # Each pair runs REPEAT times (default 3) in turn and the best time counts;
 # A_erm_8x runs once (about 100 s with 4 workers on 1 GB; SKIP_SLOW=1 leaves
 # it out).  The single-threaded pairs (hashing, signing) run pinned to CPU
-# PIN_CPU (default 0) with taskset.  Ratios are peer time / our time (above
+# PIN_CPU (default 0) with taskset, the 1-worker threefish run on ONE_CPU
+# when it is set.  Ratios are peer time / our time (above
 # 1: Wardlight faster) and 1-worker / 4-worker time.
 set -euo pipefail
 build=${1:-build}
@@ -27,6 +28,8 @@ head -c $((100 << 20)) "$dir/file" >"$dir/doc"
 openssl ecparam -name brainpoolP256r1 -genkey -noout -out "$dir/key.pem"
 key=$(printf '%064x' 7) iv=$(printf '%032x' 0)
 pin=(taskset -c "${PIN_CPU:-0}")
+pin1=()
+[ -z "${ONE_CPU:-}" ] || pin1=(taskset -c "$ONE_CPU")
 
 # Wall seconds of one run of the command.
 seconds() {
@@ -37,7 +40,11 @@ seconds() {
   echo "scale=3; ($t1 - $t0) / 1000000000" | bc
 }
 
-# best A-command and B-command times over n runs in turn: "ours | peer"
+# best A-command and B-command times over n runs in turn: "ours | peer".
+# The files named in $fresh are removed (untimed) before each run, so that
+# every run writes a new file as the first one does: replacing the file of
+# the run before would add the freeing of its pages to the time.
+fresh=""
 pair() {
   local n=$1 label=$2; shift 2
   local a=() b=() x y ba="" bb=""
@@ -45,7 +52,9 @@ pair() {
   shift
   b=("$@")
   for _ in $(seq "$n"); do
+    [ -z "$fresh" ] || rm -f $fresh
     x=$(seconds "${a[@]}")
+    [ -z "$fresh" ] || rm -f $fresh
     y=$(seconds "${b[@]}")
     if [ -z "$ba" ] || [ "$(echo "$x < $ba" | bc)" = 1 ]; then ba=$x; fi
     if [ -z "$bb" ] || [ "$(echo "$y < $bb" | bc)" = 1 ]; then bb=$y; fi
@@ -74,10 +83,12 @@ pair "$repeat" "aes decipher / openssl enc -d -aes-256-cbc" \
   openssl enc -d -aes-256-cbc -K "$key" -iv "$iv" -in "$dir/file.enc" -out "$dir/file.dec"
 cmp -s "$dir/file" "$dir/file.back" || { echo "aes round trip differs"; exit 1; }
 rm -f "$dir/file.aes" "$dir/file.back" "$dir/file.enc" "$dir/file.dec"
+fresh="$dir/file.tf4 $dir/file.tf1"
 pair "$repeat" "threefish encipher, 4 workers / 1 worker" \
   "$tool" encipher threefish 4 "$dir/file" "$dir/file.tf4" -- \
-  "$tool" encipher threefish 1 "$dir/file" "$dir/file.tf1"
-rm -f "$dir/file.tf4" "$dir/file.tf1"
+  "${pin1[@]}" "$tool" encipher threefish 1 "$dir/file" "$dir/file.tf1"
+rm -f $fresh
+fresh=""
 [ -n "${SKIP_SLOW:-}" ] && exit 0
 pair 1 "A_erm_8x encipher, 4 workers / 1 worker" \
   "$tool" encipher A_erm_8x 4 "$dir/file" "$dir/file.e4" -- \

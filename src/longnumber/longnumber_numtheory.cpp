@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/random_source.h"
+#include "longnumber/invmod_lehmer.h"
 #include "longnumber/longnumber_internal.h"
 
 // ---- inverse -----------------------------------------------------------------------
@@ -11,7 +12,7 @@
 namespace {
 
 // Extended Euclid with coefficients modulo m: s*a = gcd (mod m).  Used when
-// the fast inverse does not apply (even m, gcd above 1).
+// the fast inverse finds no inverse (gcd above 1) and for m = 1.
 void euclid_inverse(const longnumber& a, longnumber& out, const longnumber& m) {
   longnumber rp(0u), r(0u), rn(0u), q(0u), sp(m.alloc + 8), s(m.alloc + 8), sn(0u), t(0u);
   rp.copy_plain(m);
@@ -71,12 +72,12 @@ int32_t longnumber::invmod(longnumber& out, const longnumber& m) const {
     out.set_uint(1);
     return 0;
   }
-  if (odd_above_one(m)) {
+  if (!(m.used == 1 && m.data[0] == 1)) {
     wbuf x, z;
     const size_t zn = to_words(m, z);
     wbuf r(zn);
     load_reduced(*this, x, z, zn, r);
-    if (words64::normalized(x.p(), zn) && words64::invmod_odd(r.p(), x.p(), z.p(), zn)) {
+    if (words64::normalized(x.p(), zn) && words64::invmod_lehmer(r.p(), x.p(), zn, z.p(), zn)) {
       store_inverse(out, r.p(), zn, m);
       return 1;
     }

@@ -450,14 +450,23 @@ void keyed_add_walk(u8* B, uint32_t L, const R r, uint32_t a, uint32_t& s_io, ui
     const uint32_t k = static_cast<uint32_t>(kk);
     const uint32_t g = B[km];
     uint32_t m = B[p];
-    uint32_t q, pc = 0;
+    uint32_t q, pc = 0, pn = 0;
     if constexpr (Run) pc = step_index(r, p + c);
-    if constexpr (Run && R::wide)
+    // The next p is (pc + q) mod L = (pc + s + m) mod L: pc + s is ready
+    // before m is loaded, which leaves one add and its reduction after it.
+    if constexpr (Run && R::wide) {
       q = sub_if_ge(sm + m, L);
-    else
+      pn = sub_if_ge(sub_if_ge(pc + sm, L) + m, L);
+    } else if constexpr (Run && R::pow2) {
+      q = (s + m) & r.mask;
+      pn = (pc + s + m) & r.mask;
+    } else {
       q = r(s + r.byte(m));
+    }
     end_walk_step<R, Run>(B, r, k, a, g, m, q, pc, p, s, c);
-    if constexpr (Run && R::wide) sm = sub_if_ge(sub_if_ge(sm + am, L) + g, L);
+    if constexpr (Run && (R::wide || R::pow2)) p = pn;
+    // (am + g) mod L does not wait for sm: one add and reduction on its chain.
+    if constexpr (Run && R::wide) sm = sub_if_ge(sm + sub_if_ge(am + g, L), L);
     km = r.next(km);
   }
   s_io = s;
@@ -467,16 +476,28 @@ template <class R>
 void keyed_add_run(u8* B, uint32_t L, uint32_t rounds, uint32_t a, uint64_t walk) {
   R r(L);
   uint32_t s = 0;
-  auto step = [&](uint32_t j) {
+  // b1: B[j + 1 mod L] as it stands; returns B[j] as the step leaves it,
+  // which the backward pass hands to its next step in a register rather
+  // than through the store.
+  auto step = [&](uint32_t j, uint32_t b1) {
     uint32_t g = B[j];
-    const uint32_t q = r((a + B[r.byte(g)]) * B[r.next(j)]);
-    if (q != j) g += ror8(B[q], j + q);
-    B[j] = static_cast<u8>(a + j + g);
-    if (!(j & 2)) B[q] = static_cast<u8>(~B[q]);
+    const uint32_t q = r((a + B[r.byte(g)]) * b1);
+    u8 v;
+    if (q != j) {
+      v = static_cast<u8>(a + j + g + ror8(B[q], j + q));
+      B[j] = v;
+      if (!(j & 2)) B[q] = static_cast<u8>(~B[q]);
+    } else {
+      v = static_cast<u8>(a + j + g);
+      if (!(j & 2)) v = static_cast<u8>(~v);
+      B[j] = v;
+    }
+    return v;
   };
   for (uint32_t i = 0; i < rounds; ++i) {
-    for (uint32_t j = 0; j < L; ++j) step(j);
-    for (uint32_t j = L - 1; j >= 1; --j) step(j);
+    for (uint32_t j = 0; j < L; ++j) step(j, B[r.next(j)]);
+    uint32_t b1 = B[r.next(L - 1)];
+    for (uint32_t j = L - 1; j >= 1; --j) b1 = step(j, b1);
     // Running remainders hold while neither p + k + a + q nor s + m wraps.
     const bool run = !r.big && uint64_t(a) + walk + 2ull * L < (uint64_t(1) << 32) &&
                      uint64_t(s) + walk * (uint64_t(a) + 255) + 255 < (uint64_t(1) << 32);

@@ -238,16 +238,20 @@ bool longnumber::sqrtmod(const longnumber& p, longnumber& out, uint8_t low) cons
   size_t on = to_words(out, o, zn);
   const int c = words64::cmp_any(o.p(), on, h.p(), zn);
   if ((c > 0 && low) || (c <= 0 && !low)) {
-    longnumber t(0u);
-    t.copy_plain(p);
-    t.subtrnum_q(out, 0);
-    out.copy_plain(t);
-    on = to_words(out, o, zn);
+    // out := p - out, with the allocation a copy of p leaves
+    words64::sub_n(o.p(), z.p(), o.p(), zn);
+    if (out.alloc < p.alloc || out.alloc > p.alloc + 8) out.resize(p.alloc, 0);
+    out.free_lean();
+    store_words(out, o.p(), zn);
+    on = words64::normalized(o.p(), zn);
   }
-  // out^2 = a (mod p)
-  wbuf sq(2 * on), root(zn), x;
-  words64::sqr(sq.p(), o.p(), on);
-  words64::mod(root.p(), sq.p(), 2 * on, z.p(), zn);
+  // out^2 = a (mod p); out has at most zn words (o is zero above them)
+  wbuf root(zn), x, scratch(3 * zn + 1, false);
+  if (!words64::mulmod_fixed_size(root.p(), o.p(), o.p(), z.p(), zn, scratch.p())) {
+    wbuf sq(2 * on);
+    words64::sqr(sq.p(), o.p(), on);
+    words64::mod(root.p(), sq.p(), 2 * on, z.p(), zn);
+  }
   const size_t xn = to_words(*this, x);
   wbuf ar(zn);
   words64::mod(ar.p(), x.p(), xn, z.p(), zn);

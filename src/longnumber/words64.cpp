@@ -171,10 +171,50 @@ namespace {
     [h1] "=&r"(h1)                                                                        \
   : [ap] "r"(a + i), [rp] "r"(r + i), [c] "r"(c), "d"(b)                                  \
   : "cc", "memory"
+// r[0..n) += a[0..n) * b with ADX, four words a step: the carry word and
+// the high product words on the overflow chain, r on the carry chain.
+inline u64 addmul_1_adx(u64* r, const u64* a, size_t n, u64 b, size_t& done) {
+  u64 c = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    u64 l0, l1, h0, h1;
+    __asm__ volatile(
+        "xor %k[l0], %k[l0]\n\t"
+        "mulx (%[ap]), %[l0], %[h0]\n\t"
+        "adox %[c], %[l0]\n\t"
+        "adcx (%[rp]), %[l0]\n\t"
+        "mov %[l0], (%[rp])\n\t"
+        "mulx 8(%[ap]), %[l1], %[h1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "adcx 8(%[rp]), %[l1]\n\t"
+        "mov %[l1], 8(%[rp])\n\t"
+        "mulx 16(%[ap]), %[l0], %[h0]\n\t"
+        "adox %[h1], %[l0]\n\t"
+        "adcx 16(%[rp]), %[l0]\n\t"
+        "mov %[l0], 16(%[rp])\n\t"
+        "mulx 24(%[ap]), %[l1], %[h1]\n\t"
+        "adox %[h0], %[l1]\n\t"
+        "adcx 24(%[rp]), %[l1]\n\t"
+        "mov %[l1], 24(%[rp])\n\t"
+        "mov $0, %[l0]\n\t"
+        "adox %[l0], %[h1]\n\t"
+        "adcx %[l0], %[h1]"
+        : [l0] "=&r"(l0), [l1] "=&r"(l1), [h0] "=&r"(h0), [h1] "=&r"(h1)
+        : [ap] "r"(a + i), [rp] "r"(r + i), [c] "r"(c), "d"(b)
+        : "cc", "memory");
+    c = h1;
+  }
+  done = i;
+  return c;
+}
+
 template <bool Sub>
 inline u64 rowmul_1_mulx(u64* r, const u64* a, size_t n, u64 b) {
   u64 c = 0;
   size_t i = 0;
+  if constexpr (!Sub) {
+    if (kernels_use_adx) c = addmul_1_adx(r, a, n, b, i);
+  }
   for (; i + 4 <= n; i += 4) {
     u64 l0, l1, l2, l3, h0, h1;
     if constexpr (Sub)
@@ -862,7 +902,9 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   unsigned ebits = static_cast<unsigned>((en - 1) * 64) + bitlen(e[en - 1]);
   unsigned w = ebits > 1536 ? 6 : ebits > 768 ? 5 : (ebits > 96 ? 4 : (ebits > 24 ? 3 : 1));
   size_t tsize = static_cast<size_t>(1) << w;
-  wbuf table(tsize * mn), acc(mn), t(2 * mn + 2), tmp(2 * mn + 2);
+  // the odd powers and x^2 (each written before it is read), no zeroing
+  wbuf table((tsize / 2 + 1) * mn, false), acc(mn, false), t(2 * mn + 2, false),
+      tmp(2 * mn + 2);
   u64* entry0 = table.p();
   const bool odd = (m[0] & 1) != 0;
   if (!odd) {

@@ -107,16 +107,19 @@ void run_cipher(benchmark::State& s, const cipher_row& r, int workers, bool deci
   if (!decipher) std::remove(cipher.c_str());
 }
 
-// OpenSSL's CBC over a whole buffer in place, from the context's IV.
-bool evp_pass(EVP_CIPHER_CTX* ctx, std::vector<unsigned char>& buf) {
-  const std::size_t bytes = buf.size();
+// OpenSSL's CBC over a whole buffer from the context's IV, into `to` (in
+// place when it is the same buffer).
+bool evp_pass(EVP_CIPHER_CTX* ctx, const std::vector<unsigned char>& from,
+              std::vector<unsigned char>& to) {
+  const std::size_t bytes = from.size();
   for (std::size_t done = 0; done < bytes; done += std::size_t{1} << 30) {
     const int part = static_cast<int>(std::min(bytes - done, std::size_t{1} << 30));
     int out = 0;
-    if (EVP_CipherUpdate(ctx, buf.data() + done, &out, buf.data() + done, part) != 1) return false;
+    if (EVP_CipherUpdate(ctx, to.data() + done, &out, from.data() + done, part) != 1) return false;
   }
   return true;
 }
+bool evp_pass(EVP_CIPHER_CTX* ctx, std::vector<unsigned char>& buf) { return evp_pass(ctx, buf, buf); }
 
 // OpenSSL EVP AES-256-CBC over a buffer of the file's size, in place.
 void raw_cbc(benchmark::State& s, int enc) {
@@ -218,40 +221,48 @@ void in_memory(benchmark::State& s, const cipher_row& r, int workers, bool decip
       static_cast<double>(bytes * s.iterations()) / 1e6 / seconds;
 }
 
-// The "aes" engine between memory buffers and OpenSSL's EVP AES-256-CBC in
-// place over a buffer of the same size, in turn at every iteration; the
-// ratio printed is of the fastest pass of each (above 1: the engine faster),
-// so that a shared machine's load falls on both alike.
+// The "aes" engine between memory buffers and OpenSSL's EVP AES-256-CBC over
+// a buffer of the same size, in place and from one buffer into another (the
+// engine's own work: its input stays), in turn at every iteration; the ratios
+// printed are of the fastest pass of each (above 1: the engine faster), so
+// that a shared machine's load falls on all alike.
 std::map<std::string, double> paired;  // ratio by label
 
 void aes_beside_openssl(benchmark::State& s, bool decipher) {
   engine_in_memory e(rows[0], 4);
   if (!e.ready()) s.SkipWithError("encipher failed");
-  std::vector<unsigned char> raw(e.bytes(), 0x5a);
+  std::vector<unsigned char> raw(e.bytes(), 0x5a), apart(e.bytes());
   unsigned char raw_key[32] = {1, 2, 3}, iv[16] = {};
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, raw_key, iv, decipher ? 0 : 1);
   EVP_CIPHER_CTX_set_padding(ctx, 0);
-  double ours = 1e30, peer = 1e30;
+  double ours = 1e30, peer = 1e30, peer_apart = 1e30;
   for (auto _ : s) {
     auto t0 = std::chrono::steady_clock::now();
-    const bool peer_ok = EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) == 1 &&
-                         evp_pass(ctx, raw);
+    bool peer_ok = EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) == 1 &&
+                   evp_pass(ctx, raw);
     auto t1 = std::chrono::steady_clock::now();
-    const bool ok = e.pass(decipher);
+    peer_ok = peer_ok && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) == 1 &&
+              evp_pass(ctx, raw, apart);
     auto t2 = std::chrono::steady_clock::now();
+    const bool ok = e.pass(decipher);
+    auto t3 = std::chrono::steady_clock::now();
     if (!peer_ok) s.SkipWithError("EVP failed");
     if (!ok) s.SkipWithError("engine failed");
     peer = std::min(peer, std::chrono::duration<double>(t1 - t0).count());
-    ours = std::min(ours, std::chrono::duration<double>(t2 - t1).count());
+    peer_apart = std::min(peer_apart, std::chrono::duration<double>(t2 - t1).count());
+    ours = std::min(ours, std::chrono::duration<double>(t3 - t2).count());
     benchmark::DoNotOptimize(raw.data());
+    benchmark::DoNotOptimize(apart.data());
   }
   EVP_CIPHER_CTX_free(ctx);
   if (decipher && !e.round_trip()) s.SkipWithError("round trip differs");
-  s.SetBytesProcessed(static_cast<int64_t>(2 * e.bytes() * s.iterations()));
+  s.SetBytesProcessed(static_cast<int64_t>(3 * e.bytes() * s.iterations()));
   s.counters["ratio"] = peer / ours;
-  paired[std::string("aes ") + (decipher ? "decipher" : "encipher") +
-         " in memory / openssl, fastest of each"] = peer / ours;
+  s.counters["ratio_apart"] = peer_apart / ours;
+  const std::string label = std::string("aes ") + (decipher ? "decipher" : "encipher") + " in memory / openssl";
+  paired[label + ", fastest of each"] = peer / ours;
+  paired[label + " into another buffer, fastest of each"] = peer_apart / ours;
 }
 
 // 100 MiB enciphered and deciphered, compared byte for byte.

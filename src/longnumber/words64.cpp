@@ -935,12 +935,10 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
 
 // ---- modular inverse by batched division steps ---------------------------------
 //
-// Bernstein-Yang divsteps in 62-step batches on signed 62-bit limbs: f := m,
-// g := a; each batch yields a 2x2 matrix applied to (f, g) and to the
-// cofactors.  Ends with g = 0, f = +-gcd; about 2.07 * bits divsteps.
-// Variable time: the cofactors grow as whole numbers, divided by 2^(62
-// batches) modulo m once at the end.  The constant-time form below keeps
-// them modulo m in every batch.
+// Bernstein-Yang divsteps in batches on signed 62-bit limbs: f := m, g := a;
+// each batch yields a 2x2 matrix applied to (f, g) and to the cofactors,
+// kept modulo m.  Ends with g = 0, f = +-gcd.  Constant time, for secret
+// inputs; public ones take invmod_lehmer.
 namespace words64 {
 namespace {
 
@@ -951,51 +949,6 @@ constexpr u64 kM62 = ~static_cast<u64>(0) >> 2;
 struct trans {
   i64 u, v, q, r;
 };
-
-i64 divsteps_62_var(i64 eta, u64 f0, u64 g0, trans& t) {
-  u64 u = 1, v = 0, q = 0, r = 1;
-  u64 f = f0, g = g0, m;
-  u64 w;
-  int i = 62, limit, zeros;
-  for (;;) {
-    zeros = __builtin_ctzll(g | (~static_cast<u64>(0) << i));
-    g >>= zeros;
-    u <<= zeros;
-    v <<= zeros;
-    eta -= zeros;
-    i -= zeros;
-    if (i == 0) break;
-    if (eta < 0) {
-      u64 tmp;
-      eta = -eta;
-      tmp = f;
-      f = g;
-      g = ~tmp + 1;
-      tmp = u;
-      u = q;
-      q = ~tmp + 1;
-      tmp = v;
-      v = r;
-      r = ~tmp + 1;
-      limit = (static_cast<int>(eta) + 1) > i ? i : (static_cast<int>(eta) + 1);
-      m = (~static_cast<u64>(0) >> (64 - limit)) & 63u;
-      w = (f * g * (f * f - 2)) & m;
-    } else {
-      limit = (static_cast<int>(eta) + 1) > i ? i : (static_cast<int>(eta) + 1);
-      m = (~static_cast<u64>(0) >> (64 - limit)) & 15u;
-      w = f + (((f + 1) & 4) << 1);
-      w = ((~w + 1) * g) & m;
-    }
-    g += f * w;
-    q += u * w;
-    r += v * w;
-  }
-  t.u = static_cast<i64>(u);
-  t.v = static_cast<i64>(v);
-  t.q = static_cast<i64>(q);
-  t.r = static_cast<i64>(r);
-  return eta;
-}
 
 // (f, g) := t*(f, g)/2^62 over len limbs (LEN: len fixed at compile time).
 template <size_t LEN = 0>
@@ -1077,120 +1030,6 @@ void from_s62(u64* W, size_t nw, const i64* v, size_t len) {
   }
 }
 
-inline bool is_negative(const u64* W, size_t nw) { return (W[nw - 1] >> 63) != 0; }
-
-// (D, E) := t*(D, E) on whole numbers in signed 62-bit limbs (n limbs, room
-// for n + 1): one limb longer, then trimmed while both tops are sign only.
-void update_cofactors(size_t& n, i64* D, i64* E, const trans& t) {
-  i128 cd = 0, ce = 0;
-  for (size_t i = 0; i < n; ++i) {
-    i64 di = D[i], ei = E[i];
-    cd += static_cast<i128>(t.u) * di + static_cast<i128>(t.v) * ei;
-    ce += static_cast<i128>(t.q) * di + static_cast<i128>(t.r) * ei;
-    D[i] = static_cast<i64>(static_cast<u64>(cd) & kM62);
-    cd >>= 62;
-    E[i] = static_cast<i64>(static_cast<u64>(ce) & kM62);
-    ce >>= 62;
-  }
-  D[n] = static_cast<i64>(cd);
-  E[n] = static_cast<i64>(ce);
-  ++n;
-  while (n > 1 && (D[n - 1] == 0 || D[n - 1] == -1) && (E[n - 1] == 0 || E[n - 1] == -1)) {
-    D[n - 2] -= D[n - 1] & static_cast<i64>(kM62 + 1);
-    E[n - 2] -= E[n - 1] & static_cast<i64>(kM62 + 1);
-    --n;
-  }
-}
-
-// Batches of divsteps until g = 0; f ends as +-gcd.  The cofactor of a is
-// kept as a whole number D (no reduction per batch): f * 2^(62 batches) =
-// D*a (mod m).  D and E grow by at most one limb a batch; dn is their length,
-// cap their room (moved to a larger buffer `more` when full).  Returns the
-// number of batches.
-size_t inverse_batches(size_t& len, i64* f, i64* g, i64*& D, i64*& E, size_t& dn, size_t cap,
-                       wbuf& more) {
-  i64 eta = -1;
-  size_t batches = 0;
-  for (;;) {
-    trans t;
-    eta = divsteps_62_var(eta, static_cast<u64>(f[0]), static_cast<u64>(g[0]), t);
-    ++batches;
-    if (dn + 1 > cap) {
-      cap *= 2;
-      wbuf room(2 * cap);
-      i64* d2 = reinterpret_cast<i64*>(room.p());
-      std::memcpy(d2, D, dn * 8);
-      std::memcpy(d2 + cap, E, dn * 8);
-      more = std::move(room);  // (an inline buffer moves its words)
-      D = reinterpret_cast<i64*>(more.p());
-      E = D + cap;
-    }
-    update_cofactors(dn, D, E, t);
-    if (!with_fixed_size(len, [&](auto k) { update_fg<decltype(k)::value>(len, f, g, t); }))
-      update_fg(len, f, g, t);
-    if (g[0] == 0) {
-      i64 cond = 0;
-      for (size_t j = 1; j < len; ++j) cond |= g[j];
-      if (cond == 0) break;
-    }
-    i64 fn = f[len - 1], gn = g[len - 1];
-    i64 cond = (static_cast<i64>(len) - 2) >> 63;
-    cond |= fn ^ (fn >> 63);
-    cond |= gn ^ (gn >> 63);
-    if (cond == 0) {
-      f[len - 2] = static_cast<i64>(static_cast<u64>(f[len - 2]) | (static_cast<u64>(fn) << 62));
-      g[len - 2] = static_cast<i64>(static_cast<u64>(g[len - 2]) | (static_cast<u64>(gn) << 62));
-      --len;
-    }
-  }
-  return batches;
-}
-
-// 1 or -1 when the signed-62 number v (len limbs) is that value, else 0.
-int unit_sign(const i64* v, size_t len) {
-  bool one = v[0] == 1, minus = v[0] == (len == 1 ? -1 : static_cast<i64>(kM62));
-  for (size_t j = 1; j < len; ++j) {
-    one = one && v[j] == 0;
-    minus = minus && v[j] == (j + 1 == len ? -1 : static_cast<i64>(kM62));
-  }
-  return one ? 1 : (minus ? -1 : 0);
-}
-
-// x := -x over n words.
-void negate(u64* x, size_t n) {
-  u64 c = 1;
-  for (size_t i = 0; i < n; ++i) {
-    u64 s = ~x[i] + c;
-    c = s < c;
-    x[i] = s;
-  }
-}
-
-// r := x / 2^bits mod m (m odd, mn words; x of xn words below 2^bits), by
-// Montgomery rows: x shifted up to whole words, then one row per word.
-void divide_by_power(u64* r, const u64* x, size_t xn, size_t bits, const u64* m, size_t mn) {
-  const size_t W = (bits + 63) / 64;
-  const unsigned up = static_cast<unsigned>(64 * W - bits);
-  wbuf T(W + mn + 2);
-  std::memcpy(T.p(), x, xn * 8);
-  if (up && xn) T[xn] = lshift(T.p(), T.p(), xn, up);
-  u64 inv = m[0];
-  for (int i = 0; i < 6; ++i) inv *= 2 - m[0] * inv;
-  const u64 minv = 0 - inv;
-  const size_t tn = W + mn + 2;
-  for (size_t i = 0; i < W; ++i) {
-    u64 c = addmul_1_fast(T.p() + i, m, mn, T[i] * minv);
-    for (size_t j = i + mn; c != 0 && j < tn; ++j) {
-      T[j] += c;
-      c = T[j] < c;
-    }
-  }
-  // below 2m
-  u64* h = T.p() + W;
-  if (h[mn] != 0 || cmp(h, m, mn) >= 0) sub_n(h, h, m, mn);
-  std::memcpy(r, h, mn * 8);
-}
-
 // f := m, g := a, d := 0, e := 1 and m itself in signed 62-bit limbs, for m
 // of mn words (normalized, odd) and a below 2^bits(m).
 struct divstep_state {
@@ -1221,42 +1060,7 @@ struct divstep_state {
 
 }  // namespace
 
-int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn) {
-  mn = normalized(m, mn);
-  if (mn == 0 || (m[0] & 1) == 0) return 0;
-  const size_t bits = (mn - 1) * 64 + bitlen(m[mn - 1]);
-  const size_t L = bits / 62 + 1;
-  // f, g, then room for D and E: about bits + 190 bits at the end
-  size_t cap = L + L / 8 + 5;
-  wbuf work(2 * L + 2 * cap), more;
-  i64* f = reinterpret_cast<i64*>(work.p());
-  i64* g = f + L;
-  i64* D = g + L;
-  i64* E = D + cap;
-  to_s62(f, L, m, mn);
-  to_s62(g, L, a, mn);
-  E[0] = 1;
-  size_t len = L, dn = 1;
-  const size_t batches = inverse_batches(len, f, g, D, E, dn, cap, more);
-  const int fsign = unit_sign(f, len);  // +-1 when gcd(a, m) = 1
-  if (fsign == 0) {
-    for (size_t i = 0; i < mn; ++i) r[i] = 0;
-    return 0;
-  }
-  // a^-1 = f * D / 2^(62 batches) mod m
-  const size_t xn = (62 * dn + 63) / 64 + 1;
-  wbuf Xw(xn);
-  u64* X = Xw.p();
-  from_s62(X, xn, D, dn);
-  bool neg = is_negative(X, xn);
-  if (neg) negate(X, xn);
-  if (fsign < 0) neg = !neg;
-  divide_by_power(r, X, normalized(X, xn), 62 * batches, m, mn);
-  if (neg && normalized(r, mn) != 0) sub_n(r, m, r, mn);
-  return 1;
-}
-
-// ---- the same in constant time ------------------------------------------------
+// ---- the batches ----------------------------------------------------------------
 //
 // Half-delta divsteps in 59-step batches that branch on nothing (masks
 // only), a fixed number of batches for the bit length of m (enough for every

@@ -94,11 +94,9 @@ bool mont_sqr_fixed_size(u64* r, const u64* a, const mont& M);
 // r := x^e mod m (m of mn words, non-zero; x below m); e of en words.
 void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t mn);
 
-// 1 and r := a^-1 mod m when gcd(a, m) = 1 for odd m (a < m, mn words);
-// 0 otherwise.  Variable time (public values).
-int invmod_odd(u64* r, const u64* a, const u64* m, size_t mn);
-// The same in constant time (a secret a; m public): r := a^-1 mod m and all
-// ones when gcd(a, m) = 1, else zero (r then meaningless; 0 for a = 0).
+// For odd m (a < m, mn words), in constant time (a secret a; m public):
+// r := a^-1 mod m and all ones when gcd(a, m) = 1, else zero (r then
+// meaningless; 0 for a = 0).  Public values: invmod_lehmer.
 u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn);
 
 inline unsigned bitlen(u64 x) { return x ? 64u - static_cast<unsigned>(__builtin_clzll(x)) : 0u; }

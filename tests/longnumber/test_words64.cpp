@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "longnumber/invmod_lehmer.h"
 #include "longnumber/mont_columns.h"
 #include "longnumber/words64.h"
 
@@ -190,7 +191,7 @@ TEST(Words64, InverseAtLimbBorders) {
         if (words64::normalized(a.data(), n) == 0) continue;
         mpz_import(za, n, -1, 8, 0, 0, a.data());
         int want = mpz_invert(zr, za, zm);
-        int got = words64::invmod_odd(r.data(), a.data(), m.data(), n);
+        int got = words64::invmod_lehmer(r.data(), a.data(), n, m.data(), n);
         ASSERT_EQ(got != 0, want != 0) << k << " bits, kind " << kind << ", op " << op;
         std::vector<u64> rc(n);
         u64 ok = words64::invmod_odd_ct(rc.data(), a.data(), m.data(), n);
@@ -206,8 +207,8 @@ TEST(Words64, InverseAtLimbBorders) {
   }
 }
 
-// The variable-time inverse against GMP up to 4096 bits, where its cofactor
-// runs over many limbs: random, 1, m-1, 2^k, and operands sharing a factor
+// The public inverse against GMP up to 4096 bits, its passes over many
+// words: random, 1, m-1, 2^k, and operands sharing a factor
 // with the modulus p*q (no inverse: 0 and r cleared).
 TEST(Words64, InverseOfLargeOperandsAgreesWithGmp) {
   gmp_randstate_t st;
@@ -245,7 +246,7 @@ TEST(Words64, InverseOfLargeOperandsAgreesWithGmp) {
         mpz_export(a.data(), nullptr, -1, 8, 0, 0, za);
         r.assign(n, ~static_cast<u64>(0));
         const int expect = mpz_invert(zr, za, zm);
-        const int got = words64::invmod_odd(r.data(), a.data(), m.data(), mn);
+        const int got = words64::invmod_lehmer(r.data(), a.data(), n, m.data(), mn);
         ASSERT_EQ(got != 0, expect != 0) << bits << " bits, round " << round << ", op " << op;
         want.assign(n, 0);
         if (expect) mpz_export(want.data(), nullptr, -1, 8, 0, 0, zr);

@@ -250,147 +250,98 @@ void read_chunk(byte_source& in, chunk& c, std::size_t want, uint64_t off, std::
 
 }  // namespace
 
-cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std::size_t cap,
-                          int workers, std::size_t keep, const unsigned char* first_before,
-                          const spread_work& work, const std::function<bool(long long)>& advance) {
-  ensure_threads_ready();
-  keep = std::min(keep, max_spread_keep);
-  const std::size_t nw = static_cast<std::size_t>(std::max(1, std::min(4, workers)));
-  chunk chunks[12];
-  hand_over h;
-  for (std::size_t i = 0; i < 2 * nw + 4; ++i) {
-    chunks[i].reserve(cap);
-    h.fresh.q.push_back(&chunks[i]);
-  }
-  unsigned char tail[max_spread_keep] = {};
-  if (keep) std::memcpy(tail, first_before, keep);
-  long long left = total;
-  uint64_t offset = 0;
-  // The sink's room, and where each chunk's result lies in it as long as
-  // the chunks before it write all their bytes.
-  std::size_t room_size = 0;
-  unsigned char* room = out.room(room_size);
-  auto want_next = [&] {
-    std::size_t want = cap;
-    if (left >= 0 && static_cast<long long>(want) > left) want = static_cast<std::size_t>(left);
-    return want;
-  };
-  // Reads chunk c; true when nothing follows it.
-  auto read_one = [&](chunk& c) {
-    const std::size_t want = want_next();
-    read_chunk(in, c, want, offset, keep, tail);
-    c.out = room && offset + c.n <= room_size ? room + offset : c.bytes();
-    offset += c.n;
-    c.bad_read = in.failed() || (left >= 0 && c.n < want);
-    if (left >= 0) left -= static_cast<long long>(c.n);
-    c.last = c.n < cap || left == 0 || c.bad_read;
-    return c.last;
-  };
-  auto work_one = [&](chunk& c) {
-    c.skip = 0;
-    c.emit = 0;
-    c.status = c.bad_read ? cipher_status::read_failed
-                          : work(c.in, c.out, c.n, c.offset, c.before, c.emit);
-  };
-  // Writes a worked chunk; ok, or why the stream stops.
-  auto write_one = [&](chunk& c) {
-    if (c.status != cipher_status::ok) return c.status;
-    if (!out.write(c.out, c.emit)) return cipher_status::write_failed;
-    return advance(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
-  };
+namespace {
 
-  // Workers, the reader, and the writing in order here.
+// What the roles of a spread run share: the source and sink, the work, the
+// chunks in their queues, the chunks ready to be written (by their place in
+// the stream), and where the reading stands.
+struct spread_run {
+  spread_run(byte_source& source, long long total, byte_sink& sink, std::size_t chunk_cap,
+             int workers, std::size_t keep_bytes, const unsigned char* first_before,
+             const spread_work& chunk_work)
+      : in(source),
+        out(sink),
+        cap(chunk_cap),
+        keep(std::min(keep_bytes, max_spread_keep)),
+        nw(static_cast<std::size_t>(std::max(1, std::min(4, workers)))),
+        first(first_before),
+        work(chunk_work),
+        left(total),
+        length(total >= 0 ? total : source.size()),
+        placed(nw > 1 && source.reads_at() && length >= 0),
+        chunk_count(placed ? std::max<uint64_t>(
+                                 1, (static_cast<uint64_t>(length) + cap - 1) / cap)
+                           : 0) {
+    for (std::size_t i = 0; i < 2 * nw + 4; ++i) {
+      chunks[i].reserve(cap);
+      h.fresh.q.push_back(&chunks[i]);
+    }
+    if (keep) std::memcpy(tail, first, keep);
+    room = out.room(room_size);
+  }
+
+  // A worked (or placed) chunk for the writing.
+  void hand_ready(chunk* c) {
+    {
+      std::lock_guard<std::mutex> hold(h.m);
+      ready[c->seq] = c;
+    }
+    ready_cv.notify_one();
+  }
+  // The sink's room for the bytes of a chunk at stream offset off, as long
+  // as the chunks before it write all their bytes (a chunk writes fewer
+  // bytes than it read only where the stream's bytes end); else its buffer.
+  unsigned char* out_for(chunk& c, uint64_t off, std::size_t n) {
+    return room && off + n <= room_size ? room + off : c.bytes();
+  }
+
+  byte_source& in;
+  byte_sink& out;
+  const std::size_t cap, keep, nw;
+  const unsigned char* const first;  // the keep bytes taken as before the source
+  const spread_work& work;
+  hand_over h;
+  chunk chunks[12];
+  unsigned char* room = nullptr;
+  std::size_t room_size = 0;
   std::map<uint64_t, chunk*> ready;
   std::condition_variable ready_cv;
+
+  // Reading in order: bytes left (-1: to the end), the keep bytes before
+  // the next chunk, its stream offset, and whether the last chunk is read.
+  long long left;
+  unsigned char tail[max_spread_keep] = {};
+  uint64_t offset = 0;
   bool read_done = false;
-  // Chunks read at their place by the workers: how many there are, how many
-  // are taken.  One worker keeps the reader thread: the reading then runs
-  // beside its work, which is faster there.
-  const long long length = total >= 0 ? total : in.size();
-  const bool placed = nw > 1 && in.reads_at() && length >= 0;
-  const uint64_t chunk_count =
-      placed ? std::max<uint64_t>(1, (static_cast<uint64_t>(length) + cap - 1) / cap) : 0;
+
+  // Reading at the place (workers read their own chunks): how many chunks
+  // there are and how many are taken.
+  const long long length;
+  const bool placed;
+  const uint64_t chunk_count;
   uint64_t taken = 0;
-  auto chunk_size = [&](uint64_t seq) {
-    return static_cast<std::size_t>(
-        std::min<uint64_t>(cap, static_cast<uint64_t>(length) - seq * cap));
-  };
-  // Reads and works chunk c.seq at its place, a slice at a time through
-  // `slice`; the bytes before it come from first_before or from the source.
-  auto read_placed = [&](chunk& c, unsigned char* slice) {
-    c.offset = c.seq * cap;
-    const std::size_t want = chunk_size(c.seq);
-    // In the sink's room as above (a chunk writes fewer bytes than it read
-    // only where the stream's bytes end).
-    c.out = room && c.offset + want <= room_size ? room + c.offset : c.bytes();
-    c.n = want;
-    c.skip = 0;
-    c.emit = 0;
-    c.status = cipher_status::ok;
-    unsigned char prev[max_spread_keep];
-    if (keep && c.seq == 0)
-      std::memcpy(prev, first_before, keep);
-    else if (keep && in.read_at(c.offset - keep, prev, keep) < keep)
-      c.status = cipher_status::read_failed;
-    for (std::size_t at = 0; c.status == cipher_status::ok && (at < want || at == 0);) {
-      const std::size_t m = std::min(read_slice, want - at);
-      std::size_t emit = 0;
-      if (in.read_at(c.offset + at, slice, m) < m)
-        c.status = cipher_status::read_failed;
-      else
-        c.status = work(slice, c.out + at, m, c.offset + at, prev, emit);
-      c.emit += emit;
-      move_tail(prev, keep, slice, m);
-      if (m == 0) break;  // an empty stream: its one empty chunk
-      at += m;
-    }
-    c.last = c.seq + 1 == chunk_count || c.status == cipher_status::read_failed;
-  };
-  auto placed_worker = [&] {
-    std::unique_ptr<unsigned char[]> slice(new unsigned char[read_slice]);
-    bool used = false;
-    for (;;) {
-      chunk* c;
-      {
-        // A buffer first, then the next chunk: the chunk the writing waits
-        // for always has its buffer.
-        std::unique_lock<std::mutex> hold(h.m);
-        h.fresh.cv.wait(hold,
-                        [&] { return h.stop || taken == chunk_count || !h.fresh.q.empty(); });
-        if (h.stop || taken == chunk_count) break;
-        c = h.fresh.q.front();
-        h.fresh.q.pop_front();
-        c->seq = taken++;
-      }
-      read_placed(*c, slice.get());
-      used = true;
-      {
-        std::lock_guard<std::mutex> hold(h.m);
-        ready[c->seq] = c;
-      }
-      ready_cv.notify_one();
-    }
-    if (used) wipe(slice.get(), read_slice);
-  };
-  auto worker = [&] {
-    for (;;) {
-      chunk* c;
-      {
-        std::unique_lock<std::mutex> hold(h.m);
-        h.filled.cv.wait(hold, [&] { return h.stop || read_done || !h.filled.q.empty(); });
-        if (h.stop || h.filled.q.empty()) return;
-        c = h.filled.q.front();
-        h.filled.q.pop_front();
-      }
-      work_one(*c);
-      {
-        std::lock_guard<std::mutex> hold(h.m);
-        ready[c->seq] = c;
-      }
-      ready_cv.notify_one();
-    }
-  };
-  auto reader = [&] {
+};
+
+// Reads the chunks in order: on a thread of its own beside the workers, or
+// step by step where nothing runs beside.
+class ordered_reader {
+ public:
+  explicit ordered_reader(spread_run& r) : r_(r) {}
+  // Reads chunk c; true when nothing follows it.
+  bool read_one(chunk& c) {
+    std::size_t want = r_.cap;
+    if (r_.left >= 0 && static_cast<long long>(want) > r_.left)
+      want = static_cast<std::size_t>(r_.left);
+    read_chunk(r_.in, c, want, r_.offset, r_.keep, r_.tail);
+    c.out = r_.out_for(c, r_.offset, c.n);
+    r_.offset += c.n;
+    c.bad_read = r_.in.failed() || (r_.left >= 0 && c.n < want);
+    if (r_.left >= 0) r_.left -= static_cast<long long>(c.n);
+    c.last = c.n < r_.cap || r_.left == 0 || c.bad_read;
+    return c.last;
+  }
+  void operator()() {
+    hand_over& h = r_.h;
     for (uint64_t seq = 0;; ++seq) {
       chunk* c = h.take(h.fresh);
       if (!c) return;
@@ -399,7 +350,7 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
       {
         std::lock_guard<std::mutex> hold(h.m);
         h.filled.q.push_back(c);
-        read_done = end;
+        r_.read_done = end;
       }
       if (end) {
         h.filled.cv.notify_all();
@@ -407,52 +358,185 @@ cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std:
       }
       h.filled.cv.notify_one();
     }
-  };
+  }
+
+ private:
+  spread_run& r_;
+};
+
+// Works the chunks the reader filled, in any order.
+class chunk_worker {
+ public:
+  explicit chunk_worker(spread_run& r) : r_(r) {}
+  void work_one(chunk& c) {
+    c.skip = 0;
+    c.emit = 0;
+    c.status = c.bad_read ? cipher_status::read_failed
+                          : r_.work(c.in, c.out, c.n, c.offset, c.before, c.emit);
+  }
+  void operator()() {
+    hand_over& h = r_.h;
+    for (;;) {
+      chunk* c;
+      {
+        std::unique_lock<std::mutex> hold(h.m);
+        h.filled.cv.wait(hold, [&] { return h.stop || r_.read_done || !h.filled.q.empty(); });
+        if (h.stop || h.filled.q.empty()) return;
+        c = h.filled.q.front();
+        h.filled.q.pop_front();
+      }
+      work_one(*c);
+      r_.hand_ready(c);
+    }
+  }
+
+ private:
+  spread_run& r_;
+};
+
+// Takes the next chunk of the stream, reads it at its place a slice at a
+// time and works each slice; the slice buffer stays in its cache.
+class placed_worker {
+ public:
+  explicit placed_worker(spread_run& r) : r_(r) {}
+  void operator()() {
+    std::unique_ptr<unsigned char[]> slice(new unsigned char[read_slice]);
+    bool used = false;
+    hand_over& h = r_.h;
+    for (;;) {
+      chunk* c;
+      {
+        // A buffer first, then the next chunk: the chunk the writing waits
+        // for always has its buffer.
+        std::unique_lock<std::mutex> hold(h.m);
+        h.fresh.cv.wait(hold, [&] {
+          return h.stop || r_.taken == r_.chunk_count || !h.fresh.q.empty();
+        });
+        if (h.stop || r_.taken == r_.chunk_count) break;
+        c = h.fresh.q.front();
+        h.fresh.q.pop_front();
+        c->seq = r_.taken++;
+      }
+      read_placed(*c, slice.get());
+      used = true;
+      r_.hand_ready(c);
+    }
+    if (used) wipe(slice.get(), read_slice);
+  }
+
+ private:
+  // Reads and works chunk c.seq; the bytes before it come from the run's
+  // first bytes or from the source.
+  void read_placed(chunk& c, unsigned char* slice) {
+    c.offset = c.seq * r_.cap;
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<uint64_t>(r_.cap, static_cast<uint64_t>(r_.length) - c.offset));
+    c.out = r_.out_for(c, c.offset, want);
+    c.n = want;
+    c.skip = 0;
+    c.emit = 0;
+    c.status = cipher_status::ok;
+    const std::size_t keep = r_.keep;
+    unsigned char prev[max_spread_keep];
+    if (keep && c.seq == 0)
+      std::memcpy(prev, r_.first, keep);
+    else if (keep && r_.in.read_at(c.offset - keep, prev, keep) < keep)
+      c.status = cipher_status::read_failed;
+    for (std::size_t at = 0; c.status == cipher_status::ok && (at < want || at == 0);) {
+      const std::size_t m = std::min(read_slice, want - at);
+      std::size_t emit = 0;
+      if (r_.in.read_at(c.offset + at, slice, m) < m)
+        c.status = cipher_status::read_failed;
+      else
+        c.status = r_.work(slice, c.out + at, m, c.offset + at, prev, emit);
+      c.emit += emit;
+      move_tail(prev, keep, slice, m);
+      if (m == 0) break;  // an empty stream: its one empty chunk
+      at += m;
+    }
+    c.last = c.seq + 1 == r_.chunk_count || c.status == cipher_status::read_failed;
+  }
+
+  spread_run& r_;
+};
+
+// Writes the worked chunks in their order on the calling thread and reports
+// each chunk's byte count to advance.
+class ordered_writer {
+ public:
+  ordered_writer(spread_run& r, const std::function<bool(long long)>& advance)
+      : r_(r), advance_(advance) {}
+  // Writes a worked chunk; ok, or why the stream stops.
+  cipher_status write_one(chunk& c) {
+    if (c.status != cipher_status::ok) return c.status;
+    if (!r_.out.write(c.out, c.emit)) return cipher_status::write_failed;
+    return advance_(static_cast<long long>(c.n)) ? cipher_status::ok : cipher_status::aborted;
+  }
+  cipher_status operator()() {
+    cipher_status result = cipher_status::ok;
+    for (uint64_t next = 0;; ++next) {
+      chunk* c;
+      {
+        std::unique_lock<std::mutex> hold(r_.h.m);
+        r_.ready_cv.wait(hold, [&] { return r_.ready.count(next) != 0; });
+        c = r_.ready[next];
+        r_.ready.erase(next);
+      }
+      result = write_one(*c);
+      if (result != cipher_status::ok || c->last) return result;
+      r_.h.give(r_.h.fresh, c);
+    }
+  }
+
+ private:
+  spread_run& r_;
+  const std::function<bool(long long)>& advance_;
+};
+
+}  // namespace
+
+cipher_status pump_spread(byte_source& in, long long total, byte_sink& out, std::size_t cap,
+                          int workers, std::size_t keep, const unsigned char* first_before,
+                          const spread_work& work, const std::function<bool(long long)>& advance) {
+  ensure_threads_ready();
+  spread_run r(in, total, out, cap, workers, keep, first_before, work);
+  ordered_reader reader(r);
+  chunk_worker worker(r);
+  placed_worker placed(r);
+  ordered_writer writer(r, advance);
 
   // One worker from a source's memory into a sink's room has nothing to run
   // beside: the steps in turn here.
-  const bool alone = nw == 1 && room && holds_bytes(in);
+  const bool alone = r.nw == 1 && r.room && holds_bytes(in);
   std::vector<std::unique_ptr<job_thread>> threads;
-  for (std::size_t i = 0; !alone && i < nw; ++i) {
-    auto t = placed ? std::make_unique<job_thread>(placed_worker)
-                    : std::make_unique<job_thread>(worker);
+  for (std::size_t i = 0; !alone && i < r.nw; ++i) {
+    auto t = r.placed ? std::make_unique<job_thread>([&] { placed(); })
+                      : std::make_unique<job_thread>([&] { worker(); });
     if (t->Create() != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) break;
     threads.push_back(std::move(t));
   }
-  job_thread rt(reader);
-  const bool reading = !threads.empty() && (placed || (rt.Create() == wxTHREAD_NO_ERROR &&
-                                                       rt.Run() == wxTHREAD_NO_ERROR));
+  job_thread rt([&] { reader(); });
+  const bool reading = !threads.empty() && (r.placed || (rt.Create() == wxTHREAD_NO_ERROR &&
+                                                         rt.Run() == wxTHREAD_NO_ERROR));
   auto join = [&] {
-    h.halt();
+    r.h.halt();
     for (auto& t : threads) t->Wait();
   };
   if (!reading) {
     // No threads: the same steps in turn on this thread.
     join();
-    chunk& c = chunks[0];
+    chunk& c = r.chunks[0];
     for (;;) {
-      const bool end = read_one(c);
-      work_one(c);
-      const cipher_status st = write_one(c);
+      const bool end = reader.read_one(c);
+      worker.work_one(c);
+      const cipher_status st = writer.write_one(c);
       if (st != cipher_status::ok || end) return st;
     }
   }
-  cipher_status result = cipher_status::ok;
-  for (uint64_t next = 0;; ++next) {
-    chunk* c;
-    {
-      std::unique_lock<std::mutex> hold(h.m);
-      ready_cv.wait(hold, [&] { return ready.count(next) != 0; });
-      c = ready[next];
-      ready.erase(next);
-    }
-    result = write_one(*c);
-    if (result != cipher_status::ok || c->last) break;
-    h.give(h.fresh, c);
-  }
+  const cipher_status result = writer();
   join();
-  if (placed) {
-    in.pass(static_cast<uint64_t>(length));
+  if (r.placed) {
+    in.pass(static_cast<uint64_t>(r.length));
   } else {
     rt.Wait();
   }

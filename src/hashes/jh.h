@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 class longnumber;
 class wxString;
@@ -45,3 +46,6 @@ bool get_lonu_hash_jh(longnumber& result, const wxString& file_name, int32_t has
                       uint8_t verbose, int32_t skip);
 bool get_lonu_mac_jh(longnumber& result, const longnumber& key, const wxString& file_name,
                      int32_t hash_bits, uint8_t verbose, int32_t skip);
+// The keyed form over the rest of an open stream, as a number.
+bool get_lonu_mac_jh_stream(longnumber& result, const longnumber& key, std::FILE* f,
+                            int32_t hash_bits);

@@ -1,5 +1,6 @@
 // Keyed JH of files.
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "bytmix/bytmix.h"
@@ -20,13 +21,12 @@ struct wiped_free {
   void operator()(unsigned char* p) const { ward::wipe_and_free(p, n); }
 };
 
-}  // namespace
-
 // MAC = co_develop_ln2(JH(inner || file after skip), outer), cut to n bytes:
 // outer = develop_l_malloc(key's significant bytes, 3 rounds, n),
-// inner = develop_l_malloc(outer, 3 rounds, n).
-int jh_mac_file(const longnumber& key, int32_t hash_bits, const char* path, uint8_t* digest,
-                int32_t skip, uint32_t buffer_size) {
+// inner = develop_l_malloc(outer, 3 rounds, n).  open gives the stream to
+// read (0 with f set) once the key blocks are made.
+int jh_mac(const longnumber& key, int32_t hash_bits, uint8_t* digest, uint32_t buffer_size,
+           const std::function<int(std::FILE*&)>& open) {
   const int32_t n = hash_bits / 8;
   const uint32_t key_bytes = key.recount(1);
   const wiped_free blocks{static_cast<std::size_t>(n > 0 ? n : 0)};
@@ -42,13 +42,13 @@ int jh_mac_file(const longnumber& key, int32_t hash_bits, const char* path, uint
     info_box(tr("Error:cannot allocate inblo in JHMAC"));
     return 3;
   }
-  file_ptr f;
-  int rc = jh_open_and_skip(path, skip, hash_bits, f);
+  std::FILE* f = nullptr;
+  int rc = open(f);
   if (rc == 0) {
     jh_state s;
     jh_init(&s, hash_bits);
     jh_update(&s, inner.get(), static_cast<uint64_t>(hash_bits));
-    rc = jh_feed_file(&s, f.get(), buffer_size, digest);
+    rc = jh_feed_file(&s, f, buffer_size, digest);
     ward::wipe(&s, sizeof s);
   }
   if (rc == 0 && !co_develop_ln2(digest, n, outer.get(), n, 3, 3, 1)) {
@@ -56,6 +56,32 @@ int jh_mac_file(const longnumber& key, int32_t hash_bits, const char* path, uint
     rc = 4;
   }
   return rc;
+}
+
+}  // namespace
+
+int jh_mac_file(const longnumber& key, int32_t hash_bits, const char* path, uint8_t* digest,
+                int32_t skip, uint32_t buffer_size) {
+  file_ptr f;
+  return jh_mac(key, hash_bits, digest, buffer_size, [&](std::FILE*& to) {
+    const int rc = jh_open_and_skip(path, skip, hash_bits, f);
+    to = f.get();
+    return rc;
+  });
+}
+
+bool get_lonu_mac_jh_stream(longnumber& result, const longnumber& key, std::FILE* f,
+                            int32_t hash_bits) {
+  if (hash_bits != 256 && hash_bits != 512) return false;
+  result.resize(hash_bits == 256 ? 33 : 65, 0);
+  uint8_t digest[64];
+  const int rc = jh_mac(key, hash_bits, digest, 1u << 16, [&](std::FILE*& to) {
+    to = f;
+    return 0;
+  });
+  if (rc == 0) digest_to_number(result, digest, static_cast<uint32_t>(hash_bits / 8));
+  ward::wipe(digest, sizeof digest);
+  return rc == 0;
 }
 
 bool get_lonu_mac_jh(longnumber& result, const longnumber& key, const wxString& file_name,

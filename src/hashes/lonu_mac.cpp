@@ -69,6 +69,24 @@ bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumbe
   return family_file_hash(result, f.get(), length, block_size, hash_id, verbose, skip, &keys);
 }
 
+bool get_lonu_mac_stream(longnumber& result, std::FILE* f, long long length,
+                         const longnumber& key, uint32_t block_size, const wxString& hash_id) {
+  if (!f || length <= 0) return false;
+  if (hash_id == wxT("skein")) {
+    key.count();
+    return get_lonu_mac_skein_stream(result, f, key.used, key.data);
+  }
+  if (hash_id == wxT("Nzjab_6_2") || hash_id == wxT("Vorta_3")) return false;
+  const developed_key dk(key);
+  const longnumber& K = dk.k;
+  if (hash_id == wxT("sha2")) return get_lonu_hmac_sha_stream(result, f, K, 256);
+  if (hash_id == wxT("sha4")) return get_lonu_hmac_sha_stream(result, f, K, 512);
+  if (hash_id == wxT("JH")) return get_lonu_mac_jh_stream(result, K, f, 512);
+  const family_mac_keys keys{key.data, static_cast<int32_t>(key.alloc), K.data,
+                             static_cast<int32_t>(K.alloc)};
+  return family_file_hash(result, f, length, block_size, hash_id, false, 0, &keys);
+}
+
 bool get_lonu_mac_bytes(longnumber& result, const unsigned char* data, size_t n,
                         const longnumber& key, const wxString& hash_id) {
   const int bits = hash_id == tr("sha2") ? 256 : hash_id == tr("sha4") ? 512 : 0;

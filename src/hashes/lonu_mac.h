@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include <wx/string.h>
 
@@ -25,6 +26,11 @@ class longnumber;
 
 bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumber& key,
                   uint32_t block_size, const wxString& hash_id, bool verbose, int32_t skip);
+// The same MAC of the next `length` bytes of an open stream (every
+// identifier but "Nzjab_6_2" and "Vorta_3"), with no messages or progress,
+// so that it may run on a thread of its own.
+bool get_lonu_mac_stream(longnumber& result, std::FILE* f, long long length,
+                         const longnumber& key, uint32_t block_size, const wxString& hash_id);
 // The same MAC of n bytes held in memory, for "sha2" and "sha4" (false for
 // the other identifiers and for no bytes).
 bool get_lonu_mac_bytes(longnumber& result, const unsigned char* data, size_t n,

@@ -27,20 +27,11 @@ struct md_ctx_free {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }  // cleanses the state
 };
 
-// 0 success, 1 not opened, 2 the leading part or a later read failed.
-int hash_file(const char* path, const EVP_MD* md, uint8_t* out, int32_t skip) {
-  std::FILE* f = open_for_hashing(path);
-  if (!f) return 1;
-  if (!skip_leading(f, skip)) {
-    std::fclose(f);
-    return 2;
-  }
+// The digest of the rest of an open stream: 0, or 2 when a read failed.
+int hash_stream(std::FILE* f, const EVP_MD* md, uint8_t* out) {
   std::unique_ptr<EVP_MD_CTX, md_ctx_free> c(EVP_MD_CTX_new());
   std::unique_ptr<uint8_t[]> owned(new (std::nothrow) uint8_t[chunk]);
-  if (!owned || !c || EVP_DigestInit_ex(c.get(), md, nullptr) != 1) {
-    std::fclose(f);
-    return 2;
-  }
+  if (!owned || !c || EVP_DigestInit_ex(c.get(), md, nullptr) != 1) return 2;
   uint8_t* buffer = owned.get();
   bool ok = true;
   for (;;) {
@@ -55,9 +46,16 @@ int hash_file(const char* path, const EVP_MD* md, uint8_t* out, int32_t skip) {
   unsigned int n = 0;
   if (ok) ok = EVP_DigestFinal_ex(c.get(), out, &n) == 1;
   OPENSSL_cleanse(buffer, chunk);
-  const bool stream_failed = std::ferror(f) != 0;
+  return (!ok || std::ferror(f) != 0) ? 2 : 0;
+}
+
+// 0 success, 1 not opened, 2 the leading part or a later read failed.
+int hash_file(const char* path, const EVP_MD* md, uint8_t* out, int32_t skip) {
+  std::FILE* f = open_for_hashing(path);
+  if (!f) return 1;
+  const int rc = skip_leading(f, skip) ? hash_stream(f, md, out) : 2;
   std::fclose(f);
-  return (!ok || stream_failed) ? 2 : 0;
+  return rc;
 }
 
 }  // namespace
@@ -149,5 +147,14 @@ bool get_lonu_hmac_sha_bytes(longnumber& result, const uint8_t* data, size_t n,
   unsigned int len = 0;
   if (EVP_Digest(data, n, digest, &len, bits == 256 ? EVP_sha256() : EVP_sha512(), nullptr) != 1)
     return false;
+  return hmac_of_digest(result, digest, key, bits);
+}
+
+bool get_lonu_hmac_sha_stream(longnumber& result, std::FILE* f, const longnumber& key, int bits) {
+  if (bits != 256 && bits != 512) return false;
+  result.resize(bits == 256 ? 34 : 66, 0);
+  result.setzero();
+  uint8_t digest[64];
+  if (hash_stream(f, bits == 256 ? EVP_sha256() : EVP_sha512(), digest) != 0) return false;
   return hmac_of_digest(result, digest, key, bits);
 }

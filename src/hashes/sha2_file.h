@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class longnumber;
 class wxString;
@@ -29,6 +30,8 @@ bool get_lonu_hash_sha(longnumber& result, const wxString& file_name, int bits, 
 // the number is zero.
 bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const longnumber& key,
                        int bits, bool verbose, int32_t skip);
+// The same over the rest of an open stream.
+bool get_lonu_hmac_sha_stream(longnumber& result, std::FILE* f, const longnumber& key, int bits);
 // The same over n bytes held in memory.
 bool get_lonu_hmac_sha_bytes(longnumber& result, const uint8_t* data, size_t n,
                              const longnumber& key, int bits);

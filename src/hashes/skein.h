@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 class longnumber;
 class wxString;
@@ -114,9 +115,15 @@ int skein_hash_file(const wxString& file_name, uint8_t* digest, int32_t skip,
 // read failed.
 int skein_mac_file(const char* path, uint8_t* digest, uint32_t key_length, const uint8_t* key,
                    int32_t skip, uint32_t buffer_size);
+// The same over the rest of an open stream: 0, or 2 when a read failed.
+int skein_mac_stream(std::FILE* f, uint8_t* digest, uint32_t key_length, const uint8_t* key,
+                     uint32_t buffer_size);
 // The digest as a 129-byte number, digest byte 0 least significant.  True when
 // the number holds it; otherwise it keeps its value (resized to 129 bytes).
 bool get_lonu_hash_skein(longnumber& result, const wxString& file_name, uint8_t verbose,
                          int32_t skip);
 bool get_lonu_mac_skein(longnumber& result, const wxString& file_name, uint32_t key_length,
                         const uint8_t* key, uint8_t verbose, int32_t skip);
+// The MAC of the rest of an open stream, as a number; no messages.
+bool get_lonu_mac_skein_stream(longnumber& result, std::FILE* f, uint32_t key_length,
+                               const uint8_t* key);

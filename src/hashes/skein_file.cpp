@@ -17,6 +17,8 @@ namespace {
 using namespace ward::hashes;
 
 constexpr uint32_t wrapper_buffer = 4000;
+// Reads of an open stream's MAC: large enough that each read is one call.
+constexpr uint32_t stream_buffer = 1u << 16;
 constexpr uint32_t state_bits = 1024;
 constexpr uint32_t digest_bytes = 128;
 // Application-modal, hides itself at the end, no abort button.
@@ -106,10 +108,15 @@ int skein_mac_file(const char* path, uint8_t* digest, uint32_t key_length, const
   file_ptr f;
   const int opened = open_and_skip(path, skip, f);
   if (opened != 0) return opened;
+  return skein_mac_stream(f.get(), digest, key_length, key, buffer_size);
+}
+
+int skein_mac_stream(std::FILE* f, uint8_t* digest, uint32_t key_length, const uint8_t* key,
+                     uint32_t buffer_size) {
   skein_ctx ctx;
   skein_ctx_prepare(&ctx, state_bits);
   skein_mac_init(&ctx, key, key_length, state_bits);
-  int rc = feed_chunks(f.get(), buffer_size,
+  int rc = feed_chunks(f, buffer_size,
                        [&ctx](const uint8_t* p, size_t n) { skein_update(&ctx, p, n); });
   return finish_digest(ctx, digest, rc);
 }
@@ -148,4 +155,14 @@ bool get_lonu_mac_skein(longnumber& result, const wxString& file_name, uint32_t 
   if (rc != 0) report_file_result(rc, verbose != 0);
   ward::wipe(digest, sizeof digest);
   return ok;
+}
+
+bool get_lonu_mac_skein_stream(longnumber& result, std::FILE* f, uint32_t key_length,
+                               const uint8_t* key) {
+  result.resize(digest_bytes + 1, 0);
+  uint8_t digest[digest_bytes];
+  const int rc = skein_mac_stream(f, digest, key_length, key, stream_buffer);
+  if (rc == 0) digest_to_number(result, digest, digest_bytes);
+  ward::wipe(digest, sizeof digest);
+  return rc == 0;
 }

@@ -1,6 +1,8 @@
-// Reading a password cipher file: the header before the marker, the key, the
-// MAC over the body, and only then the plain file, written beside its target
-// and renamed over it when complete.  The cipher file is never changed.
+// Reading a password cipher file: the header before the marker, the key, then
+// the body deciphered into a temporary beside its target while its MAC is
+// taken beside the engine; the plain file is put in place (an existing file
+// of its name kept as "_old") only when the MAC holds.  The cipher file is
+// never changed.
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "common/messages.h"
 #include "common/splice.h"
 #include "elliptic/elliptic.h"
+#include "filecipher/lockfile.h"
 #include "tools/tools_internal.h"
 
 namespace ward::tools {
@@ -65,12 +68,75 @@ bool read_first_part(const ciph_inputs& in, const wxString& open_failed, int32_t
   return read_first_lines(scan, *in.domain, first, header_salt);
 }
 
+// The MAC a body must carry: its key, hash and the header's value.
+struct body_check {
+  const longnumber& M;
+  wxString hash;
+  const longnumber& stored;
+};
+
+// Deciphers the body from start into a temporary beside the output while
+// the MAC over the body (when check is given) is taken on a thread beside
+// the engine, and puts the plain file in place by the "_old" rule only when
+// both hold.  The engine stays quiet: a failed MAC is the one message for a
+// wrong password.
 ciph_outcome decipher_body(const wxString& name, long long start, const ciph_algo& algo,
-                           const longnumber& K, const char* done) {
+                           const longnumber& K, const body_check* check, const char* done) {
   wxString out;
-  if (!output_name(name, algo, out) ||
-      decipher_file(start, name, out, wxString::FromAscii(algo.identifier), K.data, ciph_keylen,
-                    engine_values(algo)) != cipher_status::ok) {
+  if (!output_name(name, algo, out) || path_bytes(out) == path_bytes(name)) {
+    info_box(tr("deciphering FAILED!"));
+    return ciph_outcome::failed;
+  }
+  engine_params params = engine_values(algo);
+  params.quiet = true;
+  file_source src(name, start);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> mac_in(check ? open_file(name, "rb") : nullptr,
+                                                         &std::fclose);
+  const long long length = file_size(name) - start;
+  std::unique_ptr<mac_beside> beside;
+  if (mac_in) {
+    beside = std::make_unique<mac_beside>(fileno(mac_in.get()), start, length, check->M, algo,
+                                          check->hash);
+    if (beside->begin()) {
+      beside->publish(length);
+      beside->close_input();
+    } else {
+      beside.reset();
+    }
+  }
+  atomic_file plain(out);
+  cipher_status st = cipher_status::write_failed;
+  if (src.ok() && plain.ok()) {
+    atomic_sink sink(plain);
+    st = decipher_stream(wxString::FromAscii(algo.identifier), K.data, ciph_keylen, params, src,
+                         sink);
+  }
+  if (check) {
+    // A body that does not decipher fails its MAC as well.
+    longnumber mac;
+    if (st == cipher_status::wrong_key || st == cipher_status::aborted) {
+      if (beside) beside->stop();
+    } else if (!(beside && beside->result(mac)) &&
+               !body_mac(mac, name, check->M, algo, check->hash, static_cast<int32_t>(start))) {
+      st = cipher_status::wrong_key;
+    }
+    beside.reset();
+    if (st != cipher_status::aborted && (st == cipher_status::wrong_key || !same_mac(mac, check->stored))) {
+      plain.discard();
+      show_message(tr(rejected), 2);
+      return ciph_outcome::stopped;
+    }
+  }
+  bool moved = false;
+  if (st == cipher_status::ok && !set_aside_old(out, moved, false)) st = cipher_status::failed;
+  if (st == cipher_status::ok && !plain.commit()) {
+    if (moved) rename_file(out + wxT("_old"), out);
+    st = cipher_status::write_failed;
+  }
+  if (st != cipher_status::ok) {
+    plain.discard();
+    if (st == cipher_status::write_failed)
+      info_box(tr("Error: could not write the output file\n aborting"));
     info_box(tr("deciphering FAILED!"));
     return ciph_outcome::failed;
   }
@@ -150,15 +216,12 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
     show_message(tr("Warning!\n Unusual selection of MAC-Algortihm !?!"), 4);
   // A body start at or past the end would hash nothing: the keyed hash then
   // gives a fixed value that a crafted header could carry.
-  longnumber mac;
-  if (start >= file_size(name) || start > INT32_MAX ||
-      !body_mac(mac, name, keys.M, algo, header_hash, static_cast<int32_t>(start)) ||
-      !same_mac(mac, stored_mac)) {
+  if (start >= file_size(name) || start > INT32_MAX) {
     show_message(tr(rejected), 2);
     return ciph_outcome::stopped;
   }
-  keys.M.wipe();
-  return decipher_body(name, start, algo, keys.K, "deciphered.");
+  const body_check check{keys.M, header_hash, stored_mac};
+  return decipher_body(name, start, algo, keys.K, &check, "deciphered.");
 }
 
 ciph_outcome decipher_ciph_older(const ciph_inputs& in, longnumber* header_salt) {
@@ -186,7 +249,7 @@ ciph_outcome decipher_ciph_older(const ciph_inputs& in, longnumber* header_salt)
   keys.password = cut_password(in.password);
   if (!derive_key(keys.K, keys.password, first.salt, first.stretch, false, in.domain))
     return ciph_outcome::stopped;
-  return decipher_body(name, marker_end, ciph_algo_at(pos), keys.K, "deciphered");
+  return decipher_body(name, marker_end, ciph_algo_at(pos), keys.K, nullptr, "deciphered");
 }
 
 }  // namespace ward::tools

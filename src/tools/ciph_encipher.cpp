@@ -1,8 +1,9 @@
 // Writing a password cipher file in one pass: the cipher file is written
 // into a temporary file beside its target (header with room for the MAC,
 // marker, camouflage bytes, then the body straight from the file engine),
-// the MAC taken over the body there, the header written over its room, and
-// the file renamed over the target only when complete.  The plain file is
+// the MAC taken over the body there on a thread beside the engine, the
+// header written over its room, and the file renamed over the target only
+// when complete.  The plain file is
 // never changed, and no other file is written.
 #include <cmath>
 #include <cstdio>
@@ -74,6 +75,22 @@ bool rewrite_with(const wxString& target, const std::string& header,
   return ok;
 }
 
+// The temporary's sink, each write flushed and handed to the MAC beside.
+class mac_fed_sink : public byte_sink {
+ public:
+  mac_fed_sink(atomic_file& f, mac_beside& mac) : f_(f), to_file_(f), mac_(mac) {}
+  bool write(const unsigned char* p, std::size_t n) override {
+    if (!to_file_.write(p, n) || std::fflush(f_.stream()) != 0) return false;
+    mac_.publish(static_cast<long long>(n));
+    return true;
+  }
+
+ private:
+  atomic_file& f_;
+  atomic_sink to_file_;
+  mac_beside& mac_;
+};
+
 }  // namespace
 
 ciph_outcome encipher_ciph(const ciph_inputs& in) {
@@ -132,13 +149,21 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
   const std::string room = header_text(v, std::string(full_mac_digits(algo), '0'));
   const long long body_start = static_cast<long long>(room.size() + sizeof ciph_marker - 1 + J);
   atomic_file out(target);
-  bool ok = out.ok() && write_front(out, room, camouflage);
+  bool ok = out.ok() && write_front(out, room, camouflage) && std::fflush(out.stream()) == 0;
+  longnumber mac;
+  bool have_mac = false;
   if (ok) {
+    const wxString id = wxString::FromAscii(algo.identifier);
+    const engine_params params = engine_values(algo);
     file_source plain(name);
-    atomic_sink sink(out);
-    ok = plain.ok() && encipher_stream(wxString::FromAscii(algo.identifier), keys.K.data,
-                                       ciph_keylen, engine_values(algo), plain,
-                                       sink) == cipher_status::ok;
+    mac_beside beside(fileno(out.stream()), body_start, cipher_body_size(id, params, plain.size()),
+                      keys.M, algo, wxString::FromAscii(algo.mac_hash));
+    const bool spread = plain.ok() && beside.begin();
+    mac_fed_sink sink(out, beside);
+    ok = plain.ok() &&
+         encipher_stream(id, keys.K.data, ciph_keylen, params, plain, sink) == cipher_status::ok;
+    if (!ok) beside.stop();
+    have_mac = ok && spread && beside.result(mac);
   }
   keys.K.wipe();
   if (!ok) {
@@ -146,12 +171,9 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
     info_box(tr("enciphering FAILED!"));
     return ciph_outcome::stopped;
   }
-  show_message(tr("enciphered"), 1);
-
-  longnumber mac;
-  ok = std::fflush(out.stream()) == 0 &&
-       body_mac(mac, out.temp_path(), keys.M, algo, wxString::FromAscii(algo.mac_hash),
-                static_cast<int32_t>(body_start));
+  ok = have_mac || (std::fflush(out.stream()) == 0 &&
+                    body_mac(mac, out.temp_path(), keys.M, algo,
+                             wxString::FromAscii(algo.mac_hash), static_cast<int32_t>(body_start)));
   if (ok) {
     const std::string header = header_text(v, hex_of(mac));
     if (header.size() == room.size())
@@ -164,6 +186,7 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
     show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
     return ciph_outcome::failed;
   }
+  show_message(tr("enciphered"), 1);
   show_message(tr("salted and stretched cipher *_ciph created \nnext to original file!"), 2);
   return ciph_outcome::written;
 }

@@ -12,7 +12,6 @@
 #include "common/messages.h"
 #include "common/secure.h"
 #include "elliptic/kyprep.h"
-#include "hashes/lonu_mac.h"
 #include "tools/tools_internal.h"
 
 namespace ward::tools {
@@ -55,19 +54,6 @@ void mac_key(const longnumber& K, const longnumber& N, longnumber& M) {
                      3, 1);
   M.counted = 0;
   M.recount(1);
-}
-
-bool body_mac(longnumber& mac, const wxString& path, const longnumber& M, const ciph_algo& algo,
-              const wxString& mac_hash, int32_t start) {
-  longnumber key;
-  key.lock_memory();
-  key.copy_plain(M);
-  if (key.alloc < static_cast<uint32_t>(algo.block_arg)) key.resize(algo.block_arg, 0);
-  const bool ok = get_lonu_mac(mac, path, key, static_cast<uint32_t>(algo.block_arg), mac_hash,
-                               true, start);
-  key.wipe();
-  if (ok) mac.resize(ciph_mac_bytes, 0);
-  return ok;
 }
 
 bool same_mac(const longnumber& a, const longnumber& b) {
@@ -123,9 +109,10 @@ bool ciph_salt_from_hex(const wxString& salt_hex, longnumber& salt) {
   return detail::hex_number(std::string(salt_hex.utf8_str()), salt);
 }
 
-void make_ciph_salt(longnumber& salt, wxString& salt_hex) {
+wxString make_ciph_salt() {
+  longnumber salt;
   salt.makerandom(ciph_salt_bytes);
-  salt_hex = wxString::FromUTF8(hex_of(salt).c_str());
+  return wxString::FromUTF8(hex_of(salt).c_str());
 }
 
 bool derive_ciph_key(longnumber& key, const wxString& password, const wxString& salt_hex,

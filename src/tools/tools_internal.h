@@ -1,8 +1,13 @@
 // Pieces shared by the password cipher's writer and readers.
 #pragma once
 
+#include <sys/types.h>
+
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <wx/string.h>
 
@@ -44,6 +49,43 @@ void mac_key(const longnumber& K, const longnumber& N, longnumber& M);
 // significant bytes.
 bool body_mac(longnumber& mac, const wxString& path, const longnumber& M, const ciph_algo& algo,
               const wxString& mac_hash, int32_t start);
+// The same MAC over `length` bytes of the file open at fd from offset
+// start, on a thread of its own beside the engine.  A writer publishes the
+// bytes as they stand in the file (a reader of a whole file publishes them
+// all at once); result() waits for the MAC.  False from begin() or result()
+// means: take body_mac from the file instead (a hash with no stream form, a
+// body of another length, no thread); stop() ends the thread early.
+class mac_beside {
+ public:
+  mac_beside(int fd, long long start, long long length, const longnumber& M,
+             const ciph_algo& algo, const wxString& mac_hash);
+  ~mac_beside();
+  mac_beside(const mac_beside&) = delete;
+  mac_beside& operator=(const mac_beside&) = delete;
+  bool begin();
+  void publish(long long bytes);
+  void close_input();
+  void stop();
+  // Joins; the MAC cut to 48 bytes.
+  bool result(longnumber& mac);
+
+ private:
+  static ssize_t follow(void* self, char* buf, std::size_t n);
+  void run();
+
+  const int fd_;
+  const long long start_, length_;
+  const uint32_t block_;
+  const wxString hash_;
+  longnumber key_, mac_;
+  bool ok_ = false;
+  std::mutex m_;
+  std::condition_variable cv_;
+  long long ready_ = 0, read_ = 0;
+  bool closed_ = false, stopped_ = false;
+  std::thread thread_;
+};
+
 // Equal values, compared without an early exit over the bytes.
 bool same_mac(const longnumber& a, const longnumber& b);
 

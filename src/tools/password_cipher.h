@@ -92,8 +92,8 @@ ciph_outcome decipher_ciph_older(const ciph_inputs& in, longnumber* header_salt)
 // The key K of a password, salt text and stretch factor (the key preview).
 bool derive_ciph_key(longnumber& key, const wxString& password, const wxString& salt_hex,
                      int32_t stretch, bool legacy, const ell_domain* domain);
-// A fresh 32-byte salt from the random pool and its hex text.
-void make_ciph_salt(longnumber& salt, wxString& salt_hex);
+// The hex text of a fresh 32-byte salt from the random pool.
+wxString make_ciph_salt();
 // The salt number of a salt text: its value over a buffer of its significant
 // bytes and four zero bytes (the key derivation reads the whole buffer).
 bool ciph_salt_from_hex(const wxString& salt_hex, longnumber& salt);

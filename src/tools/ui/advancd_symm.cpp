@@ -11,6 +11,7 @@
 #include "common/secure.h"
 #include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
+#include "longnumber/longnumber.h"
 #include "session/process_state.h"
 #include "tools/password_cipher.h"
 
@@ -127,17 +128,14 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   TextCtrl1->SetDropTarget(
       new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
   TextCtrl3->ChangeValue(::stretch_domain.name);
-  ward::tools::make_ciph_salt(salt, salt_text);
+  salt_text = ward::tools::make_ciph_salt();
   TextCtrl2->ChangeValue(salt_text);
   kdf_keylen = ward::tools::ciph_keylen;
   const int item = ward::tools::ciph_choice_for_default(::def_cip_index);
   if (item >= 0) Choice1->SetSelection(item);
 }
 
-advancd_symm::~advancd_symm() {
-  salt.wipe();
-  salt_text.clear();
-}
+advancd_symm::~advancd_symm() { salt_text.clear(); }
 
 void advancd_symm::OnAbort(wxCommandEvent&) { EndModal(0); }
 
@@ -180,7 +178,6 @@ void advancd_symm::OnDoSymmetric(wxCommandEvent& event) {
 void advancd_symm::OnPreviewKdf(wxCommandEvent&) {
   wxString password = TextCtrl4->GetValue();
   salt_text = TextCtrl2->GetValue();
-  ward::tools::ciph_salt_from_hex(salt_text, salt);
   longnumber key;
   key.lock_memory();
   if (ward::tools::derive_ciph_key(key, password, salt_text, SpinCtrl1->GetValue(),
@@ -195,7 +192,7 @@ void advancd_symm::OnPreviewKdf(wxCommandEvent&) {
 }
 
 void advancd_symm::OnNewSalt(wxCommandEvent&) {
-  ward::tools::make_ciph_salt(salt, salt_text);
+  salt_text = ward::tools::make_ciph_salt();
   TextCtrl2->SetValue(salt_text);
 }
 
@@ -206,7 +203,6 @@ void advancd_symm::OnEncipher(wxCommandEvent& event) {
   in.camouflage = PlscBox->GetValue();
   in.password = TextCtrl4->GetValue();
   salt_text = TextCtrl2->GetValue();
-  ward::tools::ciph_salt_from_hex(salt_text, salt);
   in.salt_hex = salt_text;
   in.pos = Choice1->GetSelection();
   in.stretch = SpinCtrl1->GetValue();
@@ -224,7 +220,7 @@ void advancd_symm::OnDecipher(wxCommandEvent&) {
   in.password = TextCtrl4->GetValue();
   in.legacy = LegacyBox->GetValue();
   in.domain = &::stretch_domain;
-  const ciph_outcome done = ward::tools::decipher_ciph(in, &salt);
+  const ciph_outcome done = ward::tools::decipher_ciph(in, nullptr);
   ward::wipe(in.password);
   if (done == ciph_outcome::older_form) decipher_legacy();
 }
@@ -234,6 +230,6 @@ void advancd_symm::decipher_legacy() {
   in.file = TextCtrl1->GetValue();
   in.password = TextCtrl4->GetValue();
   in.domain = &::stretch_domain;
-  ward::tools::decipher_ciph_older(in, &salt);
+  ward::tools::decipher_ciph_older(in, nullptr);
   ward::wipe(in.password);
 }

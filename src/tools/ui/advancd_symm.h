@@ -13,8 +13,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "longnumber/longnumber.h"
-
 class advancd_symm : public wxDialog {
  public:
   advancd_symm(wxWindow* parent, wxWindowID id = -1, const wxPoint& pos = wxDefaultPosition,
@@ -27,11 +25,9 @@ class advancd_symm : public wxDialog {
       ID_CHOICE1, ID_STATICTEXT6, ID_PLSC, ID_BUTTON2, ID_TEXTCTRL3, ID_BUTTON5, ID_STATICTEXT9,
       ID_BUTTON6;
 
-  // The salt as hex text, as last taken from the salt field or made here.
+  // The salt as hex text, as last taken from the salt field or made here;
+  // the run and the preview parse it.
   wxString salt_text;
-  // The salt parsed from salt_text; the deciphering actions set it from the
-  // header they read.
-  longnumber salt;
   // Bytes of the key the preview and the actions derive.
   int32_t kdf_keylen;
 

@@ -127,7 +127,7 @@ std::string domain_list_text(const std::vector<const ell_domain*>& domains) {
   return text + " END ";
 }
 
-int ellipse_list::write_file(const wxString& path) const {
+bool ellipse_list::file_text(std::string& text) const {
   for (const ell_domain* d : items_) {
     const wxScopedCharBuffer u = d->name.utf8_str();
     const std::string name(u.data(), u.length());
@@ -138,11 +138,16 @@ int ellipse_list::write_file(const wxString& path) const {
       show_message(tr("domain list not written:\nthe domain \"") + d->name +
                        tr("\"\nwould not read back (name or numbers too long)"),
                    5);
-      return 0;
+      return false;
     }
   }
-  const std::string text =
-      domain_list_text(std::vector<const ell_domain*>(items_.begin(), items_.end()));
+  text = domain_list_text(std::vector<const ell_domain*>(items_.begin(), items_.end()));
+  return true;
+}
+
+int ellipse_list::write_file(const wxString& path) const {
+  std::string text;
+  if (!file_text(text)) return 0;
   ward::atomic_file f(path);
   if (!f.ok() || !f.write(text) || !f.commit()) {
     info_box(tr("could not open domain-list file for writing"));

@@ -133,6 +133,9 @@ class ellipse_list {
 
   // 1 when written, 0 after a message (nothing written).
   int write_file(const wxString& path) const;
+  // The bytes write_file writes; false after the message of a domain that
+  // would not read back.
+  bool file_text(std::string& text) const;
   // Adds every record of the file (without emptying the list first); the
   // value of the last add made, 0 when none.
   int read_file(const wxString& path, int verbose);

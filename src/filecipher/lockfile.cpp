@@ -470,6 +470,26 @@ bool unlock_container_to_memory(const wxString& container_path, const longnumber
   return open_container(bytes, container_path, key, plain);
 }
 
+namespace {
+
+// The legacy-locked body in src deciphered into plain.
+bool unlock_legacy_source(byte_source& src, const longnumber& key, const wxString& algo,
+                          std::string& plain) {
+  const secret_bytes k = lk::key_bytes(key);
+  secret_bytes out;
+  memory_sink sink(out);
+  if (decipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=
+      cipher_status::ok) {
+    lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
+                  "Grave Problem:");
+    return false;
+  }
+  plain.assign(reinterpret_cast<const char*>(out.data()), out.size());
+  return true;
+}
+
+}  // namespace
+
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
                              const wxString& algo, std::string& plain) {
   plain.clear();
@@ -483,17 +503,36 @@ bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
     show_message(tr("File does not exist!!\nAborting."), 2);
     return false;
   }
+  return unlock_legacy_source(src, key, algo, plain);
+}
+
+bool lock_legacy_bytes(const std::string& plain, const longnumber& key, const wxString& algo,
+                       std::string& locked) {
+  locked.clear();
+  if (!find_cipher(algo)) {
+    info_box(tr("unknown algorithm! \n aborting (1)"));
+    return false;
+  }
   const secret_bytes k = lk::key_bytes(key);
   secret_bytes out;
   memory_sink sink(out);
-  if (decipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=
-      cipher_status::ok) {
-    lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
-                  "Grave Problem:");
+  memory_source src(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  if (encipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=
+      cipher_status::ok)
+    return false;
+  locked.assign(reinterpret_cast<const char*>(out.data()), out.size());
+  return true;
+}
+
+bool unlock_legacy_bytes(const std::string& locked, const longnumber& key, const wxString& algo,
+                         std::string& plain) {
+  plain.clear();
+  if (!find_cipher(algo)) {
+    info_box(tr("Alert! Unknown Algorithm, \nCannot unlock!"));
     return false;
   }
-  plain.assign(reinterpret_cast<const char*>(out.data()), out.size());
-  return true;
+  memory_source src(reinterpret_cast<const unsigned char*>(locked.data()), locked.size());
+  return unlock_legacy_source(src, key, algo, plain);
 }
 
 namespace {

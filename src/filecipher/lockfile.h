@@ -80,6 +80,11 @@ bool unlock_container_to_memory(const wxString& container_path, const longnumber
 // plain from the legacy-locked file at locked_path (path + the suffix of algo).
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
                              const wxString& algo, std::string& plain);
+// The legacy-locked body of plain held in memory, and back.
+bool lock_legacy_bytes(const std::string& plain, const longnumber& key, const wxString& algo,
+                       std::string& locked);
+bool unlock_legacy_bytes(const std::string& locked, const longnumber& key, const wxString& algo,
+                         std::string& plain);
 // The notice that legacy stores moved into the container form, naming how
 // many: shown once per process, at the first conversion.
 void report_store_conversions(int count);

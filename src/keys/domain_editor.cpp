@@ -4,6 +4,7 @@
 
 #include <wx/defs.h>
 
+#include "common/file_commit.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -100,8 +101,23 @@ int move_domain_to_bottom(int sel) {
 }
 
 bool make_list_permanent() {
-  const wxString path = stored_list_path();
-  if (!list().write_file(path) || !write_list_mac(path)) return false;
+  std::string text, mac;
+  if (!list().file_text(text)) return false;
+  // The list and its MAC are made on a copy and put in place as one change:
+  // a run ended half way leaves the old pair or the new one.
+  const wxString name = wxT("ellipse_list.els");
+  ward::file_commit change(secrets_dir);
+  const wxString copy = change.scratch_path(name);
+  ward::atomic_file staged(copy);
+  if (copy.empty() || !staged.ok() || !staged.write(text) || !staged.commit()) {
+    info_box(tr("could not open domain-list file for writing"));
+    return false;
+  }
+  if (!write_list_mac(copy) || !read_file(copy + wxT(".mac"), mac)) return false;
+  if (!change.put(name, text) || !change.put(name + wxT(".mac"), mac) || !change.commit()) {
+    info_box(tr("could not open domain-list file for writing"));
+    return false;
+  }
   show_message(tr("Wrote new domains-file\nand secured it with MAC."), 2);
   return true;
 }

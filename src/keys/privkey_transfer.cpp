@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "common/splice.h"
 #include "common/text_scan.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/kyprep.h"
@@ -133,39 +134,23 @@ bool write_privkey_export(const wxString& target, const ell_privkey& key, const 
              tr(" already exixts.\nChose other name, aborting"));
     return false;
   }
-  bool done = false;
-  {
-    work_dir work;
-    std::string record;
-    wxString plain;
-    if (work.ok() && export_record(key, k.key, record)) {
-      plain = work.write(8, record.data(), record.size());
-      ward::wipe(record);
-      if (plain.empty()) info_box(tr("Error! opening file failed!?!"));
-    } else if (!work.ok()) {
-      info_box(tr("Error! opening file failed!?!"));
-    }
-    if (!plain.empty()) {
-      // A record that does not lock stops the export; the plain record goes
-      // with the working folder.
-      if (!lock_file_legacy(plain, k.key, word(export_algo), 0)) {
-        info_box(tr("Security Alert!\n could not lock private keyfile\ncheck and delete file "
-                    "fragments manually!"));
-      } else {
-        const std::string head = export_header(k.salt, factor, stretch_name);
-        const wxString header = work.write(8, head.data(), head.size());
-        const char* suffix = find_cipher(word(export_algo))->suffix;
-        if (header.empty()) {
-          info_box(tr("Error! opening prepend-file failed!?!"));
-        } else if (splice_with_text(header, plain + wxString::FromAscii(suffix), out,
-                                    word(export_marker), 0)) {
-          done = true;
-          show_message(tr("private key cipher created \nin selected directory!"), 2);
-        } else {
-          show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
-        }
-      }
-    }
+  // The record is locked in memory: its plain form is never in a file.
+  std::string record, body;
+  bool done = export_record(key, k.key, record);
+  if (done && !lock_legacy_bytes(record, k.key, word(export_algo), body)) {
+    done = false;
+    info_box(tr("Security Alert!\n could not lock private keyfile\ncheck and delete file "
+                "fragments manually!"));
+  }
+  ward::wipe(record);
+  if (done) {
+    atomic_file f(out);
+    done = f.ok() && f.write(export_header(k.salt, factor, stretch_name) + export_marker + body) &&
+           f.commit();
+    if (done)
+      show_message(tr("private key cipher created \nin selected directory!"), 2);
+    else
+      show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
   }
   if (!done) {
     remove_file(out);
@@ -237,30 +222,40 @@ bool read_header(const std::string& text, export_header_values& h) {
   return true;
 }
 
-// Salted form: the copy split in work; the locked body's path and the
-// header's values.  False after the step's message.
-bool split_salted(const wxString& path, ward::work_dir& work, export_header_values& h,
-                  wxString& body) {
+// An export file is about 3 KB: a larger one is refused unread.
+constexpr std::size_t export_file_limit = 16 << 10;
+
+// The whole file at path into bytes, refused by its size first.  False
+// after the message: too large, else `missing` (shown for `seconds`).
+bool read_export_file(const wxString& path, std::string& bytes, const char* missing,
+                      int seconds) {
+  const long long limit = static_cast<long long>(export_file_limit);
+  if (file_size(path) <= limit && read_file(path, bytes, export_file_limit)) return true;
+  ward::wipe(bytes);
+  if (file_size(path) > limit)
+    info_box(tr("import file too large\n(over 16 KiB): not read"));
+  else
+    show_message(tr(missing), seconds);
+  return false;
+}
+
+// Salted form: the file read into memory and split at the marker; the
+// locked body and the header's values.  False after the step's message.
+bool split_salted(const wxString& path, export_header_values& h, std::string& body) {
   std::string bytes;
-  const wxString copy = work.ok() ? work.file(wxT("import.ciph")) : wxString();
-  bool ok = !copy.empty() && read_file(path, bytes);
-  if (ok) {
-    ward::atomic_file f(copy);
-    ok = f.ok() && f.write(bytes) && f.commit();
-  }
-  if (!ok || !split_file_at_marker(copy, wxT("import.head"), wxT("import.prv"),
-                                   word(export_marker))) {
-    show_message(tr("Splicing cipher file not successful\nAborting"), 20);
+  if (!read_export_file(path, bytes, "Splicing cipher file not successful\nAborting", 20))
     return false;
-  }
+  const std::size_t at = bytes.find(export_marker);
   std::string head;
-  if (!read_file(work.file(wxT("import.head")), head)) {
-    show_message(tr("error opening head-file of cipher"), 4);
-    return false;
+  if (at == std::string::npos) {
+    show_message(tr("Warning, Splitmarker not found"), 1);
+    head = bytes;
+  } else {
+    head = bytes.substr(0, at);
+    body = bytes.substr(at + std::strlen(export_marker));
   }
-  if (!read_header(head, h)) return false;
-  body = work.file(wxT("import.prv"));
-  return true;
+  ward::wipe(bytes);
+  return read_header(head, h);
 }
 
 // The record's four fields; false when one is missing or d is not hex.
@@ -325,14 +320,13 @@ const char* import_suffix(const import_rules& rules, const wxString& algo) {
 bool read_privkey_export(const wxString& path, const import_rules& rules, import_record& out,
                          bool* complete) {
   if (complete) *complete = true;
-  ward::work_dir work;
   export_header_values h;
-  wxString locked;  // the locked record
+  std::string locked;  // the locked record
   ell_domain listed;
   const ell_domain* stretch = &stretch_domain;
   const bool salted = path.EndsWith(word(export_extension));
   if (salted) {
-    if (!split_salted(path, work, h, locked)) return false;
+    if (!split_salted(path, h, locked)) return false;
     if (h.stretch_name != stretch_domain.name) {
       show_message(tr("Warning!\n unusual stretcher ellipse."), 3);
       if (domain_list.get_by_name(listed, h.stretch_name) < 0) {
@@ -375,10 +369,16 @@ bool read_privkey_export(const wxString& path, const import_rules& rules, import
   }
   // A nude file is the locked record itself: its name less the last three
   // characters, with the suffix.
-  if (!salted)
-    locked = path.Left(path.length() < 3 ? 0 : path.length() - 3) + wxString::FromAscii(suffix);
+  if (!salted &&
+      !read_export_file(path.Left(path.length() < 3 ? 0 : path.length() - 3) +
+                            wxString::FromAscii(suffix),
+                        locked, "File does not exist!!\nAborting.", 2)) {
+    ward::current_responder().message_box(tr("could not unlock importfile!\nDo nothing!"),
+                                          tr("Message"), wxOK | wxCENTRE);
+    return false;
+  }
   std::string plain;
-  if (!unlock_legacy_to_memory(locked, out.key, out.algo, plain)) {
+  if (!unlock_legacy_bytes(locked, out.key, out.algo, plain)) {
     ward::current_responder().message_box(tr("could not unlock importfile!\nDo nothing!"),
                                           tr("Message"), wxOK | wxCENTRE);
     return false;

@@ -341,6 +341,16 @@ bool read_privkey_export(const wxString& path, const import_rules& rules, import
     out.algo = word(end == wxT("_x5") ? "Vorta_x5" : export_algo);
     if (end != wxT("_o5") && (rules.warn_unless_o5 || end != wxT("_x5")))
       show_message(tr("warning: could not determine\nsymmetric algorithm\nguessing"), 1);
+    // A nude file is the locked record itself: its name less the last three
+    // characters, with the suffix.
+    const char* suffix = import_suffix(rules, out.algo);
+    if (suffix && !read_export_file(path.Left(path.length() < 3 ? 0 : path.length() - 3) +
+                                        wxString::FromAscii(suffix),
+                                    locked, "File does not exist!!\nAborting.", 2)) {
+      ward::current_responder().message_box(tr("could not unlock importfile!\nDo nothing!"),
+                                            tr("Message"), wxOK | wxCENTRE);
+      return false;
+    }
   }
   wxString password;
   if (ask_input(tr(rules.password_prompt), password, true) != 1 || password.empty()) {
@@ -365,16 +375,6 @@ bool read_privkey_export(const wxString& path, const import_rules& rules, import
   const char* suffix = import_suffix(rules, out.algo);
   if (!suffix) {
     info_box(tr("Alert! Unknown Algorithm, \nCannot unlock!"));
-    return false;
-  }
-  // A nude file is the locked record itself: its name less the last three
-  // characters, with the suffix.
-  if (!salted &&
-      !read_export_file(path.Left(path.length() < 3 ? 0 : path.length() - 3) +
-                            wxString::FromAscii(suffix),
-                        locked, "File does not exist!!\nAborting.", 2)) {
-    ward::current_responder().message_box(tr("could not unlock importfile!\nDo nothing!"),
-                                          tr("Message"), wxOK | wxCENTRE);
     return false;
   }
   std::string plain;

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "common/files.h"
 #include "hashes/jh.h"
 #include "hashes/lonu_hash.h"
 #include "hashes/lonu_mac.h"
@@ -204,6 +205,26 @@ TEST_F(LonuHash, MacKeyEntersEveryIdentifier) {
   key.recount(1);
   ASSERT_TRUE(get_lonu_mac_skein(direct, path, key.used, key.data, 0, 0));
   EXPECT_EQ(value_hex(via), value_hex(direct));
+}
+
+// The stream form (the password cipher's MAC beside its engine) gives the
+// file form's value for every MAC a password cipher header names, also for
+// a length that is not a whole number of blocks and for one block.
+TEST_F(LonuHash, StreamMacIsTheFileMac) {
+  const longnumber key = number_from(unhex("0123456789abcdef00112233445566778899"));
+  for (std::size_t n : {std::size_t{100}, std::size_t{70001}}) {
+    const wxString path = file("s.bin", pattern(n, 3, 7, 1));
+    for (const char* id : {"skein", "sha2", "sha4", "JH", "Vorta_b", "Vorta_c", "Vorta_d"}) {
+      longnumber from_file, from_stream;
+      ASSERT_TRUE(get_lonu_mac(from_file, path, key, 512, id, false, 0)) << id;
+      std::FILE* f = std::fopen(ward::path_bytes(path).c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      EXPECT_TRUE(get_lonu_mac_stream(from_stream, f, static_cast<long long>(n), key, 512, id))
+          << id;
+      std::fclose(f);
+      EXPECT_EQ(value_hex(from_stream), value_hex(from_file)) << id << " " << n;
+    }
+  }
 }
 
 TEST_F(LonuHash, NothingToHashGivesTheEmptyFileValue) {

@@ -3,12 +3,18 @@
 // import and the analysis, on a secrets folder and key tray of their own.
 #include "domain_fixture.h"
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/defs.h>
 #include <wx/filefn.h>
 
+#include "common/file_commit.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "elliptic/elliptic.h"
@@ -131,6 +137,57 @@ TEST_F(editor, PermanentFailsQuietlyWithoutConfirmation) {
   EXPECT_TRUE(said.saw(wxT("could not open domain-list file for writing")));
   EXPECT_FALSE(said.saw(wxT("Wrote new domains-file")));
   EXPECT_EQ(list().size(), 1);
+}
+
+// A process killed at each fault point of "Make changes permanent", then a
+// new start's recovery: the old list with its MAC or the new one with its
+// MAC, so the start raises no alert; nothing of the change left behind.
+// Before, list and MAC were two changes: a kill between them left the new
+// list under the old MAC.
+TEST_F(editor, PermanentListSurvivesAKillAtEveryPoint) {
+  fill({small_curve("s1")});
+  ASSERT_TRUE(make_list_permanent());
+  const std::string old_list = ward::test::read_text(stored());
+  const std::string old_mac = ward::test::read_text(stored() + ".mac");
+  list().clear();
+  fill({small_curve("s2"), ell_domain()});
+  std::string new_list;
+  ASSERT_TRUE(list().file_text(new_list));
+  int points = 0, olds = 0, news = 0;
+  for (int n = 1;; ++n) {
+    ward::test::write_text(stored(), old_list);
+    ward::test::write_text(stored() + ".mac", old_mac);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int seen = 0;
+      ward::fault_hook_scope kill([&](ward::fault_point p) {
+        if (p != ward::fault_point::pause && ++seen == n) ::raise(SIGKILL);
+      });
+      ::_exit(make_list_permanent() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (!WIFSIGNALED(status)) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(ward::test::read_text(stored()), new_list);  // past the last point
+      break;
+    }
+    ++points;
+    SCOPED_TRACE("killed at point " + std::to_string(n));
+    ASSERT_TRUE(ward::recover_folder(secrets_dir));
+    EXPECT_TRUE(mac_valid());
+    const std::string now = ward::test::read_text(stored());
+    EXPECT_TRUE(now == old_list || now == new_list);
+    olds += now == old_list;
+    news += now == new_list;
+    EXPECT_EQ(ward::test::list_dir(dir.path()),
+              (std::vector<std::string>{"ellipse_list.els", "ellipse_list.els.mac", "tray"}));
+  }
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
+  RecordProperty("kill_points", points);
+  std::printf("make_list_permanent: %d kill points, %d old pairs, %d new pairs\n", points, olds,
+              news);
 }
 
 TEST_F(editor, ExitAndDiscardTable) {

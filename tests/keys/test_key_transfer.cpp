@@ -1,5 +1,12 @@
 // Private key export files written and read back, the key ID rules, the
 // secrets refused for filing, and the private key list's delete.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <wx/filename.h>
+
 #include "common/files.h"
 #include "elliptic/ell_keys.h"
 #include "filecipher/lockfile.h"
@@ -132,6 +139,39 @@ TEST_F(transfer_test, WrongPasswordChangesNothing) {
                                   wxT("could not unlock importfile!\nDo nothing!")}));
   EXPECT_EQ(read_bytes(out.file("k.ciph")), before);
   EXPECT_EQ(list_dir(out.path()), std::vector<std::string>{"k.ciph"});
+}
+
+// Before, a 1 GB file was read whole (2.1 GB of memory, 2 GB copied to a
+// working folder) before the unlock failed.  Now its size refuses it, before
+// the password is asked, in bounded memory and without a working folder.
+TEST_F(transfer_test, AnOversizedImportFileIsRefusedUnread) {
+  for (const char* name : {"big.ciph", "big.prv_o5"}) {
+    SCOPED_TRACE(name);
+    said.clear();
+    const std::string path = out.file(name);
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(::ftruncate(::fileno(f), 1ll << 30), 0);  // sparse: no disk used
+      std::fclose(f);
+    }
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const bool nude = std::string(name).find(".ciph") == std::string::npos;
+    if (nude) said.answer_box(wxOK);
+    import_record r;
+    EXPECT_FALSE(read_privkey_export(out.wxfile(name), list_import, r));
+    EXPECT_TRUE(said.texts("input").empty());  // no password asked
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(said.saw(wxT("import file too large\n(over 16 KiB): not read")));
+    EXPECT_EQ(said.saw(wxT("could not unlock importfile!")), nude);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100l << 10);  // KiB
+    EXPECT_EQ(ward::file_size(out.wxfile(name)), 1ll << 30);
+    ASSERT_TRUE(ward::remove_file(out.wxfile(name)));
+  }
+  const wxString tmp = wxFileName::GetTempDir();
+  for (const std::string& n : list_dir(ward::path_bytes(tmp)))
+    EXPECT_NE(n.compare(0, 11, "wardl_work_"), 0) << n;
 }
 
 TEST_F(transfer_test, NudeFileImportsAndStaysByteIdentical) {

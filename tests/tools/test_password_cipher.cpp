@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <sys/stat.h>
 #include <string>
@@ -597,6 +598,79 @@ TEST_F(WorkingFiles, AFinishedRunReplacesOnlyTheTarget) {
   EXPECT_EQ(snapshot(), mid);
   EXPECT_EQ(decipher(cipher), ciph_outcome::written);
   EXPECT_EQ(read_bytes(plain), pattern(4000, 2));
+}
+
+// Before, deciphering over an existing file replaced it without a word.
+TEST_F(WorkingFiles, DecipheringOverAFileKeepsItAsOld) {
+  ASSERT_EQ(encipher(0, true), ciph_outcome::written);
+  write_bytes(plain, pattern(10, 9));
+  write_bytes(plain + "_old", pattern(20, 3));  // an older "_old" goes
+  ui.clear();
+  ASSERT_EQ(decipher(cipher), ciph_outcome::written);
+  EXPECT_TRUE(ui.saw(wxT("Attention, File with orig name already exists\nwill rename to *_old and "
+                         "continue")));
+  EXPECT_EQ(read_bytes(plain), pattern(4000, 2));
+  EXPECT_EQ(read_bytes(plain + "_old"), pattern(10, 9));
+}
+
+// Every write of a run failing from the n-th on, for each n, and then every
+// rename: a failure message, no success message, and the folder as it was
+// (the old target byte for byte, nothing left beside it).  Before, a failing
+// last step showed "enciphered" first.
+TEST_F(WorkingFiles, EachWriteOrRenameFailingFailsTheRun) {
+  // The cipher a deciphering run reads, made apart from the folder.
+  const std::string source = dir.file("source.bin");
+  write_bytes(source, pattern(3000, 4));
+  std::vector<unsigned char> cipher_bytes;
+  {
+    scripted_pool pool(8);
+    ASSERT_EQ(ward::tools::encipher_ciph(inputs(source, 17, true)), ciph_outcome::written);
+    cipher_bytes = read_bytes(source + "_ciph");
+    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8(source.c_str())));
+    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8((source + "_ciph").c_str())));
+  }
+  const std::string other = dir.file("other.txt"), other_cipher = other + "_ciph";
+  write_bytes(other, pattern(5, 1));  // the decipher's existing target
+  write_bytes(other_cipher, cipher_bytes);
+  before = snapshot();
+  struct run {
+    const char* what;
+    std::function<ciph_outcome()> go;
+    const char* done;
+  };
+  const run runs[] = {
+      {"encipher", [&] { return encipher(17, true); }, "enciphered"},
+      {"decipher", [&] { return decipher(other_cipher); }, "deciphered."},
+  };
+  for (const run& r : runs) {
+    int writes = 0;
+    {
+      scripted_pool pool(8);
+      ward::fault_hook_scope count([&](ward::fault_point p) { writes += p == ward::fault_point::write; });
+      ASSERT_EQ(r.go(), ciph_outcome::written) << r.what;
+    }
+    write_text(cipher, "a user's own notes.txt_ciph\n");
+    write_bytes(other, pattern(5, 1));
+    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8((other + "_old").c_str())));
+    ASSERT_EQ(snapshot(), before);
+    ASSERT_GT(writes, 0) << r.what;
+    for (int n = 0; n <= writes; ++n) {  // n == writes: every rename fails
+      SCOPED_TRACE(std::string(r.what) + " from fault point " + std::to_string(n + 1));
+      ui.clear();
+      scripted_pool pool(8);
+      ward::write_fault_scope reset_writes(-1);
+      ward::rename_fault_scope renames(n == writes);
+      int seen = 0;
+      ward::fault_hook_scope fail([&](ward::fault_point p) {
+        if (p == ward::fault_point::write && ++seen == n + 1) ward::set_write_fault(0);
+      });
+      EXPECT_NE(r.go(), ciph_outcome::written);
+      EXPECT_FALSE(ui.saw(wxString::FromUTF8(r.done)));
+      EXPECT_TRUE(ui.saw(wxT("FAILED!")) || ui.saw(wxT("Failed to create")) ||
+                  ui.saw(wxT("could not write")));
+      EXPECT_EQ(snapshot(), before);
+    }
+  }
 }
 
 }  // namespace

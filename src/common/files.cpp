@@ -371,7 +371,7 @@ bool atomic_file::commit() {
     bool placed = false;
     if (named_.empty()) {
       placed = link_unnamed(held_, to);
-      if (!placed && errno == EEXIST) {
+      if (!placed && errno == EEXIST && !keep_existing_) {
         // An existing target is replaced in one step: a temporary name first.
         std::string temp;
         for (int tries = 0; tries < 100 && !placed; ++tries) {
@@ -387,7 +387,7 @@ bool atomic_file::commit() {
         reach_fault_point(fault_point::renamed);
       }
     } else {
-      placed = rename_file(temp_, target_);
+      placed = keep_existing_ ? rename_file_new(temp_, target_) : rename_file(temp_, target_);
       if (placed) named_.clear();
     }
     if (placed) {
@@ -402,6 +402,11 @@ bool atomic_file::commit() {
   }
   discard();
   return false;
+}
+
+bool atomic_file::commit_new() {
+  keep_existing_ = true;
+  return commit();
 }
 
 void atomic_file::discard() {

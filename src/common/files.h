@@ -108,6 +108,9 @@ class atomic_file {
   // Flushes, syncs, closes and puts it in place; false (and nothing left) on
   // any failure, the target then untouched.
   bool commit();
+  // As commit, but fails (nothing left) when the target exists: an existing
+  // file is never replaced.
+  bool commit_new();
   // Closes and removes the temporary.
   void discard();
 
@@ -117,6 +120,7 @@ class atomic_file {
   std::FILE* f_ = nullptr;
   int held_ = -1;  // a second descriptor: the link and the lock
   bool failed_ = false;
+  bool keep_existing_ = false;
 };
 
 // A working file: a private file (mode 0600) for the bytes of one call, held

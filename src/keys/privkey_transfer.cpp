@@ -1,6 +1,6 @@
 #include "keys/privkey_transfer.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -116,12 +116,10 @@ std::string export_header(const longnumber& salt, int factor, const wxString& st
 
 namespace {
 
-// Creates path exclusively; false when it exists or cannot be made.
-bool create_new(const wxString& path) {
-  const int fd = ::open(path_bytes(path).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+// Any entry at path, also a link that leads nowhere.
+bool entry_exists(const wxString& path) {
+  struct stat st;
+  return ::lstat(path_bytes(path).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -129,11 +127,12 @@ bool create_new(const wxString& path) {
 bool write_privkey_export(const wxString& target, const ell_privkey& key, const export_key& k,
                           int factor, const wxString& stretch_name) {
   const wxString out = target + word(export_extension);
-  if (file_exists(out) || !create_new(out)) {
+  const auto collision = [&] {
     info_box(tr("Name collision for key cipher!\n") + out +
              tr(" already exixts.\nChose other name, aborting"));
     return false;
-  }
+  };
+  if (entry_exists(out)) return collision();
   // The record is locked in memory: its plain form is never in a file.
   std::string record, body;
   bool done = export_record(key, k.key, record);
@@ -143,19 +142,16 @@ bool write_privkey_export(const wxString& target, const ell_privkey& key, const 
                 "fragments manually!"));
   }
   ward::wipe(record);
-  if (done) {
-    atomic_file f(out);
-    done = f.ok() && f.write(export_header(k.salt, factor, stretch_name) + export_marker + body) &&
-           f.commit();
-    if (done)
-      show_message(tr("private key cipher created \nin selected directory!"), 2);
-    else
-      show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
-  }
-  if (!done) {
-    remove_file(out);
+  if (!done) return false;
+  // Created exclusively: a file that took the name meanwhile stays.
+  atomic_file f(out);
+  if (!f.ok() || !f.write(export_header(k.salt, factor, stretch_name) + export_marker + body) ||
+      !f.commit_new()) {
+    if (entry_exists(out)) return collision();
+    show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
     return false;
   }
+  show_message(tr("private key cipher created \nin selected directory!"), 2);
   show_message(tr("Secret key exported to \n\n") + out +
                    tr("\n\n,a Vorta_o5 encrypted file for transfer to other \ninstallation of "
                       "wardlight"),

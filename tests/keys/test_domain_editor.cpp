@@ -23,6 +23,8 @@
 #include "session/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
+#include "support/fault_driver.h"
+#include "support/output_points.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
@@ -190,6 +192,40 @@ TEST_F(editor, PermanentListSurvivesAKillAtEveryPoint) {
               news);
 }
 
+// Each fault point of "Make changes permanent" failing in turn: the old list
+// with its MAC, or the new one with its MAC; a failure shows no success.
+TEST_F(editor, PermanentListAtEachFailingPoint) {
+  fill({small_curve("s1")});
+  ASSERT_TRUE(make_list_permanent());
+  const std::string old_list = ward::test::read_text(stored());
+  const std::string old_mac = ward::test::read_text(stored() + ".mac");
+  list().clear();
+  fill({small_curve("s2"), ell_domain()});
+  std::string new_list;
+  ASSERT_TRUE(list().file_text(new_list));
+  int failed = 0;
+  const int points = ward::test::fail_at_every_point(
+      [&] {
+        ward::test::write_text(stored(), old_list);
+        ward::test::write_text(stored() + ".mac", old_mac);
+        said.clear();
+      },
+      [&] { return make_list_permanent(); },
+      [&](int n, ward::fault_point kind, bool ok) {
+        SCOPED_TRACE("point " + std::to_string(n) + " (" + ward::test::point_name(kind) + ")");
+        ASSERT_TRUE(ward::recover_folder(secrets_dir));
+        EXPECT_TRUE(mac_valid());
+        const std::string now = ward::test::read_text(stored());
+        EXPECT_EQ(now, ok ? new_list : old_list);
+        EXPECT_EQ(said.saw(wxT("Wrote new domains-file")), ok);
+        failed += !ok;
+        EXPECT_EQ(ward::test::list_dir(dir.path()),
+                  (std::vector<std::string>{"ellipse_list.els", "ellipse_list.els.mac", "tray"}));
+      });
+  EXPECT_GT(failed, 5);
+  std::printf("make_list_permanent: %d fault points, %d failed runs\n", points, failed);
+}
+
 TEST_F(editor, ExitAndDiscardTable) {
   enum mac_state { valid, absent };
   const struct {
@@ -249,6 +285,25 @@ TEST_F(editor, ExitAndDiscardTable) {
 }
 
 // ---- export and import ----
+
+// The domain export through every fault point of its run, over an older file.
+TEST_F(editor, ExportAtEachFaultPointIsWholeOrAsItWas) {
+  fill({small_curve()});
+  ward::test::output_case c;
+  c.folder = dir.file("tray");
+  c.target = dir.file("tray/small.els");
+  c.prepare = [&] { ward::test::write_text(c.target, "an older domain file"); };
+  c.write = [&] { return export_domain(0); };
+  const std::string text = domain_list_text({&list().at(0)});
+  c.whole = [&](const std::string& t) { return t == text; };
+  c.ui = &said;
+  c.done = wxT("wrote domain file named: ");
+  const auto n = ward::test::drive_output(c);
+  EXPECT_GT(n.failed, 2);
+  EXPECT_GT(n.kills, 2);
+  std::printf("domain export: %d fault points (%d failed runs), %d kill points, %d kills, %d "
+              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
+}
 
 TEST_F(editor, ExportIsByteExact) {
   ell_domain ten;

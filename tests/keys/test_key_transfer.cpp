@@ -15,6 +15,8 @@
 #include "keys/store_append.h"
 #include "keys_fixture.h"
 #include "session/process_state.h"
+#include "support/fault_driver.h"
+#include "support/output_points.h"
 
 using namespace ward::keys;
 using namespace ward::test;
@@ -172,6 +174,59 @@ TEST_F(transfer_test, AnOversizedImportFileIsRefusedUnread) {
   const wxString tmp = wxFileName::GetTempDir();
   for (const std::string& n : list_dir(ward::path_bytes(tmp)))
     EXPECT_NE(n.compare(0, 11, "wardl_work_"), 0) << n;
+}
+
+// The export through every fault point of its run (the same draws each
+// time), then the import with each of its points failing: the export file
+// whole or absent, the import's file unchanged and no working file.
+TEST_F(transfer_test, ExportAndImportAtEachFaultPoint) {
+  key.domain_name = wxT("p256r1");
+  unsigned char next = 0;
+  ward::random_source_scope counting{[&] { return next++; }};
+  ASSERT_TRUE(export_to("k"));
+  const std::string made = read_text(out.file("k.ciph"));
+  ward::test::output_case c;
+  c.folder = out.path();
+  c.target = out.file("k.ciph");
+  c.prepare = [&] {
+    ::unlink(c.target.c_str());
+    next = 0;
+  };
+  c.write = [&] { return export_to("k"); };
+  c.whole = [&](const std::string& t) { return t == made; };
+  c.ui = &said;
+  c.done = wxT("Secret key exported to");
+  const auto n = ward::test::drive_output(c);
+  EXPECT_GT(n.failed, 2);
+  EXPECT_GT(n.kills, 2);
+  std::printf("key export: %d fault points (%d failed runs), %d kill points, %d kills, %d "
+              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
+
+  write_text(c.target, made);
+  int refused = 0;
+  const int points = ward::test::fail_at_every_point(
+      [&] {
+        said.clear();
+        said.answer_input(wxT("pass word"));
+        said.answer_box(wxOK);
+      },
+      [&] {
+        import_record r;
+        return read_privkey_export(out.wxfile("k.ciph"), list_import, r);
+      },
+      [&](int at, ward::fault_point kind, bool read) {
+        SCOPED_TRACE("import, point " + std::to_string(at) + " (" +
+                     ward::test::point_name(kind) + ") failing");
+        refused += !read;
+        if (!read) {
+          EXPECT_FALSE(said.texts("message").empty() && said.texts("box").empty());
+        }
+        EXPECT_EQ(read_text(c.target), made);
+        EXPECT_EQ(list_dir(out.path()), std::vector<std::string>{"k.ciph"});
+        EXPECT_TRUE(list_dir(work.path()).empty());
+      });
+  EXPECT_GT(refused, 0);
+  std::printf("key import: %d fault points, %d refused runs\n", points, refused);
 }
 
 TEST_F(transfer_test, NudeFileImportsAndStaysByteIdentical) {

@@ -1,5 +1,6 @@
 // The .pell exchange file, the public key list's moves, deletion, export and
 // import, and the partner key's filing and import, on a fixture store.
+#include <cstdio>
 #include <filesystem>
 
 #include "common/files.h"
@@ -10,6 +11,7 @@
 #include "keys/pubkey_list.h"
 #include "keys_fixture.h"
 #include "session/process_state.h"
+#include "support/output_points.h"
 
 using namespace ward::keys;
 using namespace keys_test;
@@ -114,6 +116,29 @@ TEST_F(pubkey_list_test, ExportReadsBackEqual) {
   EXPECT_EQ(back.holder, k.holder);
   EXPECT_EQ(back.domain_name, k.domain_name);
   EXPECT_TRUE(back.q.equals(k.q));
+}
+
+// The .pell export through every fault point of its run, over an older file.
+TEST_F(pubkey_list_test, ExportAtEachFaultPointIsWholeOrAsItWas) {
+  const ell_pubkey k = key(77, s253, wxT("k-1"), wxT("K"));
+  ward::test::output_case c;
+  c.folder = tray.path();
+  c.target = tray.file("out.pell");
+  c.prepare = [&] {
+    ward::test::write_text(c.target, "an older key file");
+    said.answer_file(tray.wxfile("out.pell"));
+  };
+  c.write = [&] {
+    return export_pubkey_file(k, wxT("Name?"), wxT("x.pell")) == pell_export::written;
+  };
+  c.whole = [&](const std::string& t) { return t == pell_text(k); };
+  c.ui = &said;
+  c.done = wxT("Public key exported to");
+  const auto n = ward::test::drive_output(c);
+  EXPECT_GT(n.failed, 2);
+  EXPECT_GT(n.kills, 2);
+  std::printf(".pell export: %d fault points (%d failed runs), %d kill points, %d kills, %d "
+              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
 }
 
 TEST_F(pubkey_list_test, ReaderTakesUpperCaseAndRefusesALeadingByte) {

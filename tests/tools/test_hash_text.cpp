@@ -6,12 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
 #include "support/vector_file.h"
 #include "longnumber/longnumber.h"
+#include "support/output_points.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/hash_text.h"
@@ -213,6 +215,26 @@ TEST_F(HashText, FailuresWriteNothing) {
     EXPECT_TRUE(ui.saw(wxT("Could not write the hash text file")));
     EXPECT_FALSE(completed());
   }
+}
+
+// The hash text through every fault point of its run, over an earlier text.
+TEST_F(HashText, EachPointFailingOrKilledLeavesTheTextWholeOrAsItWas) {
+  const wxString abc = put("abc", {'a', 'b', 'c'});
+  ward::test::output_case c;
+  c.folder = dir.path();
+  c.target = dir.file("abc.sha2");
+  c.prepare = [&] { write_text(c.target, "an earlier hash text"); };
+  c.write = [&] { return ward::tools::make_hash(abc, 0).written; };
+  c.whole = [](const std::string& t) {
+    return t == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  };
+  c.ui = &ui;
+  c.done = kDone;
+  const auto n = ward::test::drive_output(c);
+  EXPECT_GT(n.failed, 2);
+  EXPECT_GT(n.kills, 2);
+  std::printf("hash text: %d fault points (%d failed runs), %d kill points, %d kills, %d "
+              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
 }
 
 }  // namespace

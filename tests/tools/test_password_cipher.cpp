@@ -4,6 +4,7 @@
 // leaves as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 #include "common/random_source.h"
+#include "support/fault_driver.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/password_cipher.h"
@@ -613,62 +615,136 @@ TEST_F(WorkingFiles, DecipheringOverAFileKeepsItAsOld) {
   EXPECT_EQ(read_bytes(plain + "_old"), pattern(10, 9));
 }
 
-// Every write of a run failing from the n-th on, for each n, and then every
-// rename: a failure message, no success message, and the folder as it was
-// (the old target byte for byte, nothing left beside it).  Before, a failing
-// last step showed "enciphered" first.
-TEST_F(WorkingFiles, EachWriteOrRenameFailingFailsTheRun) {
-  // The cipher a deciphering run reads, made apart from the folder.
-  const std::string source = dir.file("source.bin");
-  write_bytes(source, pattern(3000, 4));
-  std::vector<unsigned char> cipher_bytes;
-  {
-    scripted_pool pool(8);
-    ASSERT_EQ(ward::tools::encipher_ciph(inputs(source, 17, true)), ciph_outcome::written);
-    cipher_bytes = read_bytes(source + "_ciph");
-    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8(source.c_str())));
-    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8((source + "_ciph").c_str())));
-  }
-  const std::string other = dir.file("other.txt"), other_cipher = other + "_ciph";
-  write_bytes(other, pattern(5, 1));  // the decipher's existing target
-  write_bytes(other_cipher, cipher_bytes);
-  before = snapshot();
-  struct run {
-    const char* what;
-    std::function<ciph_outcome()> go;
-    const char* done;
-  };
-  const run runs[] = {
-      {"encipher", [&] { return encipher(17, true); }, "enciphered"},
-      {"decipher", [&] { return decipher(other_cipher); }, "deciphered."},
-  };
-  for (const run& r : runs) {
-    int writes = 0;
+// The runs the fault tables go through: enciphering notes.txt, and
+// deciphering other.txt_ciph over an existing other.txt (kept as "_old").
+class EveryPoint : public WorkingFiles {
+ protected:
+  void SetUp() override {
+    WorkingFiles::SetUp();
+    const std::string source = dir.file("source.bin");
+    write_bytes(source, pattern(3000, 4));
     {
       scripted_pool pool(8);
-      ward::fault_hook_scope count([&](ward::fault_point p) { writes += p == ward::fault_point::write; });
-      ASSERT_EQ(r.go(), ciph_outcome::written) << r.what;
+      ASSERT_EQ(ward::tools::encipher_ciph(inputs(source, 17, true)), ciph_outcome::written);
+      ASSERT_EQ(::rename((source + "_ciph").c_str(), other_cipher().c_str()), 0);
+      ASSERT_EQ(::unlink(source.c_str()), 0);
+    }
+    write_bytes(other(), pattern(5, 1));
+    {
+      scripted_pool pool(8);
+      ASSERT_EQ(encipher(17, true), ciph_outcome::written);
+      enciphered = read_bytes(cipher);
     }
     write_text(cipher, "a user's own notes.txt_ciph\n");
-    write_bytes(other, pattern(5, 1));
-    ASSERT_TRUE(ward::remove_file(wxString::FromUTF8((other + "_old").c_str())));
-    ASSERT_EQ(snapshot(), before);
-    ASSERT_GT(writes, 0) << r.what;
-    for (int n = 0; n <= writes; ++n) {  // n == writes: every rename fails
-      SCOPED_TRACE(std::string(r.what) + " from fault point " + std::to_string(n + 1));
-      ui.clear();
-      scripted_pool pool(8);
-      ward::write_fault_scope reset_writes(-1);
-      ward::rename_fault_scope renames(n == writes);
-      int seen = 0;
-      ward::fault_hook_scope fail([&](ward::fault_point p) {
-        if (p == ward::fault_point::write && ++seen == n + 1) ward::set_write_fault(0);
-      });
-      EXPECT_NE(r.go(), ciph_outcome::written);
-      EXPECT_FALSE(ui.saw(wxString::FromUTF8(r.done)));
-      EXPECT_TRUE(ui.saw(wxT("FAILED!")) || ui.saw(wxT("Failed to create")) ||
-                  ui.saw(wxT("could not write")));
-      EXPECT_EQ(snapshot(), before);
+    before = snapshot();
+  }
+  std::string other() const { return dir.file("other.txt"); }
+  std::string other_cipher() const { return dir.file("other.txt_ciph"); }
+  // Puts the folder back as it was before the run.
+  void restore() {
+    for (const std::string& n : list_dir(dir.path())) ::unlink(dir.file(n).c_str());
+    for (const auto& f : before) write_bytes(dir.file(f.first), f.second);
+    ui.clear();
+  }
+  // After a run that reported success: the output whole, everything else
+  // as it was.
+  void expect_whole(bool deciphering) {
+    auto expected = before;
+    if (deciphering) {
+      for (auto& f : expected)
+        if (f.first == "other.txt") f.second = pattern(3000, 4);
+      expected.push_back({"other.txt_old", pattern(5, 1)});
+    } else {
+      for (auto& f : expected)
+        if (f.first == "notes.txt_ciph") f.second = enciphered;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(snapshot(), expected);
+  }
+  ciph_outcome run(bool deciphering) {
+    return deciphering ? decipher(other_cipher()) : encipher(17, true);
+  }
+
+  bytes enciphered;
+};
+
+// Each failable point of a run (open, read, write, sync, link, rename,
+// close) failing in turn: a failure message and no success message, with
+// the folder as it was; or, where the point comes after the file stands,
+// the success and the whole file.  Before, a failing last step showed
+// "enciphered" first.
+TEST_F(EveryPoint, EachPointFailingFailsTheRunOrLeavesItWhole) {
+  for (bool deciphering : {false, true}) {
+    const wxString done = deciphering ? wxT("deciphered.") : wxT("enciphered");
+    int failed = 0;
+    const int points = ward::test::fail_at_every_point(
+        [&] { restore(); }, [&] {
+          scripted_pool pool(8);
+          return run(deciphering) == ciph_outcome::written;
+        },
+        [&](int n, ward::fault_point kind, bool written) {
+          SCOPED_TRACE(std::string(deciphering ? "decipher" : "encipher") + ", point " +
+                       std::to_string(n) + " (" + ward::test::point_name(kind) + ")");
+          if (written) {
+            EXPECT_TRUE(ui.saw(done));
+            expect_whole(deciphering);
+            return;
+          }
+          ++failed;
+          EXPECT_FALSE(ui.saw(done));
+          EXPECT_FALSE(ui.texts("message").empty() && ui.texts("info").empty());
+          EXPECT_EQ(snapshot(), before);
+        });
+    EXPECT_GT(failed, 5);
+    std::printf("password cipher %s: %d fault points, %d failed runs\n",
+                deciphering ? "decipher" : "encipher", points, failed);
+  }
+}
+
+// A process killed at each fault point of a run, then the next process's
+// sweep of the folder: the output whole or absent (for deciphering, the old
+// file under its name or under "_old"), no temporary or plain file left.
+TEST_F(EveryPoint, AKillAtEachPointLeavesTheOutputWholeOrAbsent) {
+  for (bool named : {false, true}) {
+    ward::unnamed_files_scope unnamed(!named);
+    for (bool deciphering : {false, true}) {
+      int leftovers = 0;
+      const auto counts = ward::test::kill_at_every_point(
+          [&] { restore(); }, [&] {
+            scripted_pool pool(8);
+            run(deciphering);
+          },
+          [&](int n) {
+            SCOPED_TRACE(std::string(deciphering ? "decipher" : "encipher") + ", killed at " +
+                         std::to_string(n) + (named ? ", named temporaries" : ""));
+            ward::sweep_folder(dir.wx());
+            const auto now = snapshot();
+            for (const auto& f : now) {
+              const auto was = std::find_if(before.begin(), before.end(),
+                                            [&](const auto& b) { return b.first == f.first; });
+              const bool old_kept = deciphering && f.first == "other.txt_old" &&
+                                    f.second == pattern(5, 1);
+              const bool whole = deciphering ? f.first == "other.txt" && f.second == pattern(3000, 4)
+                                             : f.first == "notes.txt_ciph" && f.second == enciphered;
+              const bool same = was != before.end() && was->second == f.second;
+              if (!same && !whole && !old_kept) {
+                ++leftovers;
+                ADD_FAILURE() << "left: " << f.first;
+              }
+            }
+            // The user's old file stands under one of its two names.
+            if (deciphering) {
+              bool kept = false;
+              for (const auto& f : now)
+                kept = kept || (f.second == pattern(5, 1) &&
+                                (f.first == "other.txt" || f.first == "other.txt_old"));
+              EXPECT_TRUE(kept);
+            }
+          });
+      EXPECT_GT(counts.kills, 5);
+      std::printf("password cipher %s%s: %d kill points, %d kills, %d leftovers\n",
+                  deciphering ? "decipher" : "encipher", named ? " (named temporaries)" : "",
+                  counts.points, counts.kills, leftovers);
     }
   }
 }

@@ -8,6 +8,13 @@
 //                                            default domain (fresh key)
 //   ward_speed encipher ID WORKERS IN OUT    the file cipher ID, 512-byte key
 //   ward_speed decipher ID WORKERS IN OUT
+//   ward_speed ciph-encipher ID FILE         the password cipher: FILE + "_ciph"
+//                                            (stretch 40, camouflage on)
+//   ward_speed ciph-decipher FILE_ciph       and back to FILE (an existing FILE
+//                                            is kept as FILE_old)
+//   ward_speed ell-encipher ID IN OUT        an elliptic cipher file with the
+//   ward_speed ell-decipher CIPHER           same engine, to a fixed key pair;
+//                                            restored beside CIPHER
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +25,17 @@
 
 #include "cipher_rows.h"
 #include "common/messages.h"
+#include "common/random_source.h"
+#include "common/responder.h"
+#include "ellcipher/decipher_session.h"
+#include "ellcipher/ellcipher.h"
 #include "elliptic/ell_keys.h"
 #include "elliptic/ell_sig.h"
 #include "filecipher/filecipher.h"
 #include "hashes/sha2_file.h"
+#include "session/process_state.h"
+#include "session/session_state.h"
+#include "tools/password_cipher.h"
 
 namespace {
 
@@ -78,6 +92,72 @@ int cipher(bool decipher, const char* id, int workers, const char* in, const cha
   return 0;
 }
 
+int password_cipher(bool decipher, const char* id, const char* file) {
+  ell_domain stretch;
+  stretch.set_stretchdom_253();
+  ward::tools::ciph_inputs in;
+  in.file = wxString::FromUTF8(file);
+  in.password = wxT("a password for the benchmark");
+  in.domain = &stretch;
+  in.salt_hex = wxT("9c4e1b0a7d3f2e8c5a6b4d2f1e0c9b8a7f6e5d4c3b2a1908f7e6d5c4b3a29180");
+  in.stretch = 40;
+  in.pos = decipher ? -1 : ward::tools::find_ciph_algo(wxString::FromAscii(id));
+  in.camouflage = true;
+  if (!decipher && in.pos < 0) return usage();
+  const auto done = decipher ? ward::tools::decipher_ciph(in, nullptr) : ward::tools::encipher_ciph(in);
+  if (done != ward::tools::ciph_outcome::written) {
+    std::fprintf(stderr, "password %s failed\n", decipher ? "decipher" : "encipher");
+    return 1;
+  }
+  return 0;
+}
+
+// The same key pair in every process: its draws scripted.
+void fixed_key_pair() {
+  unsigned x = 12345;
+  ward::random_source_scope fixed{[&] {
+    x = x * 1103515245u + 12345u;
+    return static_cast<unsigned char>(x >> 16);
+  }};
+  current_domain.set_p256r1();
+  current_privkey = ell_privkey::generate(current_domain, wxT("speed-1"), wxT("Speed"));
+}
+
+class speed_session : public ward::ellcipher::decipher_session {
+ public:
+  wxString field;
+
+ protected:
+  wxString file_field() const override { return field; }
+  bool enforce_only() const override { return true; }
+  int ask_cap_word(const wxString&, wxString&, bool&) override { return 0; }
+};
+
+int elliptic(bool decipher, const char* id, const char* in, const char* out) {
+  fixed_key_pair();
+  domain_list.clear();
+  domain_list.add(current_domain, 0);
+  ward::session::activity_check_scope always_active{[] { return true; }};
+  if (decipher) {
+    speed_session s;
+    s.field = wxString::FromUTF8(in);
+    s.OnDoDecipher();
+    return 0;
+  }
+  ward::ellcipher::cipher_request r;
+  r.plain_path = wxString::FromUTF8(in);
+  r.target_path = wxString::FromUTF8(out);
+  r.domain = current_domain;
+  r.recipient = current_privkey.q;
+  r.key_record.set(current_privkey.q, current_domain, current_privkey.id, current_privkey.holder);
+  r.identifier = wxString::FromAscii(id);
+  r.progress = 0;
+  return ward::ellcipher::write_cipher_file(r, ward::ellcipher::route_params::encipher()) ==
+                 ward::ellcipher::write_status::written
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,5 +168,12 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "sign") == 0) return sign(argv[2]);
   if (argc == 6 && (std::strcmp(argv[1], "encipher") == 0 || std::strcmp(argv[1], "decipher") == 0))
     return cipher(argv[1][0] == 'd', argv[2], std::atoi(argv[3]), argv[4], argv[5]);
+  ward::silent_responder quiet;
+  ward::set_responder(&quiet);
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (argc == 4 && what == "ciph-encipher") return password_cipher(false, argv[2], argv[3]);
+  if (argc == 3 && what == "ciph-decipher") return password_cipher(true, nullptr, argv[2]);
+  if (argc == 5 && what == "ell-encipher") return elliptic(false, argv[2], argv[3], argv[4]);
+  if (argc == 3 && what == "ell-decipher") return elliptic(true, nullptr, argv[2], nullptr);
   return usage();
 }

@@ -8,7 +8,7 @@
 #include <wx/filename.h>
 
 #include "common/files.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "filecipher/lockfile.h"
 #include "keys/privkey_list.h"
 #include "keys/privkey_transfer.h"

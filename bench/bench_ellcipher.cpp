@@ -21,7 +21,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "ellcipher/decipher_session.h"
+#include "decipher_bench_session.h"
 #include "ellcipher/ellcipher.h"
 #include "filecipher/filecipher.h"
 #include "session/process_state.h"
@@ -54,15 +54,6 @@ std::string plain_file() {
   return path;
 }
 
-class bench_session : public ward::ellcipher::decipher_session {
- public:
-  wxString field;
-
- protected:
-  wxString file_field() const override { return field; }
-  bool enforce_only() const override { return true; }
-  int ask_cap_word(const wxString&, wxString&, bool&) override { return 0; }
-};
 
 std::map<std::string, double> rates;  // MB/s by label
 
@@ -125,7 +116,7 @@ void decipher_ours(benchmark::State& s, const char* id) {
   if (!write_ours(id)) s.SkipWithError("encipher failed");
   const std::string restored = scratch_dir() + "/document.bin";
   timed(s, std::string(id) + " decipher elliptic", [&] {
-    bench_session session;
+    bench::decipher_bench_session session;
     session.field = wx(cipher_path(id));
     session.OnDoDecipher();
     return ward::file_size(wx(restored)) == static_cast<long long>(file_mb() << 20);

@@ -27,7 +27,7 @@
 #include "common/messages.h"
 #include "common/random_source.h"
 #include "common/responder.h"
-#include "ellcipher/decipher_session.h"
+#include "decipher_bench_session.h"
 #include "ellcipher/ellcipher.h"
 #include "ellkeys/ell_keys.h"
 #include "ellkeys/ell_sig.h"
@@ -123,15 +123,6 @@ void fixed_key_pair() {
   current_privkey = ell_privkey::generate(current_domain, wxT("speed-1"), wxT("Speed"));
 }
 
-class speed_session : public ward::ellcipher::decipher_session {
- public:
-  wxString field;
-
- protected:
-  wxString file_field() const override { return field; }
-  bool enforce_only() const override { return true; }
-  int ask_cap_word(const wxString&, wxString&, bool&) override { return 0; }
-};
 
 int elliptic(bool decipher, const char* id, const char* in, const char* out) {
   fixed_key_pair();
@@ -139,7 +130,7 @@ int elliptic(bool decipher, const char* id, const char* in, const char* out) {
   domain_list.add(current_domain, 0);
   ward::session::activity_check_scope always_active{[] { return true; }};
   if (decipher) {
-    speed_session s;
+    bench::decipher_bench_session s;
     s.field = wxString::FromUTF8(in);
     s.OnDoDecipher();
     return 0;

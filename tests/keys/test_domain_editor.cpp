@@ -3,13 +3,9 @@
 // import and the analysis, on a secrets folder and key tray of their own.
 #include "domain_fixture.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <wx/defs.h>
 #include <wx/filefn.h>
@@ -141,86 +137,74 @@ TEST_F(editor, PermanentFailsQuietlyWithoutConfirmation) {
   EXPECT_EQ(list().size(), 1);
 }
 
-// A process killed at each fault point of "Make changes permanent", then a
-// new start's recovery: the old list with its MAC or the new one with its
-// MAC, so the start raises no alert; nothing of the change left behind.
-// Before, list and MAC were two changes: a kill between them left the new
-// list under the old MAC.
-TEST_F(editor, PermanentListSurvivesAKillAtEveryPoint) {
-  fill({small_curve("s1")});
-  ASSERT_TRUE(make_list_permanent());
-  const std::string old_list = ward::test::read_text(stored());
-  const std::string old_mac = ward::test::read_text(stored() + ".mac");
-  list().clear();
-  fill({small_curve("s2"), ell_domain()});
-  std::string new_list;
-  ASSERT_TRUE(list().file_text(new_list));
-  int points = 0, olds = 0, news = 0;
-  for (int n = 1;; ++n) {
+// "Make changes permanent" over a stored list of one domain, from a session
+// list of two: the old and the new list with the old MAC.
+class permanent : public editor {
+ protected:
+  void SetUp() override {
+    editor::SetUp();
+    fill({small_curve("s1")});
+    ASSERT_TRUE(make_list_permanent());
+    old_list = ward::test::read_text(stored());
+    old_mac = ward::test::read_text(stored() + ".mac");
+    list().clear();
+    fill({small_curve("s2"), ell_domain()});
+    ASSERT_TRUE(list().file_text(new_list));
+  }
+  void put_old() {
     ward::test::write_text(stored(), old_list);
     ward::test::write_text(stored() + ".mac", old_mac);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      int seen = 0;
-      ward::fault_hook_scope kill([&](ward::fault_point p) {
-        if (p != ward::fault_point::pause && ++seen == n) ::raise(SIGKILL);
-      });
-      ::_exit(make_list_permanent() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (!WIFSIGNALED(status)) {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      EXPECT_EQ(ward::test::read_text(stored()), new_list);  // past the last point
-      break;
-    }
-    ++points;
-    SCOPED_TRACE("killed at point " + std::to_string(n));
-    ASSERT_TRUE(ward::recover_folder(secrets_dir));
+    said.clear();
+  }
+  // A new start's recovery, then: a list under its MAC, the old or the new
+  // one, and nothing else in the folder.  True for the new one.
+  bool after_start() {
+    EXPECT_TRUE(ward::recover_folder(secrets_dir));
     EXPECT_TRUE(mac_valid());
     const std::string now = ward::test::read_text(stored());
     EXPECT_TRUE(now == old_list || now == new_list);
-    olds += now == old_list;
-    news += now == new_list;
     EXPECT_EQ(ward::test::list_dir(dir.path()),
               (std::vector<std::string>{"ellipse_list.els", "ellipse_list.els.mac", "tray"}));
+    return now == new_list;
   }
+  std::string old_list, old_mac, new_list;
+};
+
+// A process killed at each fault point, then a new start: the old list with
+// its MAC or the new one with its MAC, so the start raises no alert.
+// Before, list and MAC were two changes: a kill between them left the new
+// list under the old MAC.
+TEST_F(permanent, AKillAtEveryPointLeavesAListUnderItsMac) {
+  int olds = 0, news = 0;
+  const auto counts = ward::test::kill_at_every_point(
+      [&] { put_old(); }, [&] { make_list_permanent(); },
+      [&](int n) {
+        SCOPED_TRACE("killed at point " + std::to_string(n));
+        const bool fresh = after_start();
+        if (n == 0) {
+          EXPECT_TRUE(fresh);  // the whole run
+          return;
+        }
+        olds += !fresh;
+        news += fresh;
+      });
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
-  RecordProperty("kill_points", points);
-  std::printf("make_list_permanent: %d kill points, %d old pairs, %d new pairs\n", points, olds,
-              news);
+  std::printf("make_list_permanent: %d kill points, %d kills, %d old pairs, %d new pairs\n",
+              counts.points, counts.kills, olds, news);
 }
 
-// Each fault point of "Make changes permanent" failing in turn: the old list
-// with its MAC, or the new one with its MAC; a failure shows no success.
-TEST_F(editor, PermanentListAtEachFailingPoint) {
-  fill({small_curve("s1")});
-  ASSERT_TRUE(make_list_permanent());
-  const std::string old_list = ward::test::read_text(stored());
-  const std::string old_mac = ward::test::read_text(stored() + ".mac");
-  list().clear();
-  fill({small_curve("s2"), ell_domain()});
-  std::string new_list;
-  ASSERT_TRUE(list().file_text(new_list));
+// Each fault point failing in turn: the old list with its MAC, or the new
+// one with its MAC; a failure shows no success.
+TEST_F(permanent, EachFailingPointLeavesAListUnderItsMac) {
   int failed = 0;
   const int points = ward::test::fail_at_every_point(
-      [&] {
-        ward::test::write_text(stored(), old_list);
-        ward::test::write_text(stored() + ".mac", old_mac);
-        said.clear();
-      },
-      [&] { return make_list_permanent(); },
+      [&] { put_old(); }, [&] { return make_list_permanent(); },
       [&](int n, ward::fault_point kind, bool ok) {
         SCOPED_TRACE("point " + std::to_string(n) + " (" + ward::test::point_name(kind) + ")");
-        ASSERT_TRUE(ward::recover_folder(secrets_dir));
-        EXPECT_TRUE(mac_valid());
-        const std::string now = ward::test::read_text(stored());
-        EXPECT_EQ(now, ok ? new_list : old_list);
+        EXPECT_EQ(after_start(), ok);
         EXPECT_EQ(said.saw(wxT("Wrote new domains-file")), ok);
         failed += !ok;
-        EXPECT_EQ(ward::test::list_dir(dir.path()),
-                  (std::vector<std::string>{"ellipse_list.els", "ellipse_list.els.mac", "tray"}));
       });
   EXPECT_GT(failed, 5);
   std::printf("make_list_permanent: %d fault points, %d failed runs\n", points, failed);

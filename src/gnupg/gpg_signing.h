@@ -32,7 +32,9 @@ wxString presumed_signer(const wxString& signer_key_id);
 // standard error), whether it exited with 0, and the signer's fingerprint.
 // Accepted only when the run holds exactly one signature, that signature is
 // good, its primary key is the signer's, and no bad or unchecked signature
-// came.  Tells what the verdict needs told.
+// came.  The verdict quotes gpg's whole good-signature line; the warning
+// about an untrusted key, which --always-trust brings for every key, is
+// left out.  Tells what the verdict needs told.
 bool judge_verification(const wxArrayString& status, const wxArrayString& report, bool exit_ok,
                         const wxString& signer_fpr, wxString& verdict);
 

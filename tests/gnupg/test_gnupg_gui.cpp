@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace ward::gnupg;
+
 using ward::test::child;
 using ward::test::click;
 using ward::test::press_enter;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace ward::gnupg;
+
 using ward::test::child;
 using ward::test::hex_of_utf8;
 using ward::test::strings;

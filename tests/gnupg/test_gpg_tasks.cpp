@@ -107,6 +107,14 @@ const wxString kVerifiedAnn = wxT(
     "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n");
 const wxString kRejected =
     wxT("Signature rejected!\nFile was signed with other key than presumed signers\n");
+const wxString kRejectedAnn = kRejected + wxT("gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n");
+const wxArrayString kReportAnnAka = lines({
+    "gpg: Signature made Sun Dec 27 21:33:59 2026 UTC",
+    "gpg:                using EDDSA key 60A94635E5E90C78C8D9F1F317FD2A70E1696238",
+    "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]",
+    "gpg:                 aka \"Ann Two <ann2@x.org>\" [unknown]",
+    "gpg: WARNING: Using untrusted key!",
+});
 
 TEST(Verdict, FromStatusAndReportLines) {
   const struct {
@@ -123,33 +131,43 @@ TEST(Verdict, FromStatusAndReportLines) {
       {"the signer's fingerprint in lower case", kGoodAnn, kReportAnn, true,
        "60a94635e5e90c78c8d9f1f317fd2a70e1696238", true, kVerifiedAnn, {wxT("Signature accepted!")}},
       {"good, by another key", kGoodAnn, kReportAnn, true, kEve, false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       {"good, no presumed signer", kGoodAnn, kReportAnn, true, "", false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       {"good by the signer, but gpg did not exit with 0", kGoodAnn, kReportAnn, false, kAnn, false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       // the user ID names the signer's short key ID: only fingerprints count
       {"a user ID that holds the signer's key ID", kGoodEve, kReportEve, true, kAnn, false,
-       kRejected + wxT("signature from \"Eve E1696238\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejected + wxT("gpg: Good signature from \"Eve E1696238\" [unknown]\n"),
        {}},
-      // the report line at the place of the good signature is quoted
+      // gpg's good-signature line is quoted whole (it was cut, or another
+      // line quoted, before)
       {"another key's good signature, then an old one of the signer", kEveThenOldAnn,
        kReportEveThenOldAnn, false, kAnn, false,
-       kRejected + wxT("ture made Sun Dec 27 21:34:09 2026 UTC\n"
-                       "gpg:                using EDDSA key 60A94635E5E90C78C8D9F1F317FD2A70E1696238"),
-       {}},
+       kRejected + wxT("gpg: Good signature from \"Eve E1696238\" [unknown]\n"), {}},
+      // the untrusted-key warning stood at the good signature's place and
+      // was quoted right after "Signature verified!"
+      {"good, with a second user ID", kGoodAnn, kReportAnnAka, true, kAnn, true,
+       wxT("Signature verified!\n\n"
+           "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n"
+           "\nYou hopefully did check trustworthyness of the used public key....\n"
+           "gpg: Signature made Sun Dec 27 21:33:59 2026 UTC\n"
+           "gpg:                using EDDSA key 60A94635E5E90C78C8D9F1F317FD2A70E1696238\n"
+           "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n"
+           "gpg:                 aka \"Ann Two <ann2@x.org>\" [unknown]\n"),
+       {wxT("Signature accepted!")}},
+      {"a second VALIDSIG line", with_lines(kGoodAnn, {"[GNUPG:] VALIDSIG " "1C2AE0F98D600143008C8BFBC2DD6C7BFC550AF2"}),
+       kReportAnn, true, kAnn, false, kRejectedAnn, {}},
+      {"a good signature of an expired key beside it",
+       with_lines(kGoodAnn, {"[GNUPG:] EXPKEYSIG 17FD2A70E1696238 Ann <ann@x.org>"}), kReportAnn,
+       true, kAnn, false, kRejectedAnn, {}},
       {"two good signatures of the signer",
        with_lines(kGoodAnn, {"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG 17FD2A70E1696238 Ann <ann@x.org>"}),
        kReportAnn, true, kAnn, false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       {"a report line at the good signature's place, shorter than 10", kGoodAnn,
        lines({"a", "b", "c", "d", "short", "next"}), true, kEve, false,

@@ -3,6 +3,7 @@
 // the selections across readings, and listings of a real key ring.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,47 @@ class RealKeyring : public testing::Test {
   ward::test::gnupg_home home;
   scripted_responder says;
 };
+
+// The peak of the resident set since the last reset (VmHWM), in KiB.
+long peak_resident_kib(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  long value = -1;
+  while (f >> key) {
+    if (key == "VmHWM:") f >> value;
+    f.ignore(1 << 10, '\n');
+  }
+  return value;
+}
+
+// A stand-in gpg that prints a gigabyte: the listing is refused with its
+// reason, in bounded memory and time (every line was kept: 8.8 GB).
+TEST(KeyListing, GigabyteOfOutputIsRefused) {
+  ward::test::fake_path path;
+  path.add_script("gpg", std::string("if [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; "
+                                     "exit 0; fi\nexec ") +
+                             WARD_TEST_CHILD + " bulk:1073741824\n");
+  ward::test::reset_gnupg_choice();
+  gnupg::detect_programs();
+  ASSERT_EQ(gpg_prefix, wxT("gpg "));
+  scripted_responder says;
+  ASSERT_GT(peak_resident_kib(true), 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_gpg_seckeys(), -1);
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(peak_resident_kib(false), 100 * 1024);
+  EXPECT_LT(s, 30);
+  const auto log = says.log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].text.StartsWith(
+      wxT("Error: \ncould not get private Keylist!\n\nGnuPG's output was cut: more than 4 MiB or "
+          "50000 lines,\n")))
+      << log[0].text.utf8_string();
+  EXPECT_EQ(log[1].text, wxT("Error in get privkeylist"));
+  ward::test::reset_gnupg_choice();
+}
 
 TEST_F(RealKeyring, EmptyRingHasNoKeys) {
   EXPECT_EQ(read_gpg_seckeys(), 0);

@@ -4,8 +4,10 @@
 // forged signatures, tampered files and a missing gpg among them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +209,37 @@ TEST(Verdict, FromStatusAndReportLines) {
     EXPECT_EQ(says.texts("message"), c.told);
     for (const auto& s : says.log()) EXPECT_EQ(s.seconds, 3);
   }
+}
+
+// A gpg that reports a good signature and exits 0 while a process of its
+// own still holds its output open: the signature is accepted within a
+// second (the run waited for its bound, 120 s, and then rejected it).
+TEST(Verdict, GoodSignatureWhileAGrandchildHoldsTheOutput) {
+  ward::test::temp_dir dir;
+  const std::string doc = dir.path() + "/doc.txt", pid_file = dir.path() + "/pid";
+  write_text(doc, "text\n");
+  std::string body =
+      "if [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
+      "/bin/sleep 20 &\n"
+      "echo $! >'" + pid_file + "'\n";
+  for (const wxString& l : kGoodAnn) body += "echo '" + l.utf8_string() + "'\n";
+  for (const wxString& l : kReportAnn) body += "echo '" + l.utf8_string() + "' >&2\n";
+  ward::test::fake_path path;
+  path.add_script("gpg", body + "exit 0\n");
+  ward::test::reset_gnupg_choice();
+  gnupg::detect_programs();
+  ASSERT_EQ(gpg_prefix, wxT("gpg "));
+  ward::test::scripted_responder says;
+  wxString verdict;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(gpg_verify_detached(wx(kAnn), wx(doc), wx(doc + ".sig"), verdict));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - t0).count(),
+            1000);
+  EXPECT_TRUE(verdict.StartsWith(wxT("Signature verified!\n\ngpg: Good signature from")));
+  const std::string pid = read_text(pid_file);
+  if (!pid.empty()) kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+  ward::test::reset_gnupg_choice();
 }
 
 TEST(PresumedSigner, FullFingerprintOrOneKeyOfTheTable) {

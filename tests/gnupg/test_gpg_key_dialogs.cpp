@@ -187,6 +187,18 @@ class KeyDialogs : public testing::Test {
   ward::clock_scope clock_in_force{&clock};
 };
 
+// Fills the key generation dialog (a 1024-bit key, to be quick) and makes
+// the key.
+void make_key_in(gpg_new_keyDialog* k, const wxString& name, const wxString& email,
+                 const wxString& pass) {
+  text(k, "ID_TEXTCTRL1")->SetValue(name);
+  text(k, "ID_TEXTCTRL3")->SetValue(email);
+  dynamic_cast<wxChoice*>(ward::test::child(k, wxT("ID_CHOICE2")))->SetSelection(0);
+  text(k, "ID_TEXTCTRL4")->SetValue(pass);
+  text(k, "ID_TEXTCTRL5")->SetValue(pass);
+  click(k, wxT("ID_BUTTON1"));
+}
+
 // An empty keyring: the private key dialog stays open, says so and has
 // "Make new" ready (it closed itself within a second before, so that the
 // first key could not be made in the program).
@@ -208,12 +220,7 @@ TEST_F(KeyDialogs, EmptyKeyringKeepsThePrivateDialogForMakeNew) {
             click(&d, wxT("ID_BUTTON2"));
           },
           ward::test::on<gpg_new_keyDialog>([&](gpg_new_keyDialog* k) {
-            text(k, "ID_TEXTCTRL1")->SetValue(wxT("Fay First"));
-            text(k, "ID_TEXTCTRL3")->SetValue(wxT("fay@example.org"));
-            dynamic_cast<wxChoice*>(ward::test::child(k, wxT("ID_CHOICE2")))->SetSelection(0);
-            text(k, "ID_TEXTCTRL4")->SetValue(wxT("fp"));
-            text(k, "ID_TEXTCTRL5")->SetValue(wxT("fp"));
-            click(k, wxT("ID_BUTTON1"));
+            make_key_in(k, wxT("Fay First"), wxT("fay@example.org"), wxT("fp"));
           }),
           [&]() -> bool {
             if (list(&d)->GetCount() < 1) return false;
@@ -433,12 +440,7 @@ TEST_F(KeyDialogs, MakeNewFromThePrivateDialog) {
   int made = -1;
   run_modal(d, {[&] { click(&d, wxT("ID_BUTTON2")); },
                 ward::test::on<gpg_new_keyDialog>([&](gpg_new_keyDialog* k) {
-                  text(k, "ID_TEXTCTRL1")->SetValue(wxT("Nina New"));
-                  text(k, "ID_TEXTCTRL3")->SetValue(wxT("nina@example.org"));
-                  dynamic_cast<wxChoice*>(ward::test::child(k, wxT("ID_CHOICE2")))->SetSelection(0);
-                  text(k, "ID_TEXTCTRL4")->SetValue(wxT("np"));
-                  text(k, "ID_TEXTCTRL5")->SetValue(wxT("np"));
-                  click(k, wxT("ID_BUTTON1"));
+                  make_key_in(k, wxT("Nina New"), wxT("nina@example.org"), wxT("np"));
                   // used: the fields hold filler, not the passphrase
                   EXPECT_NE(text(k, "ID_TEXTCTRL4")->GetValue(), wxT("np"));
                 }),

@@ -206,7 +206,8 @@ class RealKeyring : public testing::Test {
   scripted_responder says;
 };
 
-// The peak of the resident set since the last reset (VmHWM), in KiB.
+// The peak of the resident set since the last reset (VmHWM), in KiB; a
+// reset sets it to the resident set of the moment.
 long peak_resident_kib(bool reset) {
   if (reset) std::ofstream("/proc/self/clear_refs") << "5";
   std::ifstream f("/proc/self/status");
@@ -219,6 +220,13 @@ long peak_resident_kib(bool reset) {
   return value;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory back before it reuses it.
+constexpr long kQuarantineMib = 256;
+#else
+constexpr long kQuarantineMib = 0;
+#endif
+
 // A stand-in gpg that prints a gigabyte: the listing is refused with its
 // reason, in bounded memory and time (every line was kept: 8.8 GB).
 TEST(KeyListing, GigabyteOfOutputIsRefused) {
@@ -230,12 +238,13 @@ TEST(KeyListing, GigabyteOfOutputIsRefused) {
   gnupg::detect_programs();
   ASSERT_EQ(gpg_prefix, wxT("gpg "));
   scripted_responder says;
-  ASSERT_GT(peak_resident_kib(true), 0);
+  const long before = peak_resident_kib(true);
+  ASSERT_GT(before, 0);
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(read_gpg_seckeys(), -1);
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(peak_resident_kib(false), 100 * 1024);
+  EXPECT_LT(peak_resident_kib(false) - before, (100 + kQuarantineMib) * 1024);
   EXPECT_LT(s, 30);
   const auto log = says.log();
   ASSERT_EQ(log.size(), 2u);

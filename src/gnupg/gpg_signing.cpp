@@ -172,5 +172,9 @@ bool gpg_verify_detached(const wxString& signer_key_id, const wxString& document
   wxArrayString status, report;
   gpg_run_report r;
   gpg_run(c, wxArrayString(), status, report, wxT("GOODSIG"), &r);
+  if (r.started && (r.cut || r.timed_out)) {  // gpg's lines are not all there
+    verdict = tr("Could not verify!") + wxT("\n") + run_failure_text(r);
+    return false;
+  }
   return judge_verification(status, report, r.ok(), presumed_signer(signer_key_id), verdict);
 }

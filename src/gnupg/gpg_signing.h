@@ -17,7 +17,7 @@ bool gpg_sign_detached(const wxString& key_id, const wxString& file, const wxStr
 // the presumed signer's.  signer_key_id is a full fingerprint, or a key ID
 // (8 or 16 hex digits) that names one key of gpg_pubkeys.  verdict receives
 // the text to show; it keeps the caller's text when gpg wrote no status
-// line.
+// line, and says why when gpg's output was cut or gpg was ended at the bound.
 bool gpg_verify_detached(const wxString& signer_key_id, const wxString& document,
                          const wxString& signature, wxString& verdict);
 

@@ -242,6 +242,27 @@ TEST(Verdict, GoodSignatureWhileAGrandchildHoldsTheOutput) {
   ward::test::reset_gnupg_choice();
 }
 
+// A gpg that prints more than a run keeps: no verdict from part of its
+// lines, and the reason told.
+TEST(Verdict, OutputTooLongIsNoVerdict) {
+  ward::test::temp_dir dir;
+  const std::string doc = dir.path() + "/doc.txt";
+  write_text(doc, "text\n");
+  std::string body = "if [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n";
+  for (const wxString& l : kGoodAnn) body += "echo '" + l.utf8_string() + "'\n";
+  ward::test::fake_path path;
+  path.add_script("gpg", body + "exec " WARD_TEST_CHILD " bulk:5000000\n");
+  ward::test::reset_gnupg_choice();
+  gnupg::detect_programs();
+  ASSERT_EQ(gpg_prefix, wxT("gpg "));
+  ward::test::scripted_responder says;
+  wxString verdict;
+  EXPECT_FALSE(gpg_verify_detached(wx(kAnn), wx(doc), wx(doc + ".sig"), verdict));
+  EXPECT_TRUE(verdict.StartsWith(wxT("Could not verify!\nGnuPG's output was cut: more than 4 MiB")))
+      << verdict.utf8_string();
+  ward::test::reset_gnupg_choice();
+}
+
 TEST(PresumedSigner, FullFingerprintOrOneKeyOfTheTable) {
   ward::test::fresh_key_tables();
   const struct {

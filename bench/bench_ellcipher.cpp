@@ -21,7 +21,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "decipher_bench_session.h"
+#include "ellcipher_bench.h"
 #include "ellcipher/ellcipher.h"
 #include "filecipher/filecipher.h"
 #include "session/process_state.h"
@@ -72,16 +72,7 @@ std::string cipher_path(const char* id) { return scratch_dir() + "/cipher_" + id
 
 // The writer's route: a cipher file to the session's own key.
 bool write_ours(const char* id) {
-  ward::ellcipher::cipher_request r;
-  r.plain_path = wx(plain_file());
-  r.target_path = wx(cipher_path(id));
-  r.domain = current_domain;
-  r.recipient = current_privkey.q;
-  r.key_record.set(current_privkey.q, current_domain, current_privkey.id, current_privkey.holder);
-  r.identifier = wxString::FromAscii(id);
-  r.progress = 0;
-  return ward::ellcipher::write_cipher_file(r, ward::ellcipher::route_params::encipher()) ==
-         ward::ellcipher::write_status::written;
+  return bench::write_to_own_key(id, wx(plain_file()), wx(cipher_path(id)));
 }
 
 // A key as long as the writer's (the x coordinate on p256r1).

@@ -27,8 +27,7 @@
 #include "common/messages.h"
 #include "common/random_source.h"
 #include "common/responder.h"
-#include "decipher_bench_session.h"
-#include "ellcipher/ellcipher.h"
+#include "ellcipher_bench.h"
 #include "ellkeys/ell_keys.h"
 #include "ellkeys/ell_sig.h"
 #include "filecipher/filecipher.h"
@@ -135,18 +134,7 @@ int elliptic(bool decipher, const char* id, const char* in, const char* out) {
     s.OnDoDecipher();
     return 0;
   }
-  ward::ellcipher::cipher_request r;
-  r.plain_path = wxString::FromUTF8(in);
-  r.target_path = wxString::FromUTF8(out);
-  r.domain = current_domain;
-  r.recipient = current_privkey.q;
-  r.key_record.set(current_privkey.q, current_domain, current_privkey.id, current_privkey.holder);
-  r.identifier = wxString::FromAscii(id);
-  r.progress = 0;
-  return ward::ellcipher::write_cipher_file(r, ward::ellcipher::route_params::encipher()) ==
-                 ward::ellcipher::write_status::written
-             ? 0
-             : 1;
+  return bench::write_to_own_key(id, wxString::FromUTF8(in), wxString::FromUTF8(out)) ? 0 : 1;
 }
 
 }  // namespace

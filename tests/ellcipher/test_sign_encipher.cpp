@@ -198,6 +198,57 @@ TEST_F(SignEncipher, TheCompoundHoldsSignatureMarkersFillerAndDocument) {
   EXPECT_EQ(compound.substr(split + 11), document);
 }
 
+// The filler holds floor(sqrt((256 b1 + b2) L / 16003)) + b3 blanks for a
+// document of L bytes, b1 and b2 drawn before its length is taken, b3
+// after.  Before, any count passed (no filler at all, another divisor).  A
+// deterministic signature draws nothing, so b1, b2, b3 are the run's first
+// three draws.
+TEST_F(SignEncipher, TheFillerCountFollowsTheDraws) {
+  struct row {
+    std::size_t length;
+    unsigned char b1, b2, b3;
+    std::size_t blanks;
+  } rows[] = {
+      {2395, 211, 107, 17, 107},  // sqrt(8100.02) = 90.0001: 16009 gives 89
+      {2395, 107, 211, 17, 81},   // b1 and b2 the other way round
+      {0, 5, 9, 41, 41},          // the empty document: b3 alone
+  };
+  current_privkey = bob;
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.blanks);
+    write_text(work.file("doc.txt"), std::string(c.length, 'd'));
+    sign_encipher_fields f = fields(erik, 1, 4);
+    f.deterministic = true;
+    ui.answer_input(wxT("fixed word"));
+    int drawn = 0;
+    {
+      ward::random_source_scope scripted{[&]() -> unsigned char {
+        const unsigned char first[] = {c.b1, c.b2, c.b3};
+        return drawn < 3 ? first[drawn++] : static_cast<unsigned char>(rng());
+      }};
+      ASSERT_EQ(sign_then_encipher(f, answer(wxString())), sign_encipher_result::enciphered);
+    }
+    ASSERT_EQ(drawn, 3);
+    current_privkey = erik;
+    scripted_session s;
+    s.enforce = true;  // keep the compound whole
+    ward::test::temp_dir other;
+    write_text(other.file("cipher"), read_text(work.file("cipher")));
+    s.field = other.wxfile("cipher");
+    s.OnDoDecipher();
+    const std::string compound = read_text(other.file("doc.txt.sf"));
+    const std::size_t end = compound.find("  end_sig:");
+    const std::size_t split = compound.find("split_here:");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(split, std::string::npos);
+    EXPECT_EQ(compound.substr(end + 10, split - end - 10), std::string(c.blanks, ' '));
+    EXPECT_EQ(compound.substr(split + 11), std::string(c.length, 'd'));
+    current_privkey = bob;
+    ASSERT_TRUE(ward::remove_file(work.wxfile("cipher")));
+    ui.clear();
+  }
+}
+
 TEST_F(SignEncipher, RefusalsWriteNothingAndShowNoSuccess) {
   ell_privkey lost = bob;
   lost.domain_name = wxT("nowhere");

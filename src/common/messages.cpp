@@ -20,6 +20,10 @@ progress_notice::~progress_notice() = default;
 busy_notice::~busy_notice() = default;
 responder::~responder() = default;
 
+int responder::password(const wxString& message, const wxString&, wxString& answer) {
+  return input(message, answer, true);
+}
+
 namespace {
 console_responder console;
 responder* installed = nullptr;
@@ -130,6 +134,12 @@ int ask_yes_no(const wxString& question) { return ward::current_responder().ask(
 
 int ask_input(const wxString& prompt, wxString& answer, bool masked) {
   int r = ward::current_responder().input(prompt, answer, masked);
+  if (r != 1) answer.clear();
+  return r == 1 ? 1 : 0;
+}
+
+int ask_passphrase(const wxString& message, wxString& answer) {
+  int r = ward::current_responder().password(message, tr("Passphrase Dialog"), answer);
   if (r != 1) answer.clear();
   return r == 1 ? 1 : 0;
 }

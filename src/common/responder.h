@@ -48,6 +48,10 @@ class responder {
   virtual int ask(const wxString& question) = 0;
   // Text input; 1 with answer filled, or 0 with answer emptied.
   virtual int input(const wxString& prompt, wxString& answer, bool masked) = 0;
+  // The toolkit's password entry dialog under caption, masked and with no
+  // time limit; 1 with answer filled, or 0 with answer emptied.  By default
+  // the masked text input.
+  virtual int password(const wxString& message, const wxString& caption, wxString& answer);
   // File chooser (style: wxFD_OPEN, wxFD_SAVE, ...); empty when cancelled.
   virtual wxString choose_file(const wxString& message, const wxString& default_dir,
                                const wxString& default_file, const wxString& wildcard,

@@ -471,7 +471,7 @@ bool unlock_container_to_memory(const wxString& container_path, const longnumber
 }
 
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
-                             const wxString& algo, std::string& plain) {
+                             const wxString& algo, std::string& plain, bool* undecipherable) {
   plain.clear();
   if (lk::path_refused(locked_path)) return false;
   if (!find_cipher(algo)) {
@@ -486,10 +486,14 @@ bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
   const secret_bytes k = lk::key_bytes(key);
   secret_bytes out;
   memory_sink sink(out);
-  if (decipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=
-      cipher_status::ok) {
-    lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
-                  "Grave Problem:");
+  engine_params params = lk::lock_params(algo, 0);
+  params.quiet = undecipherable != nullptr;  // the caller tells of a failure
+  if (decipher_stream(algo, k.data(), k.size(), params, src, sink) != cipher_status::ok) {
+    if (undecipherable)
+      *undecipherable = true;
+    else
+      lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
+                    "Grave Problem:");
     return false;
   }
   plain.assign(reinterpret_cast<const char*>(out.data()), out.size());

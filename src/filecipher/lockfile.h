@@ -78,8 +78,11 @@ bool unlock_container_bytes(const std::string& container, const longnumber& key,
 bool unlock_container_to_memory(const wxString& container_path, const longnumber& key,
                                 std::string& plain);
 // plain from the legacy-locked file at locked_path (path + the suffix of algo).
+// With undecipherable given, bytes that do not decipher under key (a wrong
+// key or a damaged file) set it and are left to the caller to report.
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
-                             const wxString& algo, std::string& plain);
+                             const wxString& algo, std::string& plain,
+                             bool* undecipherable = nullptr);
 // The notice that legacy stores moved into the container form, naming how
 // many: shown once per process, at the first conversion.
 void report_store_conversions(int count);

@@ -14,9 +14,11 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
+#include <wx/textdlg.h>
 #include <wx/thread.h>
 
 #include "common/messages.h"
+#include "common/secure.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/AskInput.h"
 #include "common/ui/thrower.h"
@@ -239,6 +241,20 @@ int gui_responder::input(const wxString& prompt, wxString& answer, bool masked) 
     return 0;
   }
   return 1;
+}
+
+// Cancel leaves the answer empty.
+int gui_responder::password(const wxString& message, const wxString& caption,
+                            wxString& answer) {
+  answer.clear();
+  if (!on_gui_thread()) return 0;
+  wxPasswordEntryDialog d(asking_window(), message, caption, wxEmptyString,
+                          wxOK | wxCANCEL | wxCENTRE);
+  const bool ok = d.ShowModal() == wxID_OK;
+  if (ok) answer = d.GetValue();
+  // The toolkit keeps its own copy of the field's text.
+  d.SetValue(passphrase_filler);
+  return ok ? 1 : 0;
 }
 
 wxString gui_responder::choose_file(const wxString& message, const wxString& default_dir,

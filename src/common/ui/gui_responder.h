@@ -28,6 +28,7 @@ class gui_responder : public responder {
   ~gui_responder() override;
 
   WARD_RESPONDER_OVERRIDES
+  int password(const wxString& message, const wxString& caption, wxString& answer) override;
 
   // Reports queued by workers and not yet shown.
   size_t queued() const;

@@ -225,7 +225,8 @@ void elliptic_encipher::OnEncipher(wxCommandEvent&) {
   if (!guard()) return;
   const ward::ellcipher::encipher_fields f = shown_fields();
   ward::ellcipher::encipher_from_fields(f, [this](wxString& word, bool& legacy) {
-    Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word, &legacy);
+    Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word, &legacy,
+                        cap_entry::twice);
     return question.ShowModal();
   });
 }

@@ -286,7 +286,7 @@ void enciph_n_authent::OnSignEncipher(wxCommandEvent&) {
   const auto result =
       ward::ellcipher::sign_then_encipher(f, [this](wxString& word, bool& legacy) {
         Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word,
-                            &legacy);
+                            &legacy, cap_entry::twice);
         return question.ShowModal() == 0 ? 0 : 1;
       });
   if (result == ward::ellcipher::sign_encipher_result::stopped) Close();

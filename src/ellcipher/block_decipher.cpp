@@ -135,11 +135,20 @@ void decipher_session::DoDecipherSplit() {
                   "edit/fix Keyid and domain-name if Bx,By seem reasonable\nand then try again."));
     return;
   }
-  // The body follows the header's end mark.
-  int32_t body = 0;
-  if (!seek_terminator(cipher_path, wxT("X:"), &body, 0)) {
-    info_box(tr("Splitting not successful\n no deciphering"));
-    return;
+  // The body follows the header's end mark.  Without one the whole file is
+  // header and the body is empty: the unlock then fails with its own box.
+  long long body = 0;
+  int32_t end = 0;
+  if (seek_terminator(cipher_path, wxT("X:"), &end, 0)) {
+    body = end;
+  } else {
+    const long long size = file_size(cipher_path);
+    if (size < 0) {
+      info_box(tr("Splitting not successful\n no deciphering"));
+      return;
+    }
+    show_message(tr("Warning, Splitmarker not found"), 1);
+    body = size;
   }
   warn_key_id();
   longnumber key;

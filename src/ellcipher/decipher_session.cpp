@@ -101,7 +101,35 @@ int decipher_session::read_header(const wxString& path) {
 int decipher_session::load_priv_key(const wxString& key_id) {
   if (!guard()) return 0;
   ell_privkey k;
-  if (!load_privkey_by_id(k, key_id)) return 0;
+  const char* fault = nullptr;
+  switch (find_privkey_by_id(k, key_id)) {
+    case privkey_lookup::loaded:
+      break;
+    case privkey_lookup::store_unreadable:
+      show_message(tr("could not unlock private key file!\naborting."), 3);
+      return 0;
+    case privkey_lookup::unknown_domain:
+      return 0;  // refused with its message
+    case privkey_lookup::not_found:
+      fault = "Key read Error!";
+      break;
+    case privkey_lookup::no_holder:
+      fault = "Name read Error!";
+      break;
+    case privkey_lookup::no_domain:
+      fault = "DomainName read Error!";
+      break;
+    case privkey_lookup::no_d:
+      fault = "Privkey d read Error!";
+      break;
+    case privkey_lookup::bad_d:
+      fault = "error reading d";
+      break;
+  }
+  if (fault) {
+    info_box(tr(fault));
+    return 0;
+  }
   k.holder = keys::underscores_to_blanks(k.holder);
   sel_key.assign(k);
   session_domain(sel_key.domain_name, dec_domain);  // known: the load refuses others

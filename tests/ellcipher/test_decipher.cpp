@@ -105,6 +105,67 @@ TEST_F(Decipher, WordCapsAskAgainAfterAWrongWordAndStopWhenAborted) {
   }
 }
 
+// A cap word under the legacy KDF comes off only with the box ticked: the
+// decipher session hands the box's answer on.  Before, it handed 0 whatever
+// the box said, and such a file could never be deciphered ("attempt
+// failed!" for ever).
+TEST_F(Decipher, ALegacyKdfCapWordComesOffOnlyWithTheBoxTicked) {
+  write_text(work.file("doc.txt"), document);
+  ward::ellcipher::encipher_fields f = fields_for(bob, wxT("V_cnt_1c"), "doc.txt");
+  f.cap = true;
+  ASSERT_EQ(encipher_from_fields(f,
+                                 [](wxString& word, bool& legacy) {
+                                   word = wxT("green tea");
+                                   legacy = true;
+                                   return 1;
+                                 }),
+            encipher_result::enciphered);
+  ASSERT_TRUE(ward::remove_file(work.wxfile("doc.txt")));
+  ui.clear();
+  {
+    scripted_session s;
+    s.cap_answers = {{wxT("green tea"), false, 1}, {wxT("green tea"), false, 0}};
+    decipher(s);
+    EXPECT_TRUE(ui.saw(wxT("attempt failed!\nTry again ?")));
+    EXPECT_TRUE(ui.saw(wxT("Aborted, Do nothing!")));
+    EXPECT_EQ(files(), (names{"cipher"}));
+  }
+  ui.clear();
+  scripted_session s;
+  s.cap_answers = {{wxT("green tea"), true, 1}};
+  decipher(s);
+  EXPECT_TRUE(ui.saw(wxT("successful decapping!")));
+  EXPECT_FALSE(ui.saw(wxT("attempt failed!")));
+  EXPECT_EQ(read_text(work.file("doc.txt")), document);
+  EXPECT_EQ(files(), (names{"cipher", "doc.txt"}));
+}
+
+// A clear header without its end mark: the splitter's warning, then the
+// unlock's box on the empty body; no plaintext.  Before, one box said
+// "Splitting not successful".
+TEST_F(Decipher, AClearHeaderWithoutItsEndMarkGivesTheSplittersWarning) {
+  ell_point B;
+  B.assign(bob.q);
+  B.mult(number_hex("99"), current_domain, 0);
+  std::string header =
+      ward::ellcipher::cipher_header_text(bob.id, current_domain.name, B, wxT("Vorta_lc"));
+  ASSERT_EQ(header.substr(header.size() - 3), " X:");
+  header.resize(header.size() - 3);
+  write_text(work.file("cipher"), header + " " + std::string(300, 'b'));
+  ui.answer_box(wxOK);
+  scripted_session s;
+  decipher(s);
+  EXPECT_EQ(ui.texts("message").front(), wxT("Warning, Splitmarker not found"));
+  ASSERT_EQ(ui.texts("box").size(), 1u);
+  for (const auto& e : ui.log())
+    if (e.kind == "box") {
+      EXPECT_EQ(e.detail, wxT("Grave Problem:"));
+    }
+  EXPECT_FALSE(ui.saw(wxT("Splitting not successful")));
+  EXPECT_FALSE(ui.saw(wxT("restored successfully")));
+  EXPECT_EQ(files(), (names{"cipher"}));
+}
+
 TEST_F(Decipher, AContradictingIdAnsweredOkLoadsTheKeyTheHeaderNames) {
   encipher_doc(carol, wxT("V_cnt_1c"), L"sesame");
   scripted_session s;
@@ -245,6 +306,40 @@ TEST_F(Decipher, LoadPrivKeyFindsTheThirdRecordAndLeavesTheStoreAsItWas) {
     stores.push_back(utf8(wxFileName(f.locked_path()).GetFullName()));
   std::sort(stores.begin(), stores.end());
   EXPECT_EQ(ward::test::list_dir(secrets.path()), stores);
+}
+
+// The loader's messages: one on success, and the record's fault named.
+// Before, "new private key accepted." came first, and every fault read
+// "Private Key not found/File read Error!".
+TEST_F(Decipher, LoadPrivKeyTellsWhatItFound) {
+  scripted_session s;
+  current_privkey = erik;
+  EXPECT_EQ(s.load_priv_key(wxT("bob-1")), 1);
+  EXPECT_EQ(ui.texts("message"),
+            std::vector<wxString>{wxT("sucessfully selected appropriate private key.")});
+  EXPECT_TRUE(ui.texts("info").empty());
+  std::string order;  // a d field that reads back as q itself
+  ASSERT_TRUE(
+      ward::keys::make_d_field(current_domain.q, ward::session::secret_file_key(), order));
+  struct row {
+    std::string store;
+    const wchar_t* seen;
+  } rows[] = {
+      {"  \n id: other  Name: O DomainName: p256r1\n d: 12  \n", L"Key read Error!"},
+      {"  \n id: lost\n", L"Name read Error!"},
+      {"  \n id: lost  Name: L DomName: p256r1\n d: 12  \n", L"DomainName read Error!"},
+      {"  \n id: lost  Name: L DomainName: p256r1\n", L"Privkey d read Error!"},
+      {"  \n id: lost  Name: L DomainName: p256r1\n d: " + order + "  \n", L"error reading d"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.store);
+    ui.clear();
+    ASSERT_TRUE(ward::keys::priv_key_store().write(c.store));
+    EXPECT_EQ(s.load_priv_key(wxT("lost")), 0);
+    EXPECT_EQ(ui.texts("info"), std::vector<wxString>{wxString(c.seen)});
+    EXPECT_TRUE(ui.texts("message").empty());
+    EXPECT_EQ(current_privkey.id, wxT("bob-1"));
+  }
 }
 
 TEST_F(Decipher, AKeyOfAnUnknownDomainIsRefused) {

@@ -234,6 +234,10 @@ TEST_F(workbench_test, PublicExportOnlyOfTheStoredKey) {
   EXPECT_TRUE(read.q.equals(mine.q));
 }
 
+// The choosers of both private key imports offer both forms.
+const wxString import_filter =
+    wxT("salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
+
 // The export password is asked twice; two different answers export
 // nothing.  Before, it was asked once and a typing error locked the key
 // away for good.
@@ -275,6 +279,11 @@ TEST_F(workbench_test, ExportThenImportRestoresAndMarksAPrivateOnlyClash) {
   ellip_ky_sav d(nullptr);
   run_modal(d, {[&] { click(&d, wxT("ID_BUTTON8")); }, [&] { click(&d, wxT("ID_BUTTON1")); }});
   EXPECT_EQ(said.texts("password"), std::vector<wxString>{wxT("Give private key export passwd!")});
+  // The export's chooser shows every file, the import's both forms.
+  std::vector<wxString> filters;
+  for (const shown& e : said.log())
+    if (e.kind == "file") filters.push_back(e.detail);
+  EXPECT_EQ(filters, (std::vector<wxString>{wxT("*"), import_filter}));
   EXPECT_TRUE(said.saw(wxT("key ID was changed immediately")));
   EXPECT_EQ(current_privkey.id, mine.id + wxT("x"));
   EXPECT_EQ(current_privkey.holder, mine.holder);
@@ -408,6 +417,9 @@ TEST_F(list_test, ImportFilesTheKeyOnceAndRefusesAPublicId) {
     if (row.result != 1) steps.push_back([&] { click(&d, wxT("ID_BUTTON2")); });
     EXPECT_EQ(run_modal(d, steps), row.result) << row.file;
     EXPECT_TRUE(said.saw(wxString::FromUTF8(row.seen))) << row.file;
+    EXPECT_EQ(said.texts("password"),
+              std::vector<wxString>{wxT("Give passphrase of private key emitting instance!")});
+    EXPECT_EQ(said.log().front().detail, import_filter);
   }
   wxArrayString lines, ids;
   list_key_names(priv_name_store(), 500, lines, ids);

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/progdlg.h>
+#include <wx/textdlg.h>
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
@@ -166,6 +168,9 @@ TEST_F(GuiResponder, QuestionsAndChoosersStandOnTheAskingDialog) {
        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST},
       {"folder", [&] { EXPECT_TRUE(r.choose_dir(wxT("folder"), wxString(), 0).empty()); },
        [](modal_watch& m, asked& a) { return answer_with<wxDirDialog>(m, a, wxID_CANCEL); }, 0},
+      {"password", [&] { EXPECT_EQ(r.password(wxT("pass:"), wxT("cap"), answer), 0); },
+       [](modal_watch& m, asked& a) { return answer_with<wxPasswordEntryDialog>(m, a, wxID_CANCEL); },
+       0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kind);
@@ -226,6 +231,57 @@ TEST_F(GuiResponder, ChoicesStayOutOfTheRecentlyUsedList) {
   const char* uri = "file:///tmp/ward-chosen-document.txt";
   add(manager(), uri, &chosen);
   EXPECT_FALSE(has(manager(), uri));
+}
+
+// The import's password question is the toolkit's password dialog,
+// captioned "Passphrase Dialog", masked and with no time limit.  Before, it
+// was the 90-second question.  Kept as passphrase_dialog.png in
+// $WARD_SCREENSHOTS.
+TEST_F(GuiResponder, ThePassphraseDialog) {
+  wxString answer;
+  int result = -1;
+  wxImage shot, before;
+  run_with([&] { result = ask_passphrase(wxT("Give private key export passwd!"), answer); },
+           {[&]() -> bool {
+              wxPasswordEntryDialog* d = find_top<wxPasswordEntryDialog>();
+              if (!d || !d->IsModal()) return false;
+              EXPECT_EQ(d->GetTitle(), wxT("Passphrase Dialog"));
+              EXPECT_EQ(d->GetValue(), wxString());
+              wxTextCtrl* field = nullptr;
+              for (wxWindow* w : d->GetChildren())
+                if (auto* t = dynamic_cast<wxTextCtrl*>(w)) field = t;
+              if (!field) {
+                ADD_FAILURE() << "no text field";
+                d->EndModal(wxID_CANCEL);
+                return true;
+              }
+              EXPECT_TRUE(field->HasFlag(wxTE_PASSWORD));
+              field->ChangeValue(wxT("pass word"));
+              d->Raise();
+              return true;
+            },
+            [&]() -> bool {
+              wxPasswordEntryDialog* d = find_top<wxPasswordEntryDialog>();
+              if (!d) return false;
+              clock.advance(3600);  // no time limit
+              before = shot;
+              shot = grab_screen(d->GetScreenRect());
+              const bool settled =
+                  !shot.IsOk() ||
+                  (before.IsOk() && before.GetSize() == shot.GetSize() &&
+                   std::memcmp(before.GetData(), shot.GetData(),
+                               size_t(shot.GetWidth()) * shot.GetHeight() * 3) == 0);
+              if (!settled) return false;
+              EXPECT_TRUE(d->IsModal());
+              wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);  // as the OK button
+              d->GetEventHandler()->ProcessEvent(ok);
+              return true;
+            }});
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(answer, wxT("pass word"));
+  if (const char* dir = std::getenv("WARD_SCREENSHOTS"))
+    if (shot.IsOk())
+      shot.SaveFile(wxString::FromUTF8(dir) + wxT("/passphrase_dialog.png"), wxBITMAP_TYPE_PNG);
 }
 
 TEST_F(GuiResponder, ProgressAndBusyAreWindows) {

@@ -2,7 +2,7 @@
 #include "keys/own_key.h"
 
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "keys/key_store.h"
 #include "keys/privkey_transfer.h"
 

@@ -1,6 +1,6 @@
 // The private key workbench's rules without a display: the secret "Make New
 // Key" draws, and the checks "Store internally" makes before filing.
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "keys/own_key.h"
 #include "keys/privkey_transfer.h"
 #include "keys_fixture.h"

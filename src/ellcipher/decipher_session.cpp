@@ -41,6 +41,18 @@ wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s
 
 const wxString end_mark = wxT("X:");
 
+// What the key loader tells of a record it could not take; null for none.
+const char* record_fault(privkey_lookup found) {
+  switch (found) {
+    case privkey_lookup::not_found: return "Key read Error!";
+    case privkey_lookup::no_holder: return "Name read Error!";
+    case privkey_lookup::no_domain: return "DomainName read Error!";
+    case privkey_lookup::no_d: return "Privkey d read Error!";
+    case privkey_lookup::bad_d: return "error reading d";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 bool is_block_family(const wxString& identifier) { return listed(block_family, identifier); }
@@ -101,33 +113,14 @@ int decipher_session::read_header(const wxString& path) {
 int decipher_session::load_priv_key(const wxString& key_id) {
   if (!guard()) return 0;
   ell_privkey k;
-  const char* fault = nullptr;
-  switch (find_privkey_by_id(k, key_id)) {
-    case privkey_lookup::loaded:
-      break;
-    case privkey_lookup::store_unreadable:
-      show_message(tr("could not unlock private key file!\naborting."), 3);
-      return 0;
-    case privkey_lookup::unknown_domain:
-      return 0;  // refused with its message
-    case privkey_lookup::not_found:
-      fault = "Key read Error!";
-      break;
-    case privkey_lookup::no_holder:
-      fault = "Name read Error!";
-      break;
-    case privkey_lookup::no_domain:
-      fault = "DomainName read Error!";
-      break;
-    case privkey_lookup::no_d:
-      fault = "Privkey d read Error!";
-      break;
-    case privkey_lookup::bad_d:
-      fault = "error reading d";
-      break;
+  const privkey_lookup found = find_privkey_by_id(k, key_id);
+  if (found == privkey_lookup::store_unreadable) {
+    show_message(tr("could not unlock private key file!\naborting."), 3);
+    return 0;
   }
-  if (fault) {
-    info_box(tr(fault));
+  if (found != privkey_lookup::loaded) {
+    // A key of an unknown domain has been refused with its own message.
+    if (const char* fault = record_fault(found)) info_box(tr(fault));
     return 0;
   }
   k.holder = keys::underscores_to_blanks(k.holder);

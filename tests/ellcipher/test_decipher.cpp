@@ -32,6 +32,13 @@ class Decipher : public ops_fixture {
     EXPECT_FALSE(bytes.empty());
     return bytes;
   }
+  // A clear header to bob under the identifier, ending in its end mark.
+  std::string header_to_bob(const wxString& identifier) {
+    ell_point B;
+    B.assign(bob.q);
+    B.mult(number_hex("99"), current_domain, 0);
+    return ward::ellcipher::cipher_header_text(bob.id, current_domain.name, B, identifier);
+  }
   // Enciphers doc.txt to k under the identifier (cap: null none, else the
   // word), then removes the plain file.
   void encipher_doc(const ell_privkey& k, const wxString& identifier, const wchar_t* cap,
@@ -144,11 +151,7 @@ TEST_F(Decipher, ALegacyKdfCapWordComesOffOnlyWithTheBoxTicked) {
 // unlock's box on the empty body; no plaintext.  Before, one box said
 // "Splitting not successful".
 TEST_F(Decipher, AClearHeaderWithoutItsEndMarkGivesTheSplittersWarning) {
-  ell_point B;
-  B.assign(bob.q);
-  B.mult(number_hex("99"), current_domain, 0);
-  std::string header =
-      ward::ellcipher::cipher_header_text(bob.id, current_domain.name, B, wxT("Vorta_lc"));
+  std::string header = header_to_bob(wxT("Vorta_lc"));
   ASSERT_EQ(header.substr(header.size() - 3), " X:");
   header.resize(header.size() - 3);
   write_text(work.file("cipher"), header + " " + std::string(300, 'b'));
@@ -181,11 +184,7 @@ TEST_F(Decipher, AContradictingIdAnsweredOkLoadsTheKeyTheHeaderNames) {
 }
 
 TEST_F(Decipher, UnknownIdentifiersAndAMissingFileStop) {
-  ell_point B;
-  B.assign(bob.q);
-  B.mult(number_hex("99"), current_domain, 0);
-  write_text(work.file("cipher"),
-             ward::ellcipher::cipher_header_text(bob.id, current_domain.name, B, wxT("Vorta_3")) +
+  write_text(work.file("cipher"), header_to_bob(wxT("Vorta_3")) +
                  std::string(200, 'b'));
   scripted_session s;
   decipher(s);

@@ -99,6 +99,18 @@ class SignEncipher : public ops_fixture {
   void expect_untouched(const std::map<std::string, std::string>& m) {
     for (const auto& e : m) EXPECT_EQ(read_text(work.file(e.first)), e.second) << e.first;
   }
+  // The cipher file deciphered by recipient in another folder, the compound
+  // kept whole: its bytes.
+  std::string compound_for(const ell_privkey& recipient) {
+    current_privkey = recipient;
+    scripted_session s;
+    s.enforce = true;
+    ward::test::temp_dir other;
+    write_text(other.file("cipher"), read_text(work.file("cipher")));
+    s.field = other.wxfile("cipher");
+    s.OnDoDecipher();
+    return read_text(other.file("doc.txt.sf"));
+  }
   bool success_shown() const {
     return ui.saw(wxT("concatenated signature and file successfully enciphered!")) ||
            ui.saw(wxT("enciphered"));
@@ -179,14 +191,7 @@ TEST_F(SignEncipher, TheCompoundHoldsSignatureMarkersFillerAndDocument) {
   current_privkey = bob;
   ASSERT_EQ(sign_then_encipher(fields(erik, 1, 4), answer(wxString())),
             sign_encipher_result::enciphered);
-  current_privkey = erik;
-  scripted_session s;
-  s.enforce = true;  // keep the compound whole
-  ward::test::temp_dir other;
-  write_text(other.file("cipher"), read_text(work.file("cipher")));
-  s.field = other.wxfile("cipher");
-  s.OnDoDecipher();
-  const std::string compound = read_text(other.file("doc.txt.sf"));
+  const std::string compound = compound_for(erik);
   const std::size_t end = compound.find("  end_sig:");
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(compound.rfind("Domnam: p256r1\n r: ", 0), 0u);
@@ -229,14 +234,7 @@ TEST_F(SignEncipher, TheFillerCountFollowsTheDraws) {
       ASSERT_EQ(sign_then_encipher(f, answer(wxString())), sign_encipher_result::enciphered);
     }
     ASSERT_EQ(drawn, 3);
-    current_privkey = erik;
-    scripted_session s;
-    s.enforce = true;  // keep the compound whole
-    ward::test::temp_dir other;
-    write_text(other.file("cipher"), read_text(work.file("cipher")));
-    s.field = other.wxfile("cipher");
-    s.OnDoDecipher();
-    const std::string compound = read_text(other.file("doc.txt.sf"));
+    const std::string compound = compound_for(erik);
     const std::size_t end = compound.find("  end_sig:");
     const std::size_t split = compound.find("split_here:");
     ASSERT_NE(end, std::string::npos);

@@ -96,6 +96,10 @@ int scripted_responder::ask(const wxString& question) {
 
 int scripted_responder::input(const wxString& prompt, wxString& answer, bool masked) {
   record({"input", prompt, 0, masked, {}, {}});
+  return next_input(prompt, answer);
+}
+
+int scripted_responder::next_input(const wxString& prompt, wxString& answer) {
   std::lock_guard<std::mutex> hold(lock_);
   if (inputs_.empty()) {
     ADD_FAILURE() << "unexpected prompt: " << prompt.utf8_str().data();
@@ -111,16 +115,7 @@ int scripted_responder::input(const wxString& prompt, wxString& answer, bool mas
 int scripted_responder::password(const wxString& message, const wxString& caption,
                                  wxString& answer) {
   record({"password", message, 0, true, {}, caption});
-  std::lock_guard<std::mutex> hold(lock_);
-  if (inputs_.empty()) {
-    ADD_FAILURE() << "unexpected password dialog: " << message.utf8_str().data();
-    answer.clear();
-    return 0;
-  }
-  auto a = inputs_.front();
-  inputs_.pop_front();
-  answer = a.second == 1 ? a.first : wxString();
-  return a.second;
+  return next_input(message, answer);
 }
 
 wxString scripted_responder::choose_file(const wxString& message, const wxString& default_dir,

@@ -52,6 +52,9 @@ class scripted_responder : public responder {
   void record(const shown& s);
 
  private:
+  // The next scripted input answer (the password dialog's too).
+  int next_input(const wxString& prompt, wxString& answer);
+
   mutable std::mutex lock_;
   std::vector<shown> log_;
   std::deque<int> asks_, boxes_;

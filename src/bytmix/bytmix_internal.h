@@ -10,17 +10,14 @@
 #include <wx/thread.h>
 
 #include "bytmix/bytmix.h"
+#include "common/messages.h"
 
 // The keyed multiplicative lane mix with its two first passes swapped and a
 // walk of factor * L steps (the byte mixer of the light functions).
 int vlight_mult_swapped(uint32_t L, const unsigned char* src, unsigned char* dst, int32_t rounds,
                         uint32_t key, double factor);
 
-namespace bytmix_detail {
-// The "News:" box with the text passed through the translation lookup.
-void news(const char* text);
-// show_message with the text passed through the translation lookup.
-void timed(const char* text, int seconds);
+namespace ward::bytmix_detail {
 using ::xor_into;
 
 // Jobs a caller hands to the lane pool (lane_pool.cpp) and waits for.  The
@@ -67,7 +64,5 @@ bool start_lane(lane_group& g, std::function<void()> fn);
 // Test seam: the n-th lane start from now on (0 = the next) fails as if
 // the system refused the thread; -1 switches the fault off.
 void set_thread_start_fault(int n);
-}  // namespace bytmix_detail
+}  // namespace ward::bytmix_detail
 
-// The short names the family's sources use.
-using bytmix_detail::news;

@@ -236,7 +236,7 @@ wxString restore_target(const wxString& folder, const std::string& stored) {
   if (stored.find('\0') != std::string::npos) return wxString();
   const std::size_t slash = stored.rfind('/');
   const std::string bare = slash == std::string::npos ? stored : stored.substr(slash + 1);
-  const wxString name = wxString::FromUTF8(bare.data(), bare.size());
+  const wxString name = controls_as_underscores(wxString::FromUTF8(bare.data(), bare.size()));
   if (name.empty() || name == wxT(".") || name == wxT("..")) return wxString();
   return folder + wxT("/") + name;
 }

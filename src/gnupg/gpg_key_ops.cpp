@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/files.h"
 #include "common/messages.h"
 #include "gnupg/gpg_channel.h"
 #include "gnupg/gpg_keys.h"
@@ -121,11 +122,9 @@ export_outcome export_key(bool secret, const wxString& output, const wxString& k
 }
 
 wxString export_file_name(const wxString& display_line) {
-  wxString name = display_line + wxT(".asc");
-  for (wxString::iterator it = name.begin(); it != name.end(); ++it) {
-    const wxUniChar c = *it;
-    if (c == wxT(' ') || c == wxT('/') || c < 0x20 || c == 0x7f) *it = wxT('_');
-  }
+  wxString name = ward::controls_as_underscores(display_line + wxT(".asc"));
+  name.Replace(wxT(" "), wxT("_"));
+  name.Replace(wxT("/"), wxT("_"));
   return name;
 }
 

@@ -29,11 +29,12 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// Also UTF-8: any other name would become the empty name in the folder.
 bool bare_name(const std::string& n) {
   if (n.empty() || n == "." || n == "..") return false;
   for (char c : n)
     if (c == '/' || text_scan::is_white(c) || c == '\0') return false;
-  return true;
+  return !wxString::FromUTF8(n.data(), n.size()).empty();
 }
 
 std::string utf8(const wxString& s) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -190,6 +191,39 @@ TEST(FileCommit, UnreadableIntentRecordStopsAndTouchesNothing) {
   // And no change starts over it.
   EXPECT_FALSE(change(d));
   EXPECT_EQ(contents(d), before);
+}
+
+// Fixed: a name of the record that was not UTF-8 became the empty name, so a
+// staging folder ".stage-\xff" named the secrets folder itself and recovery
+// removed every file in it; a target so named left half a change behind.
+TEST(FileCommit, IntentRecordNamesThatAreNotUtf8AreRefused) {
+  const std::string sum = [] {
+    char b[17];
+    std::snprintf(b, sizeof b, "%016llx",
+                  static_cast<unsigned long long>(ward::commit_checksum("new a")));
+    return std::string(b);
+  }();
+  const std::string records[] = {
+      "ward_intent: 1\nstage: .stage-\xff\nremove: a -\nend\n",
+      "ward_intent: 1\nstage: .stage-Zx81pQ\nput: new-0 5 " + sum +
+          " a -\nput: new-0 5 " + sum + " \x9e\xd4 -\nend\n",
+      "ward_intent: 1\nstage: .stage-Zx81pQ\nput: \xc3 5 " + sum + " a -\nend\n",
+      "ward_intent: 1\nstage: .stage-Zx81pQ\nremove: b \xe2\x82\nend\n",
+  };
+  for (const std::string& record : records) {
+    SCOPED_TRACE(record);
+    ward::test::scripted_responder said;
+    temp_dir d;
+    fill(d, kOld);
+    ASSERT_EQ(::mkdir(d.file(".stage-Zx81pQ").c_str(), 0700), 0);
+    ward::test::write_text(d.file(".stage-Zx81pQ/new-0"), "new a");
+    ward::test::write_text(d.file(".intent"), record);
+    const folder before = contents(d);
+    EXPECT_FALSE(ward::recover_folder(d.wx()));
+    EXPECT_EQ(contents(d), before);
+    EXPECT_EQ(ward::test::read_text(d.file(".stage-Zx81pQ/new-0")), "new a");
+    EXPECT_TRUE(said.saw(wxT("cannot be read")));
+  }
 }
 
 TEST(FileCommit, RecoverySweepsLeftOvers) {

@@ -180,6 +180,12 @@ bool settle(const wxString& dir, const intent& rec, bool& forward) {
         !matches(in(dir, it.target), it.size, it.sum))
       forward = false;
   }
+  // A target that is no file (a folder, the staging folder) would stop the
+  // steps half way: none is taken.
+  for (const auto& it : rec.items) {
+    const wxString target = in(dir, it.target);
+    if (exists_any(target) && !is_regular(target)) return false;
+  }
   bool ok = true;
   for (const auto& it : rec.items) {
     const wxString target = in(dir, it.target);

@@ -226,6 +226,27 @@ TEST(FileCommit, IntentRecordNamesThatAreNotUtf8AreRefused) {
   }
 }
 
+// Fixed: a record naming a folder as a target was acted on up to that entry
+// and then refused, so half a change stood and every later start stopped.
+TEST(FileCommit, IntentRecordNamingAFolderIsRefusedBeforeAnyStep) {
+  ward::test::scripted_responder said;
+  temp_dir d;
+  fill(d, kOld);
+  ASSERT_EQ(::mkdir(d.file(".stage-Zx81pQ").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(d.file("sub").c_str(), 0700), 0);
+  ward::test::write_text(d.file(".stage-Zx81pQ/new-0"), "new a");
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx",
+                static_cast<unsigned long long>(ward::commit_checksum("new a")));
+  ward::test::write_text(d.file(".intent"), std::string("ward_intent: 1\nstage: .stage-Zx81pQ\n") +
+                                                "put: new-0 5 " + sum + " a -\nremove: sub -\nend\n");
+  const folder before = contents(d);
+  EXPECT_FALSE(ward::recover_folder(d.wx()));
+  EXPECT_EQ(contents(d), before);
+  EXPECT_EQ(ward::test::read_text(d.file(".stage-Zx81pQ/new-0")), "new a");
+  EXPECT_TRUE(said.saw(wxT("could not be completed")));
+}
+
 TEST(FileCommit, RecoverySweepsLeftOvers) {
   temp_dir d;
   fill(d, {{"salt.txt", "s"},

@@ -52,13 +52,6 @@ name_step block_name_search(const std::string& piece, int pass, long long cut, s
   return name_step::next;
 }
 
-restore_rules block_rules() {
-  restore_rules r;
-  r.find_name = block_name_search;
-  r.old_notice_in_box = true;
-  return r;
-}
-
 // A reserved piece put in place at target by the "_old" rule; false (nothing
 // changed) when target is no regular file or the renames fail.
 bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
@@ -73,6 +66,13 @@ bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
 }
 
 }  // namespace
+
+restore_rules block_rules() {
+  restore_rules r;
+  r.find_name = block_name_search;
+  r.old_notice_in_box = true;
+  return r;
+}
 
 reserved_file::reserved_file(const wxString& dir, const wxString& prefix)
     : path_(make_temp_file(dir, prefix)) {

@@ -12,7 +12,7 @@
 #include "hashes/skein.h"
 #include "longnumber/longnumber.h"
 
-using namespace lonu_hash_detail;
+using namespace ward::lonu_hash_detail;
 
 namespace {
 

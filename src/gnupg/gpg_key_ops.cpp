@@ -122,9 +122,11 @@ export_outcome export_key(bool secret, const wxString& output, const wxString& k
 }
 
 wxString export_file_name(const wxString& display_line) {
-  wxString name = ward::controls_as_underscores(display_line + wxT(".asc"));
-  name.Replace(wxT(" "), wxT("_"));
-  name.Replace(wxT("/"), wxT("_"));
+  wxString name;
+  for (const wxUniChar c : ward::controls_as_underscores(display_line + wxT(".asc"))) {
+    if (c == wxT('<') || c == wxT('>')) continue;
+    name += c == wxT(' ') || c == wxT('/') ? wxUniChar(wxT('_')) : c;
+  }
   return name;
 }
 

@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
          "\x01" + sig + " end_sig:" + std::string(30, ' ') + "split_here:" + "the document");
     seed("fuzz_compound", "current_old_files",
          "\x0f" + sig + " end_sig:" + "split_here:" + "the document split_here: again");
-    seed("fuzz_compound", "older", std::string("\x00") + sig + "split_here:" + "the document");
+    seed("fuzz_compound", "older", std::string(1, '\0') + sig + "split_here:" + "the document");
   }
   {  // password cipher files
     ell_domain stretch;
@@ -302,6 +302,18 @@ int main(int argc, char** argv) {
     randpool pool;
     must(pool.save(scratch_path("randpool.rnpl")), "pool");
     seed("fuzz_randpool", "saved", get_file(scratch_path("randpool.rnpl")));
+  }
+  {  // gpg 2.2's own output (tests/fuzz/gpg/capture.sh)
+    const char* listings[] = {"listing_secret.txt", "listing_public.txt"};
+    const char* verifications[] = {"verify_good.txt", "verify_bad.txt", "verify_two.txt",
+                                   "verify_nokey.txt"};
+    auto captured = [](const char* name) {
+      const std::string bytes = get_file(wxString::FromUTF8(WARD_GPG_SEEDS "/") + name);
+      must(!bytes.empty(), name);
+      return bytes;
+    };
+    for (const char* name : listings) seed("fuzz_gpg_listing", name, captured(name));
+    for (const char* name : verifications) seed("fuzz_gpg_verdict", name, captured(name));
   }
   return 0;
 }

@@ -278,7 +278,8 @@ bool unlock_file_legacy(const wxString& path, const longnumber& key, const wxStr
                                    lk::lock_params(algo, progress));
   if (st != cipher_status::ok) {
     // A missing file and a failed write have been reported as such.
-    if (st != cipher_status::no_input && st != cipher_status::write_failed)
+    if (st != cipher_status::no_input && st != cipher_status::write_failed &&
+        st != cipher_status::aborted)
       lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
                     "Grave Problem:");
     return false;

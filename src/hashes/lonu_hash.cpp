@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -98,6 +99,7 @@ bool read_first_chunk(std::FILE* f, unsigned char* p, const block_plan& plan) {
 }
 
 bool read_full_block(std::FILE* f, unsigned char* p, uint32_t s) {
+  if (ward::cancel_point()) return false;  // stopped: nothing to report
   if (read_bytes(f, p, s) != s) {
     report("Error reading File 8-O");
     return false;

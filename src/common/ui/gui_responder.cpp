@@ -16,6 +16,7 @@
 #include <wx/progdlg.h>
 #include <wx/thread.h>
 
+#include "common/cancel.h"
 #include "common/messages.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/AskInput.h"
@@ -60,12 +61,17 @@ void show(const report& r) {
   }
 }
 
+// Every progress display has a Cancel; it, Escape and the close box raise
+// the cancel request, which the engines read at their next chunk.
 class dialog_progress : public progress_notice {
  public:
   dialog_progress(const wxString& title, const wxString& message, int maximum, long style)
       : dlg_(title, message, maximum, nullptr,
-             style ? style : (wxPD_APP_MODAL | wxPD_AUTO_HIDE)) {}
-  bool update(int value, const wxString& message) override { return dlg_.Update(value, message); }
+             (style ? style : (wxPD_APP_MODAL | wxPD_AUTO_HIDE)) | wxPD_CAN_ABORT) {}
+  bool update(int value, const wxString& message) override {
+    if (!dlg_.Update(value, message)) request_cancel();
+    return !cancel_requested();
+  }
 
  private:
   wxProgressDialog dlg_;

@@ -214,7 +214,8 @@ void advancd_symm::OnEncipher(wxCommandEvent& event) {
   in.domain = &::stretch_domain;
   const ciph_outcome done = ward::tools::encipher_ciph(in);
   ward::wipe(in.password);
-  if (done != ciph_outcome::stopped && in.pos > 10) OnNewSalt(event);
+  if (done != ciph_outcome::stopped && done != ciph_outcome::aborted && in.pos > 10)
+    OnNewSalt(event);
 }
 
 void advancd_symm::OnDecipher(wxCommandEvent&) {

@@ -297,14 +297,14 @@ bool lock_file_legacy(const wxString& path, const longnumber& key, const wxStrin
   if (lk::path_refused(path)) return false;
   const cipher_entry* e = find_cipher(algo);
   const secret_bytes k = lk::key_bytes(key);
-  bool ok = false;
+  cipher_status st = cipher_status::unknown_cipher;
   if (!e)
     info_box(tr("unknown algorithm! \n aborting (1)"));
   else
-    ok = encipher_file(path, path + wxString::FromAscii(e->suffix), algo, k.data(), k.size(),
-                       lk::lock_params(algo, progress)) == cipher_status::ok;
-  if (!ok) {
-    red_alert();
+    st = encipher_file(path, path + wxString::FromAscii(e->suffix), algo, k.data(), k.size(),
+                       lk::lock_params(algo, progress));
+  if (st != cipher_status::ok) {
+    if (st != cipher_status::aborted) red_alert();  // the caller says that it stopped
     return false;
   }
   return remove_plain(path);

@@ -26,6 +26,8 @@ void request_cancel() {
 
 bool cancel_requested() { return requested.load(); }
 
+bool in_cancel_run() { return runs.load() > 0; }
+
 bool cancel_point() {
   const long n = ++points;
   if (!hooked.load(std::memory_order_relaxed)) return requested.load();

@@ -21,6 +21,8 @@ void request_cancel();
 bool cancel_requested();
 // The engines' poll between chunks: true when the run is to stop there.
 bool cancel_point();
+// True inside a run: a progress display shown now offers Cancel.
+bool in_cancel_run();
 
 class cancel_run {
  public:

@@ -16,6 +16,7 @@
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
 
+#include "common/cancel.h"
 #include "common/clock.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/AskInput.h"
@@ -244,6 +245,60 @@ TEST_F(GuiResponder, ProgressAndBusyAreWindows) {
     int before = shown_windows();
     auto b = ward::current_responder().busy(wxT("Adding file, wait please..."));
     EXPECT_EQ(shown_windows(), before + 1);
+  }
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// The progress display of a run: its Cancel, Escape and its close box each
+// raise the cancel request, which the next update reports.  Before, the
+// display had no Cancel and Escape and the close box did nothing.
+TEST_F(GuiResponder, CancelEscapeAndTheCloseBoxStopARun) {
+  const struct {
+    const char* way;
+    std::function<void(wxDialog*)> act;
+  } ways[] = {
+      {"Cancel",
+       [](wxDialog* d) {
+         wxWindow* b = d->FindWindow(wxID_CANCEL);
+         wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+         ev.SetEventObject(b);
+         b->GetEventHandler()->ProcessEvent(ev);
+       }},
+      {"Escape",
+       [](wxDialog* d) {
+         wxKeyEvent k(wxEVT_CHAR_HOOK);
+         k.m_keyCode = WXK_ESCAPE;
+         k.SetEventObject(d);
+         d->GetEventHandler()->ProcessEvent(k);
+       }},
+      {"close box", [](wxDialog* d) { close_box(d); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    const ward::cancel_run run;
+    auto p = ward::current_responder().progress(wxT("Enciphering Progress"), wxT("m"), 100, 0);
+    wxGenericProgressDialog* d = find_top<wxGenericProgressDialog>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->FindWindow(wxID_CANCEL), nullptr);
+    EXPECT_TRUE(p->update(10));
+    EXPECT_FALSE(ward::cancel_requested());
+    w.act(d);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(p->update(20));
+    EXPECT_TRUE(ward::cancel_requested());
+    EXPECT_TRUE(ward::cancel_point());  // the engine stops at its next chunk
+  }
+  EXPECT_FALSE(ward::cancel_requested());  // a request ends with its run
+  {
+    // Outside a run there is nothing to stop: no Cancel.
+    auto p = ward::current_responder().progress(wxT("Key preparation"), wxT("m"), 100, 0);
+    wxGenericProgressDialog* d = find_top<wxGenericProgressDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FindWindow(wxID_CANCEL), nullptr);
   }
   wxTheApp->ProcessPendingEvents();
 }

@@ -61,13 +61,15 @@ void show(const report& r) {
   }
 }
 
-// Every progress display has a Cancel; it, Escape and the close box raise
-// the cancel request, which the engines read at their next chunk.
+// The progress display of a run that can be stopped has a Cancel; it,
+// Escape and the close box raise the cancel request, which the engines read
+// at their next chunk.
 class dialog_progress : public progress_notice {
  public:
   dialog_progress(const wxString& title, const wxString& message, int maximum, long style)
       : dlg_(title, message, maximum, nullptr,
-             (style ? style : (wxPD_APP_MODAL | wxPD_AUTO_HIDE)) | wxPD_CAN_ABORT) {}
+             (style ? style : (wxPD_APP_MODAL | wxPD_AUTO_HIDE)) |
+                 (in_cancel_run() ? wxPD_CAN_ABORT : 0)) {}
   bool update(int value, const wxString& message) override {
     if (!dlg_.Update(value, message)) request_cancel();
     return !cancel_requested();

@@ -2,6 +2,7 @@
 #include "hashes/lonu_mac.h"
 
 #include "bytmix/bytmix.h"
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "hashes/jh.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/secure.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
 #include "session/login.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "elliptic/key_session.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/key_session.h"
+#include "ellkeys/maintainer.h"
 #include "session/login.h"
 #include "session_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 class LoadSave_ell_pub : public wxDialog {
  public:

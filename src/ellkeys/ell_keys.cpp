@@ -4,17 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "bytmix/lonu_mix.h"
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
 #include "common/text_scan.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic_internal.h"
-#include "elliptic/key_session.h"
-#include "elliptic/store_file.h"
-#include "elliptic/store_records.h"
+#include "ellkeys/key_session.h"
+#include "ellkeys/store_file.h"
+#include "ellkeys/store_records.h"
 
 using namespace ellkeys_detail;
 using ward::keys::from_utf8;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/filename_cipher.h"
+#include "filecipher/filename_cipher.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "longnumber/longnumber.h"

@@ -96,6 +96,14 @@ class responder {
 
 // The responder in force (the console one when none is installed).
 responder& current_responder();
+
+// f's result, f run where windows live (responder::on_window_thread).
+template <class F>
+auto on_window_thread(F f) {
+  decltype(f()) r{};
+  current_responder().on_window_thread([&] { r = f(); });
+  return r;
+}
 // Installs r (not owned); nullptr restores the console responder.  Returns
 // the responder installed before (nullptr: the console one).
 responder* set_responder(responder* r);

@@ -117,8 +117,9 @@ void set_hash_result(longnumber& result, const unsigned char* value, uint32_t s)
   result.grow_by(4);
 }
 
-// Application-modal progress display that hides itself at the end, no abort
-// button (wxPD_APP_MODAL | wxPD_AUTO_HIDE).
+// Application-modal progress display that hides itself at the end
+// (wxPD_APP_MODAL | wxPD_AUTO_HIDE); the responder adds Cancel in a run that
+// can be stopped.
 constexpr long kProgressStyle = 6;
 
 block_progress::block_progress(bool on, const char* message) {

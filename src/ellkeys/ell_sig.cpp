@@ -33,7 +33,7 @@
 #include "hashes/sha2_file.h"
 #include "hashes/skein.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 
 namespace {
 

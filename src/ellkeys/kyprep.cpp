@@ -21,7 +21,7 @@
 #include "elliptic/elliptic_internal.h"
 #include "ellkeys/kyprep.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "ellkeys/kyprep.h"
 #include "ellkeys/nada_cap.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 
 namespace {
 

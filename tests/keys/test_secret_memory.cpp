@@ -20,7 +20,7 @@
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
 #include "session/login.h"
-#include "session/session_fixture.h"
+#include "session/session_case.h"
 #include "support/test_util.h"
 
 namespace {

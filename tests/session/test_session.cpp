@@ -6,7 +6,7 @@
 #include "ellkeys/key_session.h"
 #include "ellkeys/maintainer.h"
 #include "session/login.h"
-#include "session_fixture.h"
+#include "session/session_case.h"
 
 namespace {
 

@@ -25,9 +25,6 @@ class LoadSave_ell_pub : public wxDialog {
       ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_STATICTEXT5, ID_TEXTCTRL4, ID_STATICTEXT6,
       ID_TEXTCTRL5, ID_BUTTON1, ID_BUTTON2, ID_BUTTON3;
 
-  // The key the fields were last filled from or read into.
-  const ell_pubkey& working_key() const { return working_; }
-
  private:
   void OnSaveLocally(wxCommandEvent& event);
   void OnImportFromFile(wxCommandEvent& event);

@@ -199,7 +199,7 @@ void timstamp::OnSelectKey(wxCommandEvent&) {
   busy_scope working(busy);
   {
     ellky_load1 selector(this);
-    if (selector.ShowModal() == 1) key_chosen_ = true;
+    selector.ShowModal();
     show_key();
     ell_privkey& key = ward::session::current_privkey();
     ell_domain dom;

@@ -104,35 +104,36 @@ class dialog_busy : public busy_notice {
 };
 
 // A notice made for the worker of a long run: it lives on the GUI thread,
-// and the worker reaches it there.
+// the worker reaches it there, and it goes there.
+template <class T>
+struct held_on_gui {
+  held_on_gui(responder& gui, std::unique_ptr<T> shown) : gui(gui), shown(std::move(shown)) {}
+  ~held_on_gui() {
+    gui.on_window_thread([this] { shown.reset(); });
+  }
+  responder& gui;
+  std::unique_ptr<T> shown;
+};
 class marshalled_progress : public progress_notice {
  public:
   marshalled_progress(responder& gui, std::unique_ptr<progress_notice> shown)
-      : gui_(gui), shown_(std::move(shown)) {}
-  ~marshalled_progress() override {
-    gui_.on_window_thread([this] { shown_.reset(); });
-  }
+      : held_(gui, std::move(shown)) {}
   bool update(int value, const wxString& message) override {
     bool going = true;
-    gui_.on_window_thread([&] { going = shown_->update(value, message); });
+    held_.gui.on_window_thread([&] { going = held_.shown->update(value, message); });
     return going;
   }
 
  private:
-  responder& gui_;
-  std::unique_ptr<progress_notice> shown_;
+  held_on_gui<progress_notice> held_;
 };
 class marshalled_busy : public busy_notice {
  public:
   marshalled_busy(responder& gui, std::unique_ptr<busy_notice> shown)
-      : gui_(gui), shown_(std::move(shown)) {}
-  ~marshalled_busy() override {
-    gui_.on_window_thread([this] { shown_.reset(); });
-  }
+      : held_(gui, std::move(shown)) {}
 
  private:
-  responder& gui_;
-  std::unique_ptr<busy_notice> shown_;
+  held_on_gui<busy_notice> held_;
 };
 
 class null_progress : public progress_notice {

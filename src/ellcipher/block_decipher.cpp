@@ -5,6 +5,7 @@
 // in their lead-in), and a restored compound is split.
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"
@@ -148,7 +149,10 @@ void decipher_session::DoDecipherSplit() {
   const int ok =
       unlock_stored_file_legacy(body, cipher_path, restored, key, hdr_algo, 1, block_rules());
   key.wipe();
-  if (ok != 1) return;
+  if (ok != 1) {
+    if (cancel_requested()) show_message(tr(decipher_aborted_text), 3);
+    return;
+  }
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
   if (split_compound(restored, false) != detail::compound_split::failed)
@@ -176,8 +180,10 @@ void decipher_session::DoDecipherCBC(const wxString& path) {
   if (!domain_and_key(cbc_key)) return;
   wxString restored;
   if (unlock_stored_file_legacy(decap_offset, path, restored, cbc_key, hdr_algo, 1,
-                                block_rules()) != 1)
+                                block_rules()) != 1) {
+    if (cancel_requested()) show_message(tr(decipher_aborted_text), 3);
     return;
+  }
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
   split_recovered(restored,

@@ -7,6 +7,7 @@
 #include <wx/strconv.h>
 #include <wx/translation.h>
 
+#include "common/cancel.h"
 #include "common/responder.h"
 
 unsigned char gui_ready = 1;
@@ -29,6 +30,13 @@ responder::~responder() = default;
 int responder::password(const wxString& message, const wxString&, wxString& answer) {
   return input(message, answer, true);
 }
+
+void responder::run_long(const std::function<void()>& work) {
+  const cancel_run run;
+  work();
+}
+
+void responder::on_window_thread(const std::function<void()>& f) { f(); }
 
 namespace {
 console_responder console;

@@ -258,4 +258,52 @@ TEST_F(FileFaults, AKillAtEveryPointLeavesOldOrWholeFilesAndNothingElse) {
   EXPECT_EQ(temporaries_in_tmpdir(), tmp_before);
 }
 
+// Watched at every fault point: no name but the run's inputs and outputs
+// ever stands in the folder, and each output is put in place by one link
+// (and one rename when it replaces a file).  Before, an encipher made
+// ".cipher.partXXXXXX", "s2nd_<tag>XXXXXX" (the stored name and lead-in in
+// clear) and a second temporary, renamed twice.
+TEST_F(FileFaults, EachOutputIsOneTemporaryWithoutANameLinkedOnce) {
+  for (operation& op : operations()) {
+    SCOPED_TRACE(op.name);
+    for (bool replacing : {false, true}) {
+      folder start = op.work;
+      const std::string replaced = start.count("doc.txt") && start.count("cipher") &&
+                                           start["doc.txt"] == document
+                                       ? "cipher"
+                                       : "doc.txt";
+      if (!replacing && start.count(replaced)) start.erase(replaced);
+      if (!replacing && replaced == "cipher") continue;  // the encipher rows always replace
+      fill(work.path(), start);
+      ui.clear();
+      int links = 0, renames = 0;
+      std::set<std::string> names_seen;
+      bool ok = false;
+      {
+        ward::fault_hook_scope watch([&](ward::fault_point p) {
+          if (p == ward::fault_point::link) ++links;
+          if (p == ward::fault_point::rename) ++renames;
+          for (const std::string& n : ward::test::list_dir(work.path())) names_seen.insert(n);
+        });
+        ok = op.run();
+      }
+      ASSERT_TRUE(ok);
+      // A complete cipher file replacing another takes a temporary name
+      // between its link and the rename over the old one.
+      const auto whole_before_rename = [&](const std::string& n) {
+        return replaced == "cipher" && ward::is_atomic_temp_name(n) && n.rfind(".cipher.", 0) == 0;
+      };
+      for (const std::string& n : names_seen)
+        EXPECT_TRUE(start.count(n) || whole_before_rename(n) ||
+                    std::find(op.outputs.begin(), op.outputs.end(), n) != op.outputs.end())
+            << n;
+      // The restore moves an existing document aside first ("_old"); the
+      // signed compound's restore and its two pieces are three outputs.
+      const int outputs = op.outputs.size() > 3 ? 3 : 1;
+      EXPECT_EQ(links, outputs);
+      EXPECT_EQ(renames, replaced == "cipher" ? 1 : (replacing ? 1 : 0)) << replacing;
+    }
+  }
+}
+
 }  // namespace

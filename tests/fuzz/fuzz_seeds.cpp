@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/settings.h"
-#include "common/filename_cipher.h"
+#include "filecipher/filename_cipher.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "ellcipher/ellcipher.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
-#include "elliptic/store_records.h"
+#include "ellkeys/store_records.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
 #include "filecipher/lockfile.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "common/messages.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/kyprep.h"
 #include "ellkeys_fixture.h"
 #include "support/scripted_responder.h"
 

@@ -4,7 +4,7 @@
 // with the stored form of the secret number.  Every reader of a store (the
 // curve engine's look-ups, the key dialogs and lists, the ID checks, the
 // recoding) scans through record_reader; every writer builds its records
-// here.  The files themselves: elliptic/store_file.h.
+// here.  The files themselves: ellkeys/store_file.h.
 //
 // Record forms byte by byte: docs/formats.md ("Key stores").  Every value is
 // one UTF-8 token: blanks become "_" when filed; empty values, other white

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/filename_cipher.h"
+#include "filecipher/filename_cipher.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "longnumber/longnumber.h"
@@ -88,14 +88,12 @@ TEST_F(FilenameCipher, NeverReplacesAFileAndReportsFailedRenames) {
 }
 
 TEST_F(FilenameCipher, SelfTest) {
-  const wxString saved = secrets_dir;
-  secrets_dir = d.wx();
+  ward::secrets_dir_scope secrets(d.wx());
   EXPECT_FALSE(filename_cipher_selftest());
   EXPECT_EQ(r.texts("info"), std::vector<wxString>{wxT("File not found cannot test")});
   write_text(d.file("DiesIstMeinFilenameTest.txt"), "test");
   EXPECT_TRUE(filename_cipher_selftest());
   EXPECT_EQ(list_dir(d.path()), std::vector<std::string>{"DiesIstMeinFilenameTest.txt"});
-  secrets_dir = saved;
 }
 
 }  // namespace

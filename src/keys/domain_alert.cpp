@@ -1,4 +1,4 @@
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Key records on curves, the .pell reader and the look-ups by id in the
-// key stores (elliptic/store_file.h) for signing and deciphering.
+// key stores (ellkeys/store_file.h) for signing and deciphering.
 //
 // Results: true/1 for success, 0/false for failure; failures are reported
 // where they are found, through show_message and info_box.  Nothing throws.

@@ -1,7 +1,7 @@
 // Recoding the secret files: every store read into memory under the old
 // key and locked under the new one, the domain list's MAC and the caller's
 // session files beside them, all put in place as one change.
-#include "session/recode.h"
+#include "keys/recode.h"
 
 #include <string>
 #include <vector>
@@ -10,11 +10,11 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/store_file.h"
-#include "elliptic/store_records.h"
+#include "ellkeys/store_file.h"
+#include "ellkeys/store_records.h"
 #include "filecipher/lockfile.h"
 #include "longnumber/longnumber.h"
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 

@@ -3,8 +3,8 @@
 // refused change leaves every file and the session's key as they were.
 #include "common/builtin.h"
 #include "keys/key_store.h"
-#include "recode_fixture.h"
-#include "session/key_change.h"
+#include "keys/recode_fixture.h"
+#include "keys/key_change.h"
 #include "session/login.h"
 #include "session/process_state.h"
 #include "session/session_files.h"

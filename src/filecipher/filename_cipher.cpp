@@ -1,7 +1,8 @@
-#include "common/filename_cipher.h"
+#include "filecipher/filename_cipher.h"
 
 #include <string>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "longnumber/longnumber.h"

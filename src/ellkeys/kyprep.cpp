@@ -14,13 +14,14 @@
 // is linear in W.
 #include <algorithm>
 
+#include "bytmix/lonu_mix.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
 #include "elliptic/elliptic_internal.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/kyprep.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "common/text_scan.h"
-#include "recode_fixture.h"
-#include "session/recode.h"
+#include "keys/recode_fixture.h"
+#include "keys/recode.h"
 
 using namespace session_test;
 using ward::session::pending_file;

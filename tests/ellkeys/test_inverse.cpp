@@ -54,10 +54,10 @@ TEST(InverseMod, AgreesWithEuclidOnGroupOrders) {
       s.set_uint(seed);
       a.addnum(s, 0);
       longnumber fast, euclid;
-      ASSERT_EQ(ellkeys_detail::inverse_mod(a, fast, q), 1);
+      ASSERT_EQ(ward::ellkeys_detail::inverse_mod(a, fast, q), 1);
       ASSERT_EQ(get_mod_inv(s, euclid, q), 1);
       // The Euclidean result may exceed q; both must be the same residue.
-      longnumber fr = ellkeys_detail::reduced(fast, q), er = ellkeys_detail::reduced(euclid, q);
+      longnumber fr = ward::ellkeys_detail::reduced(fast, q), er = ward::ellkeys_detail::reduced(euclid, q);
       EXPECT_EQ(fr.compare(er), 0) << seed << (d == &large ? " (1024 bits)" : "");
       if (d == &small) {
         EXPECT_EQ(fast.compare(er), 0) << "not reduced: " << seed;

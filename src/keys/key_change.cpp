@@ -1,12 +1,12 @@
 // First run and passphrase change: new keys go in only together with their
 // session files, through one recoding.
-#include "session/key_change.h"
+#include "keys/key_change.h"
 
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/kyprep.h"
 #include "keys/key_store.h"
 #include "longnumber/longnumber.h"
 #include "session/process_state.h"

@@ -2,7 +2,7 @@
 // private key and the tests for placeholder and default records.
 #pragma once
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 // The start-up placeholder key (d = placeholder_key_number, id and holder its
 // decimal text, q = d * G on dom), and the test the dialogs make before they

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic_internal.h"
-#include "elliptic/kyprep.h"
-#include "elliptic/nada_cap.h"
+#include "ellkeys/kyprep.h"
+#include "ellkeys/nada_cap.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 
 namespace {
 

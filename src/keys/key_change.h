@@ -10,7 +10,7 @@
 
 #include <wx/string.h>
 
-#include "session/recode.h"
+#include "keys/recode.h"
 
 class longnumber;
 class ell_privkey;

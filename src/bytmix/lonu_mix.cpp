@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "bytmix/lonu_mix.h"
 #include "common/messages.h"
 #include "common/secure.h"
 #include "longnumber/longnumber.h"

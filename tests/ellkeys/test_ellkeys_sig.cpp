@@ -7,9 +7,9 @@
 
 #include "common/builtin.h"
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
+#include "ellkeys/maintainer.h"
 #include "ellkeys_fixture.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"

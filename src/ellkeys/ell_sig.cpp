@@ -18,20 +18,21 @@
 // than the fixed-base half it could take over.
 #include <cstring>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
 #include "elliptic/elliptic_internal.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/maintainer.h"
 #include "hashes/jh.h"
 #include "hashes/lonu_hash.h"
 #include "hashes/sha2_file.h"
 #include "hashes/skein.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 
 namespace {
 

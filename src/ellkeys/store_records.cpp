@@ -1,9 +1,10 @@
 // Filed tokens, the record forms and the stored form of the secret number.
-#include "elliptic/store_records.h"
+#include "ellkeys/store_records.h"
 
 #include <cctype>
 #include <cstring>
 
+#include "bytmix/lonu_mix.h"
 #include "common/secure.h"
 #include "longnumber/longnumber.h"
 

@@ -1,11 +1,11 @@
 // Store files: deciphered into memory, enciphered from memory, written
 // through one change of the secrets folder.
-#include "elliptic/store_file.h"
+#include "ellkeys/store_file.h"
 
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/key_session.h"
 #include "filecipher/lockfile.h"
 
 namespace ward::keys {

@@ -4,25 +4,26 @@
 #include <cstring>
 #include <vector>
 
+#include "bytmix/lonu_mix.h"
 #include "common/builtin.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
 #include "common/text_scan.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic_internal.h"
-#include "elliptic/key_session.h"
-#include "elliptic/store_file.h"
-#include "elliptic/store_records.h"
+#include "ellkeys/key_session.h"
+#include "ellkeys/store_file.h"
+#include "ellkeys/store_records.h"
 
-using namespace ellkeys_detail;
+using namespace ward::ellkeys_detail;
 using ward::keys::from_utf8;
 
 // ---------------------------------------------------------------------------
 // Helpers
 
-namespace ellkeys_detail {
+namespace ward::ellkeys_detail {
 
 secret_bytes fixed_bytes(const longnumber& v, uint32_t n) {
   v.count();
@@ -93,16 +94,16 @@ longnumber mulmod(const longnumber& a, const longnumber& b, const longnumber& m)
 }
 
 int32_t inverse_mod(const longnumber& a, longnumber& out, const longnumber& m) {
-  using ell_detail::u64;
+  using ward::ell_detail::u64;
   // Constant time in a (a key's ephemeral value): division steps on the
   // fixed-width words; Euclid only for moduli beyond the engine's widths.
-  size_t n = ell_detail::word_count(m);
+  size_t n = ward::ell_detail::word_count(m);
   if (n > 0 && n <= 32) {
-    std::vector<u64> aw = ell_detail::to_words(a), mw = ell_detail::to_words(m, n), r(n);
+    std::vector<u64> aw = ward::ell_detail::to_words(a), mw = ward::ell_detail::to_words(m, n), r(n);
     bool ok = ell_fast::inv_mod_prime(aw.data(), aw.size(), mw.data(), n, r.data());
-    ell_detail::wipe_words(aw);
-    if (ok) ell_detail::from_words(out, r);
-    ell_detail::wipe_words(r);
+    ward::ell_detail::wipe_words(aw);
+    if (ok) ward::ell_detail::from_words(out, r);
+    ward::ell_detail::wipe_words(r);
     if (ok) {
       out.count();
       return 1;
@@ -125,7 +126,7 @@ bool find_session_domain(const wxString& name, ell_domain& out) {
   return s.domain_list && s.domain_list->get_by_name(out, name) >= 0;
 }
 
-}  // namespace ellkeys_detail
+}  // namespace ward::ellkeys_detail
 
 namespace {
 

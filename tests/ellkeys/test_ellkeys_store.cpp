@@ -6,10 +6,10 @@
 #include <wx/filefn.h>
 
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
-#include "elliptic/maintainer.h"
-#include "elliptic/nada_cap.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
+#include "ellkeys/maintainer.h"
+#include "ellkeys/nada_cap.h"
 #include "ellkeys_fixture.h"
 #include "filecipher/lockfile.h"
 #include "support/scripted_responder.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/builtin.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/maintainer.h"
 
 namespace {
 

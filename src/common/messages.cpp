@@ -132,6 +132,10 @@ int info_box(const wxString& text) {
   return 1;
 }
 
+int info_box(const char* text) { return info_box(tr(text)); }
+
+int show_message(const char* text, int seconds) { return show_message(tr(text), seconds); }
+
 int ask_yes_no(const wxString& question) { return ward::current_responder().ask(question); }
 
 int ask_input(const wxString& prompt, wxString& answer, bool masked) {

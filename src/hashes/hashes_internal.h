@@ -7,14 +7,13 @@
 
 #include <wx/string.h>
 
+#include "common/messages.h"
 #include "common/responder.h"
 
 class longnumber;
 
 namespace ward::lonu_hash_detail {
 
-// info_box with the translated text.
-void report(const char* text);
 // The empty-remainder warning (10 s) when verbose.
 void warn_empty(bool verbose);
 

@@ -187,5 +187,17 @@ int main(int argc, char** argv) {
     must(write_mac_file(key, list, wxString(mac_file_hash), wxString(mac_file_cipher)), "mac");
     seed("fuzz_mac_check", "mac", get_file(list + wxT(".mac")));
   }
+  {  // gpg 2.2's own output (tests/fuzz/gpg/capture.sh)
+    const char* listings[] = {"listing_secret.txt", "listing_public.txt"};
+    const char* verifications[] = {"verify_good.txt", "verify_bad.txt", "verify_two.txt",
+                                   "verify_nokey.txt"};
+    auto captured = [](const char* name) {
+      const std::string bytes = get_file(wxString::FromUTF8(WARD_GPG_SEEDS "/") + name);
+      must(!bytes.empty(), name);
+      return bytes;
+    };
+    for (const char* name : listings) seed("fuzz_gpg_listing", name, captured(name));
+    for (const char* name : verifications) seed("fuzz_gpg_verdict", name, captured(name));
+  }
   return 0;
 }

@@ -63,11 +63,9 @@ using fault_hook_scope = seam_scope<fault_hook, set_fault_hook>;
 bool reach_fault_point(fault_point p);
 // The n-th fault point reached from now on (every kind but `pause` and
 // `renamed`, counted from 1) fails, once; 0 switches it off.  Returns the
-// setting before.  fault_points_passed() counts the points that can fail,
-// reached since the process started.
+// setting before: more than 0 after a run when the run never reached point n.
 long long set_failing_point(long long n);
 using failing_point_scope = seam_scope<long long, set_failing_point>;
-long long fault_points_passed();
 
 // Temporary names of the helpers below: "." + target name + ".tmp" + 6
 // characters.

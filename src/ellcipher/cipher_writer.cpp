@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -240,8 +241,15 @@ bool cipher_input_refused(const wxString& plain_path, const wxString& identifier
 write_status write_cipher_file(const cipher_request& request, const route_params& route) {
   file_source plain;
   if (refused(request, route, plain)) return write_status::refused;
-  return route.order == draw_order::header_first ? run_header_first(request, route, plain)
-                                                 : run_separate(request, route, plain);
+  const write_status st = route.order == draw_order::header_first
+                              ? run_header_first(request, route, plain)
+                              : run_separate(request, route, plain);
+  // A cancelled engine fails like any other; nothing of the run is left.
+  if (st == write_status::failed && cancel_requested()) {
+    show_message(tr("Aborted, do nothing!"), 3);
+    return write_status::aborted;
+  }
+  return st;
 }
 
 }  // namespace ward::ellcipher

@@ -28,6 +28,8 @@
 namespace ward::ellcipher {
 
 struct header_fields;
+// Said when the user gives up a decipherment (the cap question, or Cancel).
+inline constexpr const char* decipher_aborted_text = "Aborted, Do nothing!";
 
 class decipher_session {
  public:

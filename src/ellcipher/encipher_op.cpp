@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -151,6 +152,7 @@ namespace {
 // (plain file, base cipher, cipher file name, recipient domain, point).
 encipher_result encipher_along(const encipher_fields& f, const cap_question& ask_cap,
                                const route_params& route) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString identifier = cipher_choice_identifier(f.choice);
   if (cipher_input_refused(f.plain_path, identifier)) return encipher_result::refused;
   if (cipher_name_refused(f.plain_path, f.cipher_path)) return encipher_result::refused;

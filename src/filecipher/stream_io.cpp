@@ -12,6 +12,7 @@
 #include <wx/init.h>
 
 #include "bytmix/bytmix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -163,6 +164,7 @@ progress_meter::progress_meter(const engine_params& p, bool enciphering, long lo
 
 bool progress_meter::advance(long long bytes) {
   done_ += bytes;
+  if (cancel_point()) return false;
   if (!shown_) return true;
   int pct = static_cast<int>(done_ >= total_ ? 100 : done_ * 100 / total_);
   if (pct == last_) return true;

@@ -40,33 +40,60 @@ bool rename_file(const wxString& from, const wxString& to);
 // As rename_file, but fails (and changes nothing) when `to` exists.
 bool rename_file_new(const wxString& from, const wxString& to);
 
-// Makes the names of a folder's entries durable (fsync of the folder).
-void sync_dir(const wxString& dir);
+// Makes the names of a folder's entries durable (fsync of the folder); false
+// when the folder cannot be opened or synced.  A fault point (sync).
+bool sync_dir(const wxString& dir);
 
 // Fault seam for tests: after `bytes` more bytes have been written, every
-// write fails (-1 switches it off); a set rename fault makes renames fail.
-// Each returns the setting before.
+// write fails (-1 switches it off); a set rename fault makes renames and
+// links fail.  Each returns the setting before.
 long long set_write_fault(long long bytes);
 bool set_rename_fault(bool on);
 // The faults for the life of a scope, then the settings before again.
 using write_fault_scope = seam_scope<long long, set_write_fault>;
 using rename_fault_scope = seam_scope<bool, set_rename_fault>;
-// The points a test can stop a process at: before every write_all, before
-// and after every rename, before every remove_file, and `pause` between the
-// read and the write of a store change.  The hook runs on the thread that
-// reaches the point; null removes it.  The setter returns the hook before.
-enum class fault_point { write, rename, renamed, remove, pause };
+// The points a test can stop a process at or make fail: every open, read,
+// write, sync, link, rename and close of the file helpers here and of the
+// engines' sources and sinks (`renamed` after a file got its name by a rename
+// or a link), every remove_file, and `pause` between the read and the write
+// of a store change.  The hook runs on the thread that reaches the point;
+// null removes it.  The setter returns the hook before.
+enum class fault_point { write, rename, renamed, remove, pause, open, read, sync, link, close };
 using fault_hook = std::function<void(fault_point)>;
 fault_hook set_fault_hook(fault_hook hook);
 using fault_hook_scope = seam_scope<fault_hook, set_fault_hook>;
-void reach_fault_point(fault_point p);
+// Runs the hook; false when the call at this point is to fail (the failing
+// point below), the caller then failing as the system call would.
+bool reach_fault_point(fault_point p);
+// The n-th fault point reached from now on (every kind but `pause` and
+// `renamed`, counted from 1) fails, once; 0 switches it off.  Returns the
+// setting before: more than 0 after a run when the run never reached point n.
+long long set_failing_point(long long n);
+using failing_point_scope = seam_scope<long long, set_failing_point>;
 
-// atomic_file's temporary names: "." + target name + ".tmp" + 6 characters.
+// Temporary names of the helpers below: "." + target name + ".tmp" + 6
+// characters.
 bool is_atomic_temp_name(const std::string& name);
 
+// Where the file system takes it, every output and working file is created
+// without a name (O_TMPFILE) and has none until it is complete.  Elsewhere a
+// temporary name is used: such a file is held open and locked (flock) for
+// its whole life, so that the name, its owner and a lock nobody holds mark
+// what an ended process left.  Tests switch the first way off to take the
+// second (returns the setting before).
+bool set_unnamed_files(bool allowed);
+using unnamed_files_scope = seam_scope<bool, set_unnamed_files>;
+// Removes what ended processes left in dir: temporary names (above) of
+// regular files of this user that no process holds locked.  Run by the first
+// output or working file of a process in each folder; the count removed.
+int sweep_folder(const wxString& dir);
+
 // A file written beside its target and put in place only when complete:
-// created exclusively with mode 0600 in the target's folder, flushed and
-// synced, then renamed over the target.  Removed if not committed.
+// created without a name (or under a temporary name, see above) with mode
+// 0600 in the target's folder, written through its descriptor, flushed,
+// synced and closed, then given the target's name: linked as the target when
+// none exists, else linked under a temporary name and renamed over it; the
+// folder is synced.  Nothing is left if not committed.
 class atomic_file {
  public:
   explicit atomic_file(const wxString& target);
@@ -75,10 +102,12 @@ class atomic_file {
   atomic_file& operator=(const atomic_file&) = delete;
   bool ok() const { return f_ != nullptr; }
   std::FILE* stream() { return f_; }
+  // A name to read the file back by while it is open: "/proc/self/fd/N" for
+  // a file without a name, else its temporary name.
   const wxString& temp_path() const { return temp_; }
   bool write(const void* p, std::size_t n);
   bool write(const std::string& s) { return write(s.data(), s.size()); }
-  // Flushes, syncs, closes and renames; false (and the temporary removed) on
+  // Flushes, syncs, closes and puts it in place; false (and nothing left) on
   // any failure, the target then untouched.
   bool commit();
   // Closes and removes the temporary.
@@ -86,6 +115,34 @@ class atomic_file {
 
  private:
   wxString target_, temp_;
+  std::string named_;  // the temporary name, empty for a file without one
+  std::FILE* f_ = nullptr;
+  int held_ = -1;  // a second descriptor: the link and the lock
+  bool failed_ = false;
+};
+
+// A working file: a private file (mode 0600) for the bytes of one call, held
+// by its descriptor from creation to removal and never opened by name.  It
+// has no name in dir (an empty dir: the system's temporary folder) where the
+// file system allows it, else its temporary name is removed at once after
+// creation.  Written and read through stream(); gone when the object goes.
+class working_file {
+ public:
+  explicit working_file(const wxString& dir = wxString());
+  ~working_file();
+  working_file(const working_file&) = delete;
+  working_file& operator=(const working_file&) = delete;
+  bool ok() const { return f_ != nullptr; }
+  std::FILE* stream() { return f_; }
+  bool write(const void* p, std::size_t n);
+  bool write(const std::string& s) { return write(s.data(), s.size()); }
+  // Flushes what was written and moves to the start, to read it back; false
+  // when a write failed.
+  bool rewind();
+  // "/proc/self/fd/N": for readers that take a path.
+  wxString path() const;
+
+ private:
   std::FILE* f_ = nullptr;
   bool failed_ = false;
 };

@@ -53,14 +53,12 @@ name_step block_name_search(const std::string& piece, int pass, long long cut, s
   return name_step::next;
 }
 
-// A reserved piece put in place at target by the "_old" rule; false (nothing
-// changed) when target is no regular file or the renames fail.
-bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
+// A piece of a split put in place at target by the "_old" rule; false
+// (nothing changed) when target is no regular file or the piece cannot be
+// put there.
+bool put_in_place(atomic_file& piece, const wxString& target, bool& moved) {
   if (!set_aside_old(target, moved, false)) return false;
-  if (rename_file(piece.path(), target)) {
-    piece.release();
-    return true;
-  }
+  if (piece.commit()) return true;
   if (moved) rename_file(target + wxT("_old"), target);
   moved = false;
   return false;
@@ -75,23 +73,6 @@ restore_rules block_rules() {
   return r;
 }
 
-reserved_file::reserved_file(const wxString& dir, const wxString& prefix)
-    : path_(make_temp_file(dir, prefix)) {
-  if (path_.empty())
-    show_message(tr("could not create a working file in\n") + dir + tr("\naborting!"), 5);
-}
-
-reserved_file::~reserved_file() { remove(); }
-
-wxString reserved_file::name() const { return wxFileName(path_).GetFullName(); }
-
-bool reserved_file::remove() {
-  if (path_.empty()) return true;
-  const bool gone = remove_file(path_);
-  if (gone) path_.clear();
-  return gone;
-}
-
 detail::compound_split split_compound(const wxString& path, bool current_first) {
   const wxFileName f(path);
   const wxString folder = folder_of(path);
@@ -100,27 +81,30 @@ detail::compound_split split_compound(const wxString& path, bool current_first) 
   const wxString sig_target = folder + wxT("/") + doc + wxT(".ecsg");
   const wxString doc_target = folder + wxT("/") + doc;
 
-  reserved_file head(folder, wxT(".") + doc + wxT(".ecsg.part"));
-  reserved_file tail(folder, wxT(".") + doc + wxT(".part"));
-  if (head.path().empty() || tail.path().empty()) return detail::compound_split::failed;
-  detail::compound_split layout = detail::compound_split::failed;
-  if (current_first && split_file_at_markers(path, head.name(), tail.name(), wxT("end_sig:"),
-                                             wxT("split_here:")))
-    layout = detail::compound_split::current;
-  bool found = false;
-  if (layout == detail::compound_split::failed &&
-      split_file_at_marker(path, head.name(), tail.name(), wxT("split_here:"), &found) && found)
-    layout = detail::compound_split::older;
-  if (layout == detail::compound_split::failed) return layout;
-
-  bool sig_moved = false, doc_moved = false;
-  if (!put_in_place(head, sig_target, sig_moved)) return detail::compound_split::failed;
-  if (!put_in_place(tail, doc_target, doc_moved)) {
-    // The signature goes back: both pieces or neither.
+  // The pieces are written without names and put in place only when the
+  // split is whole: both or neither.
+  const split_placement place = [&](atomic_file& head, atomic_file& tail) {
+    bool sig_moved = false, doc_moved = false;
+    if (!put_in_place(head, sig_target, sig_moved)) return false;
+    if (put_in_place(tail, doc_target, doc_moved)) return true;
     remove_file(sig_target);
     if (sig_moved) rename_file(sig_target + wxT("_old"), sig_target);
-    return detail::compound_split::failed;
-  }
+    return false;
+  };
+  const wxString sig_name = doc + wxT(".ecsg");
+  detail::compound_split layout = detail::compound_split::failed;
+  bool broken = false;
+  if (current_first && split_file_at_markers(path, sig_name, doc, wxT("end_sig:"),
+                                             wxT("split_here:"), place, &broken))
+    layout = detail::compound_split::current;
+  // Only missing markers send the file to the older layout, never a failed
+  // read or write.
+  if (broken) return layout;
+  bool found = false;
+  if (layout == detail::compound_split::failed &&
+      split_file_at_marker(path, sig_name, doc, wxT("split_here:"), &found, place) && found)
+    layout = detail::compound_split::older;
+  if (layout == detail::compound_split::failed) return layout;
   remove_file(path);
   return layout;
 }

@@ -88,7 +88,10 @@ int decipher_session::read_header(const wxString& path) {
   }
   if (!file_exists(path)) return 0;
   header_fields f;
-  const int fields = scan_cipher_header_file(path, f);
+  return take_header(f, scan_cipher_header_file(path, f));
+}
+
+int decipher_session::take_header(const header_fields& f, int fields) {
   if (fields <= 3) return 0;
   if (fields == 4) {
     info_box(tr("could not read Algorithm specifier\ntrying Nzjab_6_2 as default"));
@@ -209,28 +212,24 @@ bool decipher_session::shared_key(longnumber& key) {
 }
 
 // Step 6: no clear header, so the file may be capped.  decapped is read
-// from the snippet's header; false: the user gave up.
+// from the decapped header; false: the user gave up.
 bool decipher_session::remove_cap(int& decapped) {
   key_domain_into_dec_domain();
   ell_point P;
   P.assign(dec_domain.g);
   P.mult(current_privkey.d, dec_domain, 0);
-  const wxFileName cipher(cipher_path);
-  const wxString folder = cipher.GetPath().empty() ? wxString(wxT(".")) : cipher.GetPath();
   wxString word = wxString::FromAscii(intrinsic_word);
   bool legacy = false;
-  // One snippet per attempt: a private file beside the cipher file, gone
-  // when the attempt ends.
+  // The decapped header stays in memory.
   auto attempt = [&](bool* took_header) {
-    reserved_file snippet(folder, cipher.GetFullName() + wxT("decap"));
-    if (snippet.path().empty()) return false;
-    if (decap_file(word, cipher_path, snippet.path(), end_mark, P, decap_offset, 0, 1,
-                   legacy ? 1 : 0) != 1)
+    std::string header;
+    if (decap_header(word, cipher_path, end_mark, P, decap_offset, 0, legacy ? 1 : 0, header) !=
+        1)
       return false;
     *took_header = true;
-    decapped = read_header(snippet.path());
-    if (!snippet.remove())
-      show_message(tr("error, could not remove decapped file snippet"), 5);
+    header_fields f;
+    decapped = take_header(f, scan_cipher_header(header, f));
+    ward::wipe(header);
     return true;
   };
   bool came_off = false;

@@ -153,15 +153,8 @@ namespace {
 encipher_result encipher_along(const encipher_fields& f, const cap_question& ask_cap,
                                const route_params& route) {
   const cancel_run stoppable;  // Cancel on the progress display stops it
-  if (!file_exists(f.plain_path)) {
-    show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
-    return encipher_result::refused;
-  }
   const wxString identifier = cipher_choice_identifier(f.choice);
-  if (identifier.empty()) {
-    info_box(tr("No algorithm specified! \nAborting."));
-    return encipher_result::refused;
-  }
+  if (cipher_input_refused(f.plain_path, identifier)) return encipher_result::refused;
   if (cipher_name_refused(f.plain_path, f.cipher_path)) return encipher_result::refused;
   cipher_request r;
   if (!session_domain(f.domain_name, r.domain)) {

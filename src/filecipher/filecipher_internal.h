@@ -218,6 +218,9 @@ inline bool read_small_file(const wxString& path, std::size_t limit, std::string
 }
 // Appends the bytes of path to an open stream.
 bool copy_file_into(const wxString& path, std::FILE* out);
+// Appends the rest of an open stream to an output; false on a failed read or
+// write.
+bool copy_stream_into(std::FILE* in, ward::atomic_file& out);
 
 // The folder of a path ("." when it has none) and the path's last part.
 wxString folder_of(const wxString& path);

@@ -91,8 +91,27 @@ void reset_conversion_notice();
 
 // ---- compound cipher files --------------------------------------------------
 
-// Enciphers header_path followed by plain_path as one plaintext and appends
-// the body to cipher_path (the new file replaces it when complete).
+// The clear bytes in front of a compound cipher file's body: make() gives
+// them (false: the run ends, after make's message); after_body: make() runs
+// once the body is enciphered (its random draws follow the body's).
+struct compound_header {
+  std::function<bool(std::string& header)> make;
+  bool after_body = false;
+};
+// One compound cipher file: the clear header, then the body of `inner`
+// (clear bytes in memory) followed by the bytes of plain, enciphered as one
+// plaintext.  Written into one temporary in target's folder and put at target
+// (replacing a file there) only when complete; false after the message (a
+// failed read of plain included).  A body enciphered before its header waits
+// in a working file without a name.
+bool write_compound_cipher(const wxString& target, const compound_header& outer,
+                           const std::string& inner, ward::byte_source& plain,
+                           const unsigned char* key, int32_t keylen, const wxString& algo,
+                           const ward::engine_params& params);
+// The engine values the legacy lock uses for algo.
+ward::engine_params legacy_lock_params(const wxString& algo, int progress);
+// write_compound_cipher over files: the outer header is the file at
+// cipher_path (replaced), the inner stream the file at header_path.
 bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
                        const wxString& plain_path, const unsigned char* key, int32_t keylen,
                        int32_t rounds, int32_t develop_rounds, int32_t half_block,

@@ -15,9 +15,11 @@
 // way so that both means follow the machine's load (busy cores, workers
 // descheduled mid-job): after 32 groups, a gap that doubles up to 1024
 // while such trials leave the choice as it was.  The bytes never depend on
-// the choice.
+// the choice.  A forked child (the tests' kill drivers) runs every group on
+// its calling thread.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +28,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bytmix/bytmix_internal.h"
 #include "common/cpus.h"
@@ -62,6 +66,12 @@ class lane_pool {
   }
 
   bool post(lane_group* g, std::function<void()> fn) {
+    if (forked()) {
+      g->mode_ = 2;
+      ++g->jobs_;
+      g->mine_.push_back(std::move(fn));
+      return true;
+    }
     std::unique_lock<std::mutex> lock(mu_);
     if (g->mode_ == 0) {
       g->mode_ = choose(*g) ? 1 : 2;
@@ -86,6 +96,10 @@ class lane_pool {
   void wait(lane_group* g) {
     for (auto& fn : g->mine_) fn();
     g->mine_.clear();
+    if (forked()) {
+      g->jobs_ = 0;
+      return;
+    }
     std::unique_lock<std::mutex> lock(mu_);
     while (g->pending_ > 0) {
       auto it = queue_.begin();
@@ -128,6 +142,13 @@ class lane_pool {
   };
 
   lane_pool() = default;
+
+  // A forked child has none of its parent's workers, and their lock and
+  // conditions may be caught mid-use: its groups run on the calling thread.
+  bool forked() const {
+    const pid_t owner = started_by_.load(std::memory_order_relaxed);
+    return owner != 0 && owner != ::getpid();
+  }
 
   // Under mu_: workers (true) or the calling thread for this group.
   bool choose(lane_group& g) {
@@ -174,6 +195,7 @@ class lane_pool {
         break;
       }
     }
+    if (!workers_.empty()) started_by_ = ::getpid();
     return !workers_.empty();
   }
 
@@ -198,6 +220,7 @@ class lane_pool {
   std::vector<std::thread> workers_;
   record records_[64];
   bool stop_ = false;
+  std::atomic<pid_t> started_by_{0};
 };
 
 lane_group::~lane_group() { wait(); }

@@ -25,7 +25,6 @@ namespace {
 std::atomic<long long> write_budget{-1};
 std::atomic<bool> rename_fault{false};
 std::atomic<long long> failing_in{0};
-std::atomic<long long> points_passed{0};
 std::atomic<bool> unnamed_allowed{true};
 
 fault_hook& installed_hook() {
@@ -41,13 +40,11 @@ fault_hook set_fault_hook(fault_hook hook) {
   return hook;
 }
 long long set_failing_point(long long n) { return failing_in.exchange(n < 0 ? 0 : n); }
-long long fault_points_passed() { return points_passed.load(); }
 bool set_unnamed_files(bool allowed) { return unnamed_allowed.exchange(allowed); }
 
 bool reach_fault_point(fault_point p) {
   if (installed_hook()) installed_hook()(p);
   if (p == fault_point::pause || p == fault_point::renamed) return true;
-  ++points_passed;
   long long left = failing_in.load();
   while (left > 0 && !failing_in.compare_exchange_weak(left, left - 1)) {
   }
@@ -172,6 +169,15 @@ bool rename_file_new(const wxString& from, const wxString& to) {
 bool bare_file_name(const wxString& n) {
   return !n.empty() && n != wxT(".") && n != wxT("..") && n.Find(wxT('/')) == wxNOT_FOUND &&
          n.Find(wxUniChar(0)) == wxNOT_FOUND;
+}
+
+wxString controls_as_underscores(const wxString& name) {
+  wxString out = name;
+  for (wxString::iterator it = out.begin(); it != out.end(); ++it) {
+    const wxUniChar c = *it;
+    if ((c >= 0x01 && c <= 0x1f) || c == 0x7f) *it = wxT('_');
+  }
+  return out;
 }
 
 static wxString folder_of(const wxString& path) {

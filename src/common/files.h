@@ -19,6 +19,10 @@ bool file_exists(const wxString& path);   // a regular file
 // A name that stays in the folder it is put in: not empty, not "." or "..",
 // no "/" and no NUL.
 bool bare_file_name(const wxString& name);
+// A name read from outside data as the file it names is created: every
+// control character (U+0001 to U+001F and U+007F) becomes "_", so no
+// terminal or listing shows escape sequences from it.
+wxString controls_as_underscores(const wxString& name);
 bool dir_exists(const wxString& path);
 bool remove_file(const wxString& path);   // true when gone afterwards; a fault point
 long long file_size(const wxString& path);  // -1 when absent
@@ -63,11 +67,9 @@ using fault_hook_scope = seam_scope<fault_hook, set_fault_hook>;
 bool reach_fault_point(fault_point p);
 // The n-th fault point reached from now on (every kind but `pause` and
 // `renamed`, counted from 1) fails, once; 0 switches it off.  Returns the
-// setting before.  fault_points_passed() counts the points that can fail,
-// reached since the process started.
+// setting before: more than 0 after a run when the run never reached point n.
 long long set_failing_point(long long n);
 using failing_point_scope = seam_scope<long long, set_failing_point>;
-long long fault_points_passed();
 
 // Temporary names of the helpers below: "." + target name + ".tmp" + 6
 // characters.

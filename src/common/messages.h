@@ -35,6 +35,9 @@ int ask_yes_no(const wxString& question);
 // text.  1 = answer holds the text, 0 = cancelled or timed out (answer empty).
 // masked hides the typed characters (passwords, pass phrases).
 int ask_input(const wxString& prompt, wxString& answer, bool masked = false);
+// The toolkit's password dialog captioned "Passphrase Dialog", with no time
+// limit: 1 = answer holds the text, 0 = cancelled (answer empty).
+int ask_passphrase(const wxString& message, wxString& answer);
 
 namespace ward {
 using secrets_dir_scope = seam_scope<wxString, set_secrets_dir>;

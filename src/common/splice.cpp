@@ -52,6 +52,10 @@ class byte_reader {
     }
     if (buf_.size() < std::max(n, chunk_size)) buf_.resize(std::max(n, chunk_size));
     while (end_ < n && !eof_) {
+      if (!ward::reach_fault_point(ward::fault_point::read)) {
+        eof_ = failed_ = true;
+        break;
+      }
       std::size_t want = buf_.size() - end_;
       std::size_t got = std::fread(buf_.data() + end_, 1, want, f_);
       end_ += got;
@@ -149,6 +153,7 @@ struct split_files {
   file_ptr src;
   std::unique_ptr<ward::atomic_file> head, tail;
   wxString head_path;
+  const split_placement* place = nullptr;  // the caller's rule, when given
 
   bool open(const wxString& path, const wxString& head_name, const wxString& tail_name) {
     src.reset(ward::open_file(path, "rb"));
@@ -173,6 +178,7 @@ struct split_files {
   // Puts both outputs in place; on failure neither stays.
   bool commit() {
     src.reset();
+    if (place && *place) return (*place)(*head, *tail);
     if (!head->commit()) {
       show_message(tr("Warning, couldn't write first outfile"), 1);
       return false;
@@ -189,6 +195,11 @@ struct split_files {
   // written (a missing marker, unlike a file shorter than it, also shows its
   // warning) unless the scan failed.  Returns the split's result.
   bool settle(scan r, bool result, const wxString& warning) {
+    if (place && *place) {
+      // Only a split at every marker is put in place by the caller's rule.
+      if (r == scan::missing) show_message(warning, 1);
+      return r == scan::missing || r == scan::short_input ? false : fail(r, false);
+    }
     if (r == scan::short_input) return commit() && result;
     if (r != scan::missing) return fail(r, false);
     if (!commit()) return false;
@@ -329,11 +340,13 @@ bool splice_with_text(const wxString& pilot, const wxString& trailing, const wxS
 }
 
 bool split_file_at_marker(const wxString& path, const wxString& head_name,
-                          const wxString& tail_name, const wxString& marker, bool* marker_found) {
+                          const wxString& tail_name, const wxString& marker, bool* marker_found,
+                          const split_placement& place) {
   if (marker_found) *marker_found = false;
   if (marker.empty()) return false;
   if (!check_split_names(head_name, tail_name)) return false;
   split_files io;
+  io.place = &place;
   if (!io.open(path, head_name, tail_name)) return false;
   byte_reader in(io.src.get());
   byte_sink to_head = sink_into(*io.head);
@@ -345,23 +358,43 @@ bool split_file_at_marker(const wxString& path, const wxString& head_name,
   return io.commit();
 }
 
-bool split_file_at_markers(const wxString& path, const wxString& head_name,
-                           const wxString& tail_name, const wxString& split_marker,
-                           const wxString& restart_marker) {
+namespace {
+bool split_at_markers(const wxString& path, const wxString& head_name,
+                      const wxString& tail_name, const wxString& split_marker,
+                      const wxString& restart_marker, const split_placement& place,
+                      bool& io_failed) {
+  io_failed = false;
   if (split_marker.empty() || restart_marker.empty()) return false;
   if (!check_split_names(head_name, tail_name)) return false;
+  io_failed = true;
   split_files io;
+  io.place = &place;
   if (!io.open(path, head_name, tail_name)) return false;
   byte_reader in(io.src.get());
   byte_sink to_head = sink_into(*io.head);
   scan r = scan_past(in, utf8_of(split_marker), &to_head, no_limit);
+  io_failed = r != scan::found && r != scan::missing && r != scan::short_input;
   if (r != scan::found) return io.settle(r, false, tr("Warning, Splitmarker 1 not found"));
   // Everything from the split marker through the restart marker is dropped.
   r = scan_past(in, utf8_of(restart_marker), nullptr, no_limit);
+  io_failed = r != scan::found && r != scan::missing && r != scan::short_input;
   if (r != scan::found) return io.settle(r, false, tr("Warning, Restartmarker not found"));
+  io_failed = true;
   r = copy_rest(in, sink_into(*io.tail));
   if (r != scan::found) return io.fail(r, true);
   return io.commit();
+}
+}  // namespace
+
+bool split_file_at_markers(const wxString& path, const wxString& head_name,
+                           const wxString& tail_name, const wxString& split_marker,
+                           const wxString& restart_marker, const split_placement& place,
+                           bool* broken) {
+  bool io_failed = true;
+  const bool ok = split_at_markers(path, head_name, tail_name, split_marker, restart_marker, place,
+                                   io_failed);
+  if (broken) *broken = !ok && io_failed;
+  return ok;
 }
 
 bool find_delimiter_in_file(const wxString& path, const wxString& delimiter, uint32_t* end_offset,

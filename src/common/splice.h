@@ -8,8 +8,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/string.h>
+
+namespace ward {
+class atomic_file;
+}
+
+// Puts the two outputs of a split in place by the caller's rule (both or
+// neither) instead of committing each over its name; false when it did not.
+// Called only when every marker was found: otherwise nothing is put in place.
+using split_placement = std::function<bool(ward::atomic_file& head, ward::atomic_file& tail)>;
 
 // Finds the first occurrence of terminator beginning before offset `limit`
 // (the first position is always examined; limit is compared unsigned, so 0 or
@@ -34,14 +44,17 @@ bool splice_with_text(const wxString& pilot, const wxString& trailing, const wxS
 // the marker occurred.
 bool split_file_at_marker(const wxString& path, const wxString& head_name,
                           const wxString& tail_name, const wxString& marker,
-                          bool* marker_found = nullptr);
+                          bool* marker_found = nullptr, const split_placement& place = {});
 
 // As above, but the bytes from the first split marker up to and including the
 // next restart marker are dropped: head := before split, tail := after
 // restart.  True only when both markers were found and the tail is complete.
+// *broken (when given) tells a failure to open, read or write the files
+// (true) from markers that are missing (false).
 bool split_file_at_markers(const wxString& path, const wxString& head_name,
                            const wxString& tail_name, const wxString& split_marker,
-                           const wxString& restart_marker);
+                           const wxString& restart_marker, const split_placement& place = {},
+                           bool* broken = nullptr);
 
 // Finds delimiter (one byte per character, the locale's single-byte form) so
 // that it ends at or before offset `limit`; the first window is always

@@ -5,6 +5,7 @@
 // in their lead-in), and a restored compound is split.
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"
@@ -52,21 +53,12 @@ name_step block_name_search(const std::string& piece, int pass, long long cut, s
   return name_step::next;
 }
 
-restore_rules block_rules() {
-  restore_rules r;
-  r.find_name = block_name_search;
-  r.old_notice_in_box = true;
-  return r;
-}
-
-// A reserved piece put in place at target by the "_old" rule; false (nothing
-// changed) when target is no regular file or the renames fail.
-bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
+// A piece of a split put in place at target by the "_old" rule; false
+// (nothing changed) when target is no regular file or the piece cannot be
+// put there.
+bool put_in_place(atomic_file& piece, const wxString& target, bool& moved) {
   if (!set_aside_old(target, moved, false)) return false;
-  if (rename_file(piece.path(), target)) {
-    piece.release();
-    return true;
-  }
+  if (piece.commit()) return true;
   if (moved) rename_file(target + wxT("_old"), target);
   moved = false;
   return false;
@@ -74,21 +66,11 @@ bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
 
 }  // namespace
 
-reserved_file::reserved_file(const wxString& dir, const wxString& prefix)
-    : path_(make_temp_file(dir, prefix)) {
-  if (path_.empty())
-    show_message(tr("could not create a working file in\n") + dir + tr("\naborting!"), 5);
-}
-
-reserved_file::~reserved_file() { remove(); }
-
-wxString reserved_file::name() const { return wxFileName(path_).GetFullName(); }
-
-bool reserved_file::remove() {
-  if (path_.empty()) return true;
-  const bool gone = remove_file(path_);
-  if (gone) path_.clear();
-  return gone;
+restore_rules block_rules() {
+  restore_rules r;
+  r.find_name = block_name_search;
+  r.old_notice_in_box = true;
+  return r;
 }
 
 detail::compound_split split_compound(const wxString& path, bool current_first) {
@@ -99,27 +81,30 @@ detail::compound_split split_compound(const wxString& path, bool current_first) 
   const wxString sig_target = folder + wxT("/") + doc + wxT(".ecsg");
   const wxString doc_target = folder + wxT("/") + doc;
 
-  reserved_file head(folder, wxT(".") + doc + wxT(".ecsg.part"));
-  reserved_file tail(folder, wxT(".") + doc + wxT(".part"));
-  if (head.path().empty() || tail.path().empty()) return detail::compound_split::failed;
-  detail::compound_split layout = detail::compound_split::failed;
-  if (current_first && split_file_at_markers(path, head.name(), tail.name(), wxT("end_sig:"),
-                                             wxT("split_here:")))
-    layout = detail::compound_split::current;
-  bool found = false;
-  if (layout == detail::compound_split::failed &&
-      split_file_at_marker(path, head.name(), tail.name(), wxT("split_here:"), &found) && found)
-    layout = detail::compound_split::older;
-  if (layout == detail::compound_split::failed) return layout;
-
-  bool sig_moved = false, doc_moved = false;
-  if (!put_in_place(head, sig_target, sig_moved)) return detail::compound_split::failed;
-  if (!put_in_place(tail, doc_target, doc_moved)) {
-    // The signature goes back: both pieces or neither.
+  // The pieces are written without names and put in place only when the
+  // split is whole: both or neither.
+  const split_placement place = [&](atomic_file& head, atomic_file& tail) {
+    bool sig_moved = false, doc_moved = false;
+    if (!put_in_place(head, sig_target, sig_moved)) return false;
+    if (put_in_place(tail, doc_target, doc_moved)) return true;
     remove_file(sig_target);
     if (sig_moved) rename_file(sig_target + wxT("_old"), sig_target);
-    return detail::compound_split::failed;
-  }
+    return false;
+  };
+  const wxString sig_name = doc + wxT(".ecsg");
+  detail::compound_split layout = detail::compound_split::failed;
+  bool broken = false;
+  if (current_first && split_file_at_markers(path, sig_name, doc, wxT("end_sig:"),
+                                             wxT("split_here:"), place, &broken))
+    layout = detail::compound_split::current;
+  // Only missing markers send the file to the older layout, never a failed
+  // read or write.
+  if (broken) return layout;
+  bool found = false;
+  if (layout == detail::compound_split::failed &&
+      split_file_at_marker(path, sig_name, doc, wxT("split_here:"), &found, place) && found)
+    layout = detail::compound_split::older;
+  if (layout == detail::compound_split::failed) return layout;
   remove_file(path);
   return layout;
 }
@@ -135,11 +120,20 @@ void decipher_session::DoDecipherSplit() {
                   "edit/fix Keyid and domain-name if Bx,By seem reasonable\nand then try again."));
     return;
   }
-  // The body follows the header's end mark.
-  int32_t body = 0;
-  if (!seek_terminator(cipher_path, wxT("X:"), &body, 0)) {
-    info_box(tr("Splitting not successful\n no deciphering"));
-    return;
+  // The body follows the header's end mark.  Without one the whole file is
+  // header and the body is empty: the unlock then fails with its own box.
+  long long body = 0;
+  int32_t end = 0;
+  if (seek_terminator(cipher_path, wxT("X:"), &end, 0)) {
+    body = end;
+  } else {
+    const long long size = file_size(cipher_path);
+    if (size < 0) {
+      info_box(tr("Splitting not successful\n no deciphering"));
+      return;
+    }
+    show_message(tr("Warning, Splitmarker not found"), 1);
+    body = size;
   }
   warn_key_id();
   longnumber key;
@@ -148,7 +142,10 @@ void decipher_session::DoDecipherSplit() {
   const int ok =
       unlock_stored_file_legacy(body, cipher_path, restored, key, hdr_algo, 1, block_rules());
   key.wipe();
-  if (ok != 1) return;
+  if (ok != 1) {
+    if (cancel_requested()) show_message(tr(decipher_aborted_text), 3);
+    return;
+  }
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
   if (split_compound(restored, false) != detail::compound_split::failed)
@@ -176,8 +173,10 @@ void decipher_session::DoDecipherCBC(const wxString& path) {
   if (!domain_and_key(cbc_key)) return;
   wxString restored;
   if (unlock_stored_file_legacy(decap_offset, path, restored, cbc_key, hdr_algo, 1,
-                                block_rules()) != 1)
+                                block_rules()) != 1) {
+    if (cancel_requested()) show_message(tr(decipher_aborted_text), 3);
     return;
+  }
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
   split_recovered(restored,

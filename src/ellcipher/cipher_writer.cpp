@@ -5,19 +5,19 @@
 //   P = k G, body key = the significant bytes of x(P), four zero bytes behind
 //   B = k A, the only agreement value the file carries
 // Every random byte comes from the pool in the route's order (ellcipher.h).
-// The working files (inner stream, body, header, the growing cipher file)
-// are private temporary files beside the plain file and the target; the
-// target is replaced only by the finished file.
+// The inner stream's metainfo (the lead-in, the stored name, the filler) is
+// held in memory and enciphered ahead of the plain file's bytes; header and
+// body go into the one temporary of the output, which gets the target's name
+// only when complete.  A body enciphered before its header (the cap's draws
+// follow it) waits in a working file without a name.
 #include <cstdio>
 #include <vector>
 
-#include <wx/filename.h>
-
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "common/splice.h"
 #include "ellcipher/ellcipher.h"
 #include "ellcipher/ellcipher_internal.h"
 #include "filecipher/lockfile.h"
@@ -29,79 +29,19 @@ namespace {
 
 unsigned char pool_byte() { return randpool::get_byte(global_pool); }
 
-wxString folder_of(const wxString& path) {
-  const wxString dir = wxFileName(path).GetPath();
-  return dir.empty() ? wxString(wxT(".")) : dir;
-}
-
-// The files of one run; whatever is left of them goes when the run ends.
-class working_files {
- public:
-  working_files() = default;
-  working_files(const working_files&) = delete;
-  working_files& operator=(const working_files&) = delete;
-  ~working_files() {
-    for (const wxString& p : paths_) remove_file(p);
-  }
-  // A new private file in dir, named prefix + a unique ending; empty (after
-  // the message) when it cannot be made.
-  wxString make(const wxString& dir, const wxString& prefix) {
-    const wxString p = make_temp_file(dir, prefix);
-    if (p.empty())
-      show_message(tr("could not create a working file in\n") + dir + tr("\naborting!"), 5);
-    else
-      paths_.push_back(p);
-    return p;
-  }
-  void add(const wxString& p) { paths_.push_back(p); }
-
- private:
-  std::vector<wxString> paths_;
-};
-
-// path := text, followed by the bytes of the file `then` when one is named.
-bool write_working_file(const wxString& path, const std::string& text,
-                        const wxString& then = wxString()) {
-  std::FILE* out = open_file(path, "wb");
-  bool ok = out && write_all(out, text.data(), text.size());
-  if (ok && !then.empty()) {
-    std::FILE* in = open_file(then, "rb");
-    ok = in != nullptr;
-    std::vector<unsigned char> buf(1u << 16);
-    std::size_t n;
-    while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
-      ok = write_all(out, buf.data(), n);
-    if (in) {
-      ok = ok && !std::ferror(in);
-      std::fclose(in);
-    }
-    ward::wipe(buf);
-  }
-  if (out) ok = (std::fclose(out) == 0) && ok;
-  if (!ok) show_message(tr("could not write working file!\naborting."), 5);
-  return ok;
-}
-
 void incompatible_key() {
   current_responder().message_box(
       tr("Public key is incompatible with current domain\n will not encipher"), tr("Message"),
       wxOK | wxCENTRE);
 }
 
-// Everything that stops a run before anything is drawn or written.
-bool refused(const cipher_request& r, const route_params& route) {
-  if (!file_exists(r.plain_path)) {
-    show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
-    return true;
-  }
-  if (std::FILE* f = open_file(r.plain_path, "rb")) {
-    std::fclose(f);
-  } else {
+// Everything that stops a run before anything is drawn or written.  The
+// plain file is opened here, once, and read from this source to its end.
+bool refused(const cipher_request& r, const route_params& route, file_source& plain) {
+  if (cipher_input_refused(r.plain_path, r.identifier)) return true;
+  plain.open(r.plain_path);
+  if (!plain.ok()) {
     show_message(tr("wxWidgets couldn't open plainfile!\naborting."), 3);
-    return true;
-  }
-  if (!header_word_ok(r.identifier, max_identifier_bytes)) {
-    info_box(tr("No algorithm specified! \nAborting."));
     return true;
   }
   if (route.order != draw_order::header_first && !cipher_suffix(r.identifier)) {
@@ -190,87 +130,84 @@ uint32_t draw_r16() {
   return 256 * b1 + pool_byte();
 }
 
-// Header first, then the engine appends the body of inner stream and plain
-// file to it.
-write_status run_header_first(const cipher_request& r, const route_params& route) {
-  working_files work;
+// The bytes ahead of the plain file's in the inner stream.
+std::string inner_lead(const cipher_request& r, const std::string& lead, uint64_t filler) {
   const wxString stored = r.stored_as.empty() ? r.plain_path : r.stored_as;
-  const wxString cipher =
-      work.make(folder_of(r.target_path), wxT(".") + wxFileName(r.target_path).GetFullName() +
-                                              wxT(".part"));
-  if (cipher.empty()) return write_status::failed;
+  return metainfo(lead, stored, filler) + r.plain_lead;
+}
 
-  const std::string tag = tag_hex();
+long long plain_length(const cipher_request& r, const file_source& plain) {
+  return static_cast<long long>(r.plain_lead.size()) + plain.size();
+}
+
+write_status written(bool ok) { return ok ? write_status::written : write_status::failed; }
+
+// Header first, then the body of inner stream and plain file behind it.
+write_status run_header_first(const cipher_request& r, const route_params& route,
+                              file_source& plain) {
+  // The tag named a working file once; it is still drawn, the pool's order
+  // being part of the format's vectors.
+  (void)tag_hex();
   agreement a;
   if (!agree(r, route.k, a)) return write_status::failed;
   std::string outer;
   const write_status st = outer_bytes(r, route, a.B, outer);
   if (st != write_status::written) return st;
-  if (!write_working_file(cipher, outer)) return write_status::failed;
 
   const std::string lead = draw_lead_in();
   uint64_t filler = 0;
   if (route.filler_divisor > 0) {
     const uint32_t r16 = draw_r16();
-    const long long length = file_size(r.plain_path);
-    filler = filler_count(r16, length, route.filler_divisor, pool_byte());
+    filler = filler_count(r16, plain_length(r, plain), route.filler_divisor, pool_byte());
   }
-  const wxString inner = work.make(folder_of(r.plain_path), wxT("s2nd_") + wxString::FromAscii(tag.c_str()));
-  if (inner.empty() || !write_working_file(inner, metainfo(lead, stored, filler)))
-    return write_status::failed;
-
+  std::string inner = inner_lead(r, lead, filler);
   const engine_values v = engine_values_for(r.identifier);
+  engine_params p;
+  p.rounds = v.rounds;
+  p.round_param = v.develop_rounds;
+  p.block_arg = v.half_block;
+  p.progress = r.progress != 0;
   a.key.recount(1);
-  const bool ok = encipher_file_hdr(cipher, inner, r.plain_path, a.key.data, (int32_t)a.key.used,
-                                    v.rounds, v.develop_rounds, v.half_block, 1, r.identifier,
-                                    r.progress);
-  remove_file(inner);
-  if (!ok) return write_status::failed;
-  if (!rename_file(cipher, r.target_path)) {
-    show_message(tr("could not write cipher file!\naborting."), 5);
-    return write_status::failed;
-  }
-  return write_status::written;
+  const compound_header header{[&outer](std::string& h) {
+                                 h = outer;
+                                 return true;
+                               },
+                               false};
+  const bool ok = write_compound_cipher(r.target_path, header, inner, plain, a.key.data,
+                                        (int32_t)a.key.used, r.identifier, p);
+  ward::wipe(inner);
+  return written(ok);
 }
 
-// Inner stream with the plain bytes, locked into a body file of its own;
-// then the header file, and both joined into the target.
-write_status run_separate(const cipher_request& r, const route_params& route) {
-  working_files work;
-  const wxString stored = r.stored_as.empty() ? r.plain_path : r.stored_as;
-  const wxString dir = folder_of(r.plain_path);
+// The inner stream and the plain bytes locked as the legacy lock does, the
+// header (drawn after the body) in front.
+write_status run_separate(const cipher_request& r, const route_params& route,
+                          file_source& plain) {
   const bool separate = route.order == draw_order::separate_file;
-
   uint32_t r16 = 0;
   if (separate && route.filler_divisor > 0) r16 = draw_r16();
   const std::string lead = draw_lead_in();
   uint64_t filler = 0;
   if (separate && route.filler_divisor > 0)
-    filler = filler_count(r16, file_size(r.plain_path), route.filler_divisor, pool_byte());
-  const wxString tag = separate ? wxString::FromAscii(tag_hex().c_str()) : wxString();
+    filler = filler_count(r16, plain_length(r, plain), route.filler_divisor, pool_byte());
+  if (separate) (void)tag_hex();  // drawn as when it named the working files
   agreement a;
   if (!agree(r, route.k, a)) return write_status::failed;
 
-  const wxString inner = work.make(dir, wxT("s1") + tag);
-  if (inner.empty()) return write_status::failed;
-  const wxString body = inner + wxString::FromAscii(cipher_suffix(r.identifier));
-  if (file_exists(body)) {  // never ours to replace
-    show_message(tr("could not create a working file in\n") + dir + tr("\naborting!"), 5);
-    return write_status::failed;
-  }
-  work.add(body);
-  if (!write_working_file(inner, metainfo(lead, stored, filler), r.plain_path) ||
-      !lock_file_legacy(inner, a.key, r.identifier, r.progress))
-    return write_status::failed;
-
-  std::string outer;
-  const write_status st = outer_bytes(r, route, a.B, outer);
-  if (st != write_status::written) return st;
-  const wxString header = work.make(dir, wxT("s2") + tag);
-  if (header.empty() || !write_working_file(header, outer) ||
-      !splice_files(header, body, r.target_path))
-    return write_status::failed;
-  return write_status::written;
+  // The header's draws (the cap's) follow the body's.
+  write_status st = write_status::written;
+  const compound_header header{[&](std::string& h) {
+                                 st = outer_bytes(r, route, a.B, h);
+                                 return st == write_status::written;
+                               },
+                               true};
+  std::string inner = inner_lead(r, lead, filler);
+  a.key.recount(1);
+  const bool ok = write_compound_cipher(r.target_path, header, inner, plain, a.key.data,
+                                        (int32_t)a.key.used, r.identifier,
+                                        legacy_lock_params(r.identifier, r.progress));
+  ward::wipe(inner);
+  return st != write_status::written ? st : written(ok);
 }
 
 }  // namespace
@@ -289,10 +226,30 @@ route_params route_params::sign_then_encipher() {
           {0, "Error in cap preparation!\naborting!"}};
 }
 
+bool cipher_input_refused(const wxString& plain_path, const wxString& identifier) {
+  if (!file_exists(plain_path)) {
+    show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
+    return true;
+  }
+  if (!header_word_ok(identifier, max_identifier_bytes)) {
+    info_box(tr("No algorithm specified! \nAborting."));
+    return true;
+  }
+  return false;
+}
+
 write_status write_cipher_file(const cipher_request& request, const route_params& route) {
-  if (refused(request, route)) return write_status::refused;
-  return route.order == draw_order::header_first ? run_header_first(request, route)
-                                                 : run_separate(request, route);
+  file_source plain;
+  if (refused(request, route, plain)) return write_status::refused;
+  const write_status st = route.order == draw_order::header_first
+                              ? run_header_first(request, route, plain)
+                              : run_separate(request, route, plain);
+  // A cancelled engine fails like any other; nothing of the run is left.
+  if (st == write_status::failed && cancel_requested()) {
+    show_message(tr("Aborted, do nothing!"), 3);
+    return write_status::aborted;
+  }
+  return st;
 }
 
 }  // namespace ward::ellcipher

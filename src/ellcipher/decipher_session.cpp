@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -41,6 +42,18 @@ wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s
 
 const wxString end_mark = wxT("X:");
 
+// What the key loader tells of a record it could not take; null for none.
+const char* record_fault(privkey_lookup found) {
+  switch (found) {
+    case privkey_lookup::not_found: return "Key read Error!";
+    case privkey_lookup::no_holder: return "Name read Error!";
+    case privkey_lookup::no_domain: return "DomainName read Error!";
+    case privkey_lookup::no_d: return "Privkey d read Error!";
+    case privkey_lookup::bad_d: return "error reading d";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 bool is_block_family(const wxString& identifier) { return listed(block_family, identifier); }
@@ -75,7 +88,10 @@ int decipher_session::read_header(const wxString& path) {
   }
   if (!file_exists(path)) return 0;
   header_fields f;
-  const int fields = scan_cipher_header_file(path, f);
+  return take_header(f, scan_cipher_header_file(path, f));
+}
+
+int decipher_session::take_header(const header_fields& f, int fields) {
   if (fields <= 3) return 0;
   if (fields == 4) {
     info_box(tr("could not read Algorithm specifier\ntrying Nzjab_6_2 as default"));
@@ -101,7 +117,16 @@ int decipher_session::read_header(const wxString& path) {
 int decipher_session::load_priv_key(const wxString& key_id) {
   if (!guard()) return 0;
   ell_privkey k;
-  if (!load_privkey_by_id(k, key_id)) return 0;
+  const privkey_lookup found = find_privkey_by_id(k, key_id);
+  if (found == privkey_lookup::store_unreadable) {
+    show_message(tr("could not unlock private key file!\naborting."), 3);
+    return 0;
+  }
+  if (found != privkey_lookup::loaded) {
+    // A key of an unknown domain has been refused with its own message.
+    if (const char* fault = record_fault(found)) info_box(tr(fault));
+    return 0;
+  }
   k.holder = keys::underscores_to_blanks(k.holder);
   sel_key.assign(k);
   session_domain(sel_key.domain_name, dec_domain);  // known: the load refuses others
@@ -187,28 +212,24 @@ bool decipher_session::shared_key(longnumber& key) {
 }
 
 // Step 6: no clear header, so the file may be capped.  decapped is read
-// from the snippet's header; false: the user gave up.
+// from the decapped header; false: the user gave up.
 bool decipher_session::remove_cap(int& decapped) {
   key_domain_into_dec_domain();
   ell_point P;
   P.assign(dec_domain.g);
   P.mult(current_privkey.d, dec_domain, 0);
-  const wxFileName cipher(cipher_path);
-  const wxString folder = cipher.GetPath().empty() ? wxString(wxT(".")) : cipher.GetPath();
   wxString word = wxString::FromAscii(intrinsic_word);
   bool legacy = false;
-  // One snippet per attempt: a private file beside the cipher file, gone
-  // when the attempt ends.
+  // The decapped header stays in memory.
   auto attempt = [&](bool* took_header) {
-    reserved_file snippet(folder, cipher.GetFullName() + wxT("decap"));
-    if (snippet.path().empty()) return false;
-    if (decap_file(word, cipher_path, snippet.path(), end_mark, P, decap_offset, 0, 1,
-                   legacy ? 1 : 0) != 1)
+    std::string header;
+    if (decap_header(word, cipher_path, end_mark, P, decap_offset, 0, legacy ? 1 : 0, header) !=
+        1)
       return false;
     *took_header = true;
-    decapped = read_header(snippet.path());
-    if (!snippet.remove())
-      show_message(tr("error, could not remove decapped file snippet"), 5);
+    header_fields f;
+    decapped = take_header(f, scan_cipher_header(header, f));
+    ward::wipe(header);
     return true;
   };
   bool came_off = false;
@@ -219,7 +240,7 @@ bool decipher_session::remove_cap(int& decapped) {
   }
   while (!done && !refused_) {
     if (ask_cap_word(tr("cipher may be NADA-Capped, give NADA-Cap key!"), word, legacy) != 1) {
-      show_message(tr("Aborted, Do nothing!"), 3);
+      show_message(tr(decipher_aborted_text), 3);
       ward::wipe(word);
       return false;
     }
@@ -274,6 +295,7 @@ void decipher_session::split_recovered(const wxString& restored, const char* leg
 }
 
 void decipher_session::OnDoDecipher() {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   if (!guard()) return;
   const bool enforce = enforce_only();
   cipher_path = file_field();
@@ -313,7 +335,7 @@ void decipher_session::OnDoDecipher() {
                                    v.rounds, v.develop_rounds, v.half_block, 1, hdr_algo, 1);
   key.wipe();
   if (ok != 1) {
-    show_message(tr("Could not decipher, aborting"), 3);
+    show_message(tr(cancel_requested() ? decipher_aborted_text : "Could not decipher, aborting"), 3);
     return;
   }
   if (!restored.EndsWith(wxT(".sf")) || enforce) {

@@ -27,6 +27,10 @@
 
 namespace ward::ellcipher {
 
+struct header_fields;
+// Said when the user gives up a decipherment (the cap question, or Cancel).
+inline constexpr const char* decipher_aborted_text = "Aborted, Do nothing!";
+
 class decipher_session {
  public:
   decipher_session();
@@ -41,6 +45,8 @@ class decipher_session {
   // B lies on the domain's curve; 0 for no file, three fields or fewer (no
   // message), B off the curve, a path over 1000 characters (refused).
   int read_header(const wxString& path);
+  // read_header's work on the fields scanned (`fields` of them).
+  int take_header(const header_fields& f, int fields);
   // Loads the private key filed under key_id (a key of an unknown domain is
   // refused) as sel_key and as the session's key; dec_domain its domain,
   // default_privkey_name its ID, pars_set 1.  1, or 0 after the messages.

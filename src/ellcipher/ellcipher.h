@@ -123,12 +123,13 @@ enum class k_draw {
 // The order of a route's work and draws; it also fixes how the body is made.
 enum class draw_order {
   // tag, k, [S] C, lead-in, b1, b2, R8; the header is written first and the
-  // engine appends the body behind it (encipher_file_hdr).
+  // engine's body follows it (write_compound_cipher).
   header_first,
-  // b1, b2, lead-in, b3, tag, k; body by lock_file_legacy, header and body
-  // joined by splice_files.
+  // b1, b2, lead-in, b3, tag, k; the body as the legacy lock enciphers, the
+  // clear header in front.
   separate_file,
-  // lead-in, k, the body by lock_file_legacy, then [S] C; joined likewise.
+  // lead-in, k, the body as the legacy lock enciphers, then [S] C; the
+  // header goes in front of the body.
   sign_then_encipher,
 };
 
@@ -149,6 +150,7 @@ using cap_question = std::function<int(wxString& word, bool& legacy)>;
 
 struct cipher_request {
   wxString plain_path;   // the bytes enciphered
+  std::string plain_lead;  // clear bytes enciphered ahead of them (the compound's signature)
   wxString stored_as;    // path whose name the inner stream records (empty: plain_path)
   wxString target_path;  // the cipher file, replaced only once complete
   ell_domain domain;     // the recipient's domain
@@ -163,13 +165,21 @@ struct cipher_request {
 enum class write_status {
   written,
   refused,  // nothing drawn, nothing written
-  aborted,  // the cap question gave up
+  aborted,  // the cap question gave up, or the run was cancelled (after the message)
   failed,   // after the failing step's message; no file left behind
 };
 
-// Writes the elliptic cipher file for the request along the route.  Working
-// files are made beside the plain file and the target and removed on every
-// way out; the target changes only when the whole file is complete.
+// The refusals of a request's input, in this order: no plain file ("file to
+// encipher does not exist!"), an identifier no header can carry ("No
+// algorithm specified!"); true after the message.  The writer runs them
+// first; a caller with work to do before the writer (the signing) runs them
+// ahead of it.
+bool cipher_input_refused(const wxString& plain_path, const wxString& identifier);
+
+// Writes the elliptic cipher file for the request along the route.  The
+// inner stream's clear bytes stay in memory; the file is written into one
+// temporary without a name and gets the target's name (replacing a file
+// there) only when complete.
 write_status write_cipher_file(const cipher_request& request, const route_params& route);
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -151,15 +152,9 @@ namespace {
 // (plain file, base cipher, cipher file name, recipient domain, point).
 encipher_result encipher_along(const encipher_fields& f, const cap_question& ask_cap,
                                const route_params& route) {
-  if (!file_exists(f.plain_path)) {
-    show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
-    return encipher_result::refused;
-  }
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString identifier = cipher_choice_identifier(f.choice);
-  if (identifier.empty()) {
-    info_box(tr("No algorithm specified! \nAborting."));
-    return encipher_result::refused;
-  }
+  if (cipher_input_refused(f.plain_path, identifier)) return encipher_result::refused;
   if (cipher_name_refused(f.plain_path, f.cipher_path)) return encipher_result::refused;
   cipher_request r;
   if (!session_domain(f.domain_name, r.domain)) {

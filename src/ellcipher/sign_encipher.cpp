@@ -7,9 +7,9 @@
 #include <wx/filename.h>
 
 #include "common/builtin.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
-#include "common/splice.h"
 #include "ellcipher/ellcipher_internal.h"
 #include "ellcipher/ellcipher_ops_internal.h"
 #include "ellkeys/ell_sig.h"
@@ -80,10 +80,10 @@ wxString determinate_word() {
   return word;
 }
 
-// The signature text with its end mark and filler into path.  The filler
-// count's b1 and b2 are drawn before the document's length is taken, b3
-// after it.
-bool write_signature(const wxString& path, const std::string& text, const wxString& document) {
+// The signature text with its end mark and filler, as the compound holds
+// it.  The filler count's b1 and b2 are drawn before the document's length is
+// taken, b3 after it.  False after the message.
+bool signature_bytes(const std::string& text, const wxString& document, std::string& out) {
   const uint32_t b1 = pool_byte();
   const uint32_t r16 = 256 * b1 + pool_byte();
   const long long length = file_size(document);
@@ -92,12 +92,8 @@ bool write_signature(const wxString& path, const std::string& text, const wxStri
     return false;
   }
   const uint64_t filler = filler_count(r16, length, signature_filler_divisor, pool_byte());
-  const std::string bytes = text + " end_sig:" + std::string(filler, ' ');
-  std::FILE* out = open_file(path, "wb");
-  bool ok = out && write_all(out, bytes.data(), bytes.size());
-  if (out) ok = (std::fclose(out) == 0) && ok;
-  if (!ok) show_message(tr("could not write working file!\naborting."), 5);
-  return ok;
+  out = text + " end_sig:" + std::string(filler, ' ');
+  return true;
 }
 
 }  // namespace
@@ -171,6 +167,7 @@ bool take_recipient_key(const ell_pubkey& record) {
 }
 
 sign_encipher_result sign_then_encipher(const sign_encipher_fields& f, const cap_question& ask_cap) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   using R = sign_encipher_result;
   // Nothing is signed or written under a session that could not be re-armed.
   if (!check_activity()) return R::stopped;
@@ -199,41 +196,30 @@ sign_encipher_result sign_then_encipher(const sign_encipher_fields& f, const cap
   }
   const wxString word = f.deterministic ? determinate_word() : wxString();
   const wxString& F = f.document;
-  if (!file_exists(F)) {
-    show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
-    return R::refused;
-  }
-  // Checked before signing: a run that cannot end in a cipher file makes none
-  // of its working files.
+  // Checked before signing: a run that cannot end in a cipher file signs
+  // nothing.
   const wxString identifier = sign_cipher_identifier(f.cipher_choice);
-  if (identifier.empty()) {
-    info_box(tr("No algorithm specified! \nAborting."));
-    return R::refused;
-  }
-  if (cipher_name_refused(F, f.output)) return R::refused;
+  if (cipher_input_refused(F, identifier) || cipher_name_refused(F, f.output)) return R::refused;
 
   wxString hash_id = sign_hash_identifier(f.hash_choice);
   longnumber sig_r, sig_s;
   if (sign_file(F, DS, signer.d, sig_r, sig_s, hash_id, 1, f.deterministic ? 1 : 0, &word) != 0) {
+    if (cancel_requested()) {
+      show_message(tr("Aborted, do nothing!"), 3);
+      return R::aborted;
+    }
     show_message(tr("Alert!\n signing failed! did nothing."), 2);
     return R::failed;
   }
-  const wxString dir = wxFileName(F).GetPath(wxPATH_GET_VOLUME);
-  const wxString folder = dir.empty() ? wxString(wxT(".")) : dir;
-  reserved_file signature(folder, wxT("sg_"));
-  if (signature.path().empty() ||
-      !write_signature(signature.path(),
-                       signing::ecsg_text(signer.domain_name, sig_r, sig_s, hash_id), F))
+  // The compound (signature, "split_here:", document) is enciphered as it is
+  // read: the signature from memory, then the document.
+  if (!signature_bytes(signing::ecsg_text(signer.domain_name, sig_r, sig_s, hash_id), F,
+                       r.plain_lead))
     return R::failed;
   show_message(tr(" Signature created !"), 2);
+  r.plain_lead += "split_here:";
 
-  reserved_file compound(folder, wxT("sf_"));
-  if (compound.path().empty() ||
-      !splice_with_text(signature.path(), F, compound.path(), wxT("split_here:"), 0))
-    return R::failed;
-  signature.remove();
-
-  r.plain_path = compound.path();
+  r.plain_path = F;
   r.stored_as = F + wxT(".sf");
   r.target_path = f.output;
   r.recipient = f.recipient.q;
@@ -252,7 +238,6 @@ sign_encipher_result sign_then_encipher(const sign_encipher_fields& f, const cap
     case write_status::failed:
       return R::failed;
   }
-  compound.remove();
   show_message(tr("enciphered"), 2);
   show_message(tr("concatenated signature and file successfully enciphered!"), 10);
   default_privkey_name = signer.id;

@@ -125,9 +125,10 @@ bool cap_keystream::next(unsigned char& b) {
   return true;
 }
 
-int decap_file(const wxString& word, const wxString& capped_path, const wxString& snippet_path,
-               const wxString& end_mark, const ell_point& recipient, uint32_t& cap_len,
-               int verbose, int header_only, int legacy) {
+int decap_header(const wxString& word, const wxString& capped_path, const wxString& end_mark,
+                 const ell_point& recipient, uint32_t& cap_len, int verbose, int legacy,
+                 std::string& head) {
+  head.clear();
   if (end_mark.empty() || end_mark.length() > 50) {
     show_message(tr("error, end mark missing or too long\nAborting"), 5);
     return 0;
@@ -169,21 +170,14 @@ int decap_file(const wxString& word, const wxString& capped_path, const wxString
     return 0;
   }
   const std::string mark = std::string(end_mark.utf8_str().data());
-  ward::atomic_file out(snippet_path);
-  if (!out.ok()) {
-    std::fclose(in);
-    show_message(tr("could not open decap snippet\nAborting"), 5);
-    return 0;
-  }
   cap_keystream stream(counter, cap_key);
-  std::string head;
   bool found = false;
   int c;
   while (head.size() < decap_max_header && (c = std::fgetc(in)) != EOF) {
     unsigned char k;
     if (!stream.next(k)) {
       std::fclose(in);
-      out.discard();
+      ward::wipe(head);
       show_message(tr("Alert, keydevelop failed for cap!"), 5);
       return 0;
     }
@@ -194,27 +188,45 @@ int decap_file(const wxString& word, const wxString& capped_path, const wxString
       break;
     }
   }
+  std::fclose(in);
   if (!found) {
-    std::fclose(in);
-    out.discard();
     ward::wipe(head);
     if (verbose) show_message(tr("Error, file to cap exhausted!\n end mark not encountered!"), 5);
     return 0;
   }
+  cap_len = (intrinsic ? 0 : cap_salt_len) + cap_counter_len + (uint32_t)head.size();
+  return 1;
+}
+
+int decap_file(const wxString& word, const wxString& capped_path, const wxString& snippet_path,
+               const wxString& end_mark, const ell_point& recipient, uint32_t& cap_len,
+               int verbose, int header_only, int legacy) {
+  std::string head;
+  if (decap_header(word, capped_path, end_mark, recipient, cap_len, verbose, legacy, head) != 1)
+    return 0;
+  ward::atomic_file out(snippet_path);
+  if (!out.ok()) {
+    ward::wipe(head);
+    show_message(tr("could not open decap snippet\nAborting"), 5);
+    return 0;
+  }
   bool written = out.write(head);
+  ward::wipe(head);
   if (written && !header_only) {
+    std::FILE* in = ward::open_file(capped_path, "rb");
+    written = in && fseeko(in, static_cast<off_t>(cap_len), SEEK_SET) == 0;
     char buf[65536];
     size_t n;
     while (written && (n = std::fread(buf, 1, sizeof buf, in)) > 0) written = out.write(buf, n);
-    written = written && !std::ferror(in);
+    if (in) {
+      written = written && !std::ferror(in);
+      std::fclose(in);
+    }
   }
-  std::fclose(in);
   if (!written || !out.commit()) {
     show_message(tr("could not write decap snippet\nAborting"), 5);
     return 0;
   }
-  cap_len = (intrinsic ? 0 : cap_salt_len) + cap_counter_len + (uint32_t)head.size();
-  ward::wipe(head);
   if (verbose) show_message(tr("decapping successful :-)"), 2);
   return 1;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include <wx/string.h>
 
 class ell_domain;
@@ -51,6 +53,12 @@ class cap_keystream {
   uint32_t pos_;
 };
 
+// The capped file's header with its NADA cap removed, into memory: through
+// the end mark, at most 3000 bytes.  cap_len := salt + counter + decapped
+// bytes.  1 or 0 (after the message of the failing step).
+int decap_header(const wxString& word, const wxString& capped_path, const wxString& end_mark,
+                 const ell_point& recipient, uint32_t& cap_len, int verbose, int legacy,
+                 std::string& header);
 // Removes a NADA cap from the capped file into the snippet (through the end
 // mark, at most 3000 bytes; with header_only 0 the rest of the file follows
 // unchanged).  cap_len := salt + counter + decapped bytes.  1 or 0.

@@ -1,8 +1,9 @@
 // Compound cipher files: a clear header written by the caller, then the body
 // of a first-level header file and a plain file enciphered as one plaintext.
 //
-// encipher_file_hdr copies the existing cipher file and appends the body in
-// a temporary file beside it, renamed over it when complete.
+// write_compound_cipher writes the clear outer header and the body of the
+// inner stream (held in memory) and the plain file into one temporary, put in
+// place when complete; encipher_file_hdr is the same over files.
 //
 // decipher_file_hdr (counter and stream identifiers) splits the plaintext at
 // its first "X:": the part before is the metainfo (30 lead-in bytes, then
@@ -167,6 +168,46 @@ engine_params stored_params(int32_t rounds, int32_t develop_rounds, int32_t half
 
 }  // namespace
 
+bool write_compound_cipher(const wxString& target, const compound_header& outer,
+                           const std::string& inner, byte_source& plain, const unsigned char* key,
+                           int32_t keylen, const wxString& algo, const engine_params& params) {
+  if (lk::path_refused(target)) return false;
+  memory_source lead(reinterpret_cast<const unsigned char*>(inner.data()), inner.size());
+  chain_source both(lead, plain);
+  std::string header;
+  if (!outer.after_body && !outer.make(header)) return false;
+  atomic_file af(target);
+  cipher_status st = cipher_status::write_failed;
+  if (!outer.after_body) {
+    if (af.ok() && af.write(header)) {
+      atomic_sink sink(af);
+      st = encipher_stream(algo, key, keylen, params, both, sink);
+    }
+  } else {
+    // The body first, into a working file without a name: it is enciphered.
+    working_file body(lk::folder_of(target));
+    if (body.ok()) {
+      stdio_sink sink(body.stream());
+      st = encipher_stream(algo, key, keylen, params, both, sink);
+    }
+    if (st == cipher_status::ok && !outer.make(header)) return false;
+    if (st == cipher_status::ok &&
+        !(body.rewind() && af.ok() && af.write(header) && lk::copy_stream_into(body.stream(), af)))
+      st = cipher_status::write_failed;
+  }
+  if (st == cipher_status::ok && af.commit()) return true;
+  af.discard();
+  if (st == cipher_status::ok || st == cipher_status::write_failed)
+    info_box(tr("Error: could not write the output file\n aborting"));
+  else if (st == cipher_status::read_failed || st == cipher_status::no_input)
+    info_box(tr("Error: could not read the input file\n aborting"));
+  return false;
+}
+
+engine_params legacy_lock_params(const wxString& algo, int progress) {
+  return lk::lock_params(algo, progress);
+}
+
 bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
                        const wxString& plain_path, const unsigned char* key, int32_t keylen,
                        int32_t rounds, int32_t develop_rounds, int32_t half_block,
@@ -174,35 +215,33 @@ bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
   if (lk::path_refused(cipher_path) || lk::path_refused(header_path) ||
       lk::path_refused(plain_path))
     return false;
-  const struct {
-    const wxString& path;
-    const char* missing;
-  } inputs[] = {
-      {cipher_path, "File to append cipher to does not exist!!\nAborting."},
-      {header_path, "File for first level header does not exist!!\nAborting."},
-      {plain_path, "Plainfile does not exist!!\nAborting."},
-  };
-  for (const auto& in : inputs)
-    if (!file_exists(in.path)) {
-      show_message(tr(in.missing), 2);
-      return false;
-    }
-  engine_params p = stored_params(rounds, develop_rounds, half_block, chained);
-  p.progress = progress != 0;
-  file_source header(header_path), plain(plain_path);
-  chain_source both(header, plain);
-  atomic_file af(cipher_path);
-  bool copied = af.ok() && lk::copy_file_into(cipher_path, af.stream());
-  cipher_status st = cipher_status::write_failed;
-  if (copied) {
-    atomic_sink sink(af);
-    st = encipher_stream(algo, key, keylen, p, both, sink);
+  // Each input is checked where it is opened and read, never by a look ahead.
+  std::string outer, inner;
+  if (!read_file(cipher_path, outer, max_metainfo)) {
+    show_message(tr("File to append cipher to does not exist!!\nAborting."), 2);
+    return false;
   }
-  if (st == cipher_status::ok && af.commit()) return true;
-  af.discard();
-  if (st == cipher_status::ok || st == cipher_status::write_failed)
-    info_box(tr("Error: could not write the output file\n aborting"));
-  return false;
+  if (!read_file(header_path, inner, max_metainfo)) {
+    ward::wipe(inner);
+    show_message(tr("File for first level header does not exist!!\nAborting."), 2);
+    return false;
+  }
+  file_source plain(plain_path);
+  bool ok = plain.ok();
+  if (!ok) {
+    show_message(tr("Plainfile does not exist!!\nAborting."), 2);
+  } else {
+    engine_params p = stored_params(rounds, develop_rounds, half_block, chained);
+    p.progress = progress != 0;
+    const compound_header clear{[&outer](std::string& h) {
+                                  h = outer;
+                                  return true;
+                                },
+                                false};
+    ok = write_compound_cipher(cipher_path, clear, inner, plain, key, keylen, algo, p);
+  }
+  ward::wipe(inner);
+  return ok;
 }
 
 int decipher_file_hdr(long long offset, const wxString& cipher_path, wxString& restored,
@@ -217,6 +256,7 @@ int decipher_file_hdr(long long offset, const wxString& cipher_path, wxString& r
   }
   engine_params p = stored_params(rounds, develop_rounds, half_block, chained);
   p.workers = threaded ? 4 : 1;
+  p.progress = true;  // a long run shows how far it is and can be stopped
   return restore_stored_file(offset, cipher_path, restored, key, keylen, algo, p,
                              restore_rules());
 }
@@ -236,7 +276,7 @@ wxString restore_target(const wxString& folder, const std::string& stored) {
   if (stored.find('\0') != std::string::npos) return wxString();
   const std::size_t slash = stored.rfind('/');
   const std::string bare = slash == std::string::npos ? stored : stored.substr(slash + 1);
-  const wxString name = wxString::FromUTF8(bare.data(), bare.size());
+  const wxString name = controls_as_underscores(wxString::FromUTF8(bare.data(), bare.size()));
   if (name.empty() || name == wxT(".") || name == wxT("..")) return wxString();
   return folder + wxT("/") + name;
 }
@@ -294,7 +334,7 @@ int unlock_stored_file_legacy(long long offset, const wxString& cipher_path, wxS
                                     lk::lock_params(algo, progress), rules, &st);
   // A missing file and a failed write have been reported as such.
   if (st != cipher_status::ok && st != cipher_status::no_input &&
-      st != cipher_status::write_failed)
+      st != cipher_status::write_failed && st != cipher_status::aborted)
     lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
                   "Grave Problem:");
   return r;

@@ -111,10 +111,15 @@ class byte_source {
   virtual void pass(uint64_t n);
 };
 
-// A file from an offset to its end.
+// A file from an offset to its end.  Every open and read is a fault point
+// (common/files.h); a failed read leaves the source failed.
 class file_source : public byte_source {
  public:
-  explicit file_source(const wxString& path, long long offset = 0);
+  file_source() = default;
+  explicit file_source(const wxString& path, long long offset = 0) { open(path, offset); }
+  // Opens path (a source not yet open); false when it cannot be opened or
+  // the offset lies beyond its end.
+  bool open(const wxString& path, long long offset = 0);
   ~file_source() override;
   file_source(const file_source&) = delete;
   file_source& operator=(const file_source&) = delete;

@@ -32,11 +32,12 @@ constexpr std::size_t check_bytes = 16;
 void say(const engine_params& p, const char* text, int seconds);
 void news(const engine_params& p, const char* text);
 
-// Progress in whole percent of `total` bytes, shown when asked for.
+// Progress in whole percent of `total` bytes, shown when asked for; the
+// cancel request is read at every chunk (common/cancel.h).
 class progress_meter {
  public:
   progress_meter(const engine_params& p, bool enciphering, long long total);
-  // false when the user stopped it.
+  // false when the user stopped the run.
   bool advance(long long bytes);
 
  private:
@@ -217,6 +218,9 @@ inline bool read_small_file(const wxString& path, std::size_t limit, std::string
 }
 // Appends the bytes of path to an open stream.
 bool copy_file_into(const wxString& path, std::FILE* out);
+// Appends the rest of an open stream to an output; false on a failed read or
+// write.
+bool copy_stream_into(std::FILE* in, ward::atomic_file& out);
 
 // The folder of a path ("." when it has none) and the path's last part.
 wxString folder_of(const wxString& path);

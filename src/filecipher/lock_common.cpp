@@ -52,16 +52,27 @@ bool parse_hex_number(const std::string& text, std::size_t max_digits, longnumbe
   return n.from_hex(std::wstring(text.begin(), text.end()));
 }
 
-bool copy_file_into(const wxString& path, std::FILE* out) {
-  std::FILE* f = open_file(path, "rb");
-  if (!f) return false;
+namespace {
+bool copy_between(std::FILE* in, std::FILE* out) {
   std::vector<unsigned char> buf(1u << 20);
   std::size_t n;
   bool ok = true;
-  while (ok && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0) ok = write_all(out, buf.data(), n);
-  if (std::ferror(f)) ok = false;
+  while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
+    ok = reach_fault_point(fault_point::read) && write_all(out, buf.data(), n);
+  return ok && !std::ferror(in);
+}
+}  // namespace
+
+bool copy_file_into(const wxString& path, std::FILE* out) {
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return false;
+  const bool ok = copy_between(f, out);
   std::fclose(f);
   return ok;
+}
+
+bool copy_stream_into(std::FILE* in, ward::atomic_file& out) {
+  return out.ok() && copy_between(in, out.stream());
 }
 
 wxString folder_of(const wxString& path) {

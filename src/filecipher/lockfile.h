@@ -78,13 +78,16 @@ bool unlock_container_bytes(const std::string& container, const longnumber& key,
 bool unlock_container_to_memory(const wxString& container_path, const longnumber& key,
                                 std::string& plain);
 // plain from the legacy-locked file at locked_path (path + the suffix of algo).
+// With undecipherable given, bytes that do not decipher under key (a wrong
+// key or a damaged file) set it and are left to the caller to report.
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
-                             const wxString& algo, std::string& plain);
+                             const wxString& algo, std::string& plain,
+                             bool* undecipherable = nullptr);
 // The legacy-locked body of plain held in memory, and back.
 bool lock_legacy_bytes(const std::string& plain, const longnumber& key, const wxString& algo,
                        std::string& locked);
 bool unlock_legacy_bytes(const std::string& locked, const longnumber& key, const wxString& algo,
-                         std::string& plain);
+                         std::string& plain, bool* undecipherable = nullptr);
 // The notice that legacy stores moved into the container form, naming how
 // many: shown once per process, at the first conversion.
 void report_store_conversions(int count);
@@ -93,8 +96,27 @@ void reset_conversion_notice();
 
 // ---- compound cipher files --------------------------------------------------
 
-// Enciphers header_path followed by plain_path as one plaintext and appends
-// the body to cipher_path (the new file replaces it when complete).
+// The clear bytes in front of a compound cipher file's body: make() gives
+// them (false: the run ends, after make's message); after_body: make() runs
+// once the body is enciphered (its random draws follow the body's).
+struct compound_header {
+  std::function<bool(std::string& header)> make;
+  bool after_body = false;
+};
+// One compound cipher file: the clear header, then the body of `inner`
+// (clear bytes in memory) followed by the bytes of plain, enciphered as one
+// plaintext.  Written into one temporary in target's folder and put at target
+// (replacing a file there) only when complete; false after the message (a
+// failed read of plain included).  A body enciphered before its header waits
+// in a working file without a name.
+bool write_compound_cipher(const wxString& target, const compound_header& outer,
+                           const std::string& inner, ward::byte_source& plain,
+                           const unsigned char* key, int32_t keylen, const wxString& algo,
+                           const ward::engine_params& params);
+// The engine values the legacy lock uses for algo.
+ward::engine_params legacy_lock_params(const wxString& algo, int progress);
+// write_compound_cipher over files: the outer header is the file at
+// cipher_path (replaced), the inner stream the file at header_path.
 bool encipher_file_hdr(const wxString& cipher_path, const wxString& header_path,
                        const wxString& plain_path, const unsigned char* key, int32_t keylen,
                        int32_t rounds, int32_t develop_rounds, int32_t half_block,
@@ -133,8 +155,8 @@ struct restore_rules {
 std::string stored_name_at(const std::string& piece, std::size_t from);
 
 // Where a stored name restores to: the name without any folder part (up to
-// and including its last "/") in folder; empty when what is left is empty,
-// ".", ".." or holds NUL.
+// and including its last "/") in folder, each control character as "_";
+// empty when what is left is empty, ".", ".." or holds NUL.
 wxString restore_target(const wxString& folder, const std::string& stored);
 
 // Makes room at target: an existing regular file there becomes target +

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include <wx/init.h>
 
 #include "bytmix/bytmix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -21,18 +23,21 @@ namespace ward {
 byte_source::~byte_source() = default;
 byte_sink::~byte_sink() = default;
 
-file_source::file_source(const wxString& path, long long offset) {
-  long long size = file_size(path);
-  if (size < 0 || offset < 0 || !file_exists(path)) return;
+bool file_source::open(const wxString& path, long long offset) {
+  if (f_ || offset < 0 || !file_exists(path)) return false;
   f_ = open_file(path, "rb");
-  if (!f_) return;
-  if (offset > size || fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+  if (!f_) return false;
+  // The size of what was opened, not of what the name holds by then.
+  struct stat st;
+  if (::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode) || offset > st.st_size ||
+      fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) {
     std::fclose(f_);
     f_ = nullptr;
-    return;
+    return false;
   }
   pos_ = offset;
-  left_ = size - offset;
+  left_ = static_cast<long long>(st.st_size) - offset;
+  return true;
 }
 
 file_source::~file_source() {
@@ -42,6 +47,10 @@ file_source::~file_source() {
 std::size_t file_source::read(unsigned char* p, std::size_t n) {
   if (!f_ || failed_) return 0;
   if (static_cast<long long>(n) > left_) n = static_cast<std::size_t>(left_);
+  if (n && !reach_fault_point(fault_point::read)) {
+    failed_ = true;
+    return 0;
+  }
   std::size_t got = n ? std::fread(p, 1, n, f_) : 0;
   if (got < n) failed_ = true;  // the file shrank or could not be read
   pos_ += static_cast<long long>(got);
@@ -53,6 +62,7 @@ std::size_t file_source::read_at(uint64_t ahead, unsigned char* p, std::size_t n
   if (!f_ || failed_ || ahead > static_cast<uint64_t>(left_)) return 0;
   n = static_cast<std::size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(left_) - ahead));
   const off_t at = static_cast<off_t>(pos_ + static_cast<long long>(ahead));
+  if (n && !reach_fault_point(fault_point::read)) return 0;
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = ::pread(fileno(f_), p + got, n - got, at + static_cast<off_t>(got));
@@ -154,6 +164,7 @@ progress_meter::progress_meter(const engine_params& p, bool enciphering, long lo
 
 bool progress_meter::advance(long long bytes) {
   done_ += bytes;
+  if (cancel_point()) return false;
   if (!shown_) return true;
   int pct = static_cast<int>(done_ >= total_ ? 100 : done_ * 100 / total_);
   if (pct == last_) return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -97,6 +98,7 @@ bool read_first_chunk(std::FILE* f, unsigned char* p, const block_plan& plan) {
 }
 
 bool read_full_block(std::FILE* f, unsigned char* p, uint32_t s) {
+  if (ward::cancel_point()) return false;  // stopped: nothing to report
   if (read_bytes(f, p, s) != s) {
     info_box("Error reading File 8-O");
     return false;
@@ -114,8 +116,9 @@ void set_hash_result(longnumber& result, const unsigned char* value, uint32_t s)
   result.grow_by(4);
 }
 
-// Application-modal progress display that hides itself at the end, no abort
-// button (wxPD_APP_MODAL | wxPD_AUTO_HIDE).
+// Application-modal progress display that hides itself at the end
+// (wxPD_APP_MODAL | wxPD_AUTO_HIDE); the responder adds Cancel in a run that
+// can be stopped.
 constexpr long kProgressStyle = 6;
 
 block_progress::block_progress(bool on, const char* message) {

@@ -122,8 +122,10 @@ ciph_outcome decipher_body(const wxString& name, long long start, const ciph_alg
       st = cipher_status::wrong_key;
     }
     beside.reset();
-    if (st != cipher_status::aborted && (st == cipher_status::wrong_key || !same_mac(mac, check->stored))) {
+    if (st != cipher_status::aborted &&
+        (st == cipher_status::wrong_key || !same_mac(mac, check->stored))) {
       plain.discard();
+      if (cancel_requested()) return aborted_run(ciph_decipher_aborted);
       show_message(tr(rejected), 2);
       return ciph_outcome::stopped;
     }
@@ -136,6 +138,7 @@ ciph_outcome decipher_body(const wxString& name, long long start, const ciph_alg
   }
   if (st != cipher_status::ok) {
     plain.discard();
+    if (cancel_requested()) return aborted_run(ciph_decipher_aborted);
     if (st == cipher_status::write_failed)
       info_box(tr("Error: could not write the output file\n aborting"));
     info_box(tr("deciphering FAILED!"));
@@ -148,6 +151,7 @@ ciph_outcome decipher_body(const wxString& name, long long start, const ciph_alg
 }  // namespace
 
 ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString& name = in.file;
   if (!name.EndsWith(wxT("ciph"))) show_message(tr("warning: \nDeciphering a non-cipher !?!"), 4);
   int32_t marker_end = 0;
@@ -226,6 +230,7 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
 }
 
 ciph_outcome decipher_ciph_older(const ciph_inputs& in, longnumber* header_salt) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString& name = in.file;
   if (!name.EndsWith(wxT(".ciph")))
     show_message(tr("warning: \nDeciphering a non-cipher !?!"), 4);

@@ -453,16 +453,20 @@ TEST_F(writer_test, failures_stop_with_their_message_and_leave_no_working_file) 
        false, false, 0, L"Aborted, do nothing!", 3, write_status::aborted},
       {"engine's file not renamed", route_kind::encipher, nullptr, cap_fault::none, 1, true,
        false, 0, L"Error: could not write the output file\n aborting", 0, write_status::failed},
-      {"body not renamed", route_kind::separate, nullptr, cap_fault::none, 1, true, false, 1,
-       nullptr, 0, write_status::failed},
+      // Every route writes its output into one temporary: one message for
+      // every failure to put it in place.
+      {"body not renamed", route_kind::separate, nullptr, cap_fault::none, 1, true, false, 0,
+       L"Error: could not write the output file\n aborting", 0, write_status::failed},
       {"body not renamed, signed", route_kind::signed_stage, L"intrinsic", cap_fault::none, 1,
-       true, false, 1, nullptr, 0, write_status::failed},
+       true, false, 0, L"Error: could not write the output file\n aborting", 0,
+       write_status::failed},
       {"no target folder", route_kind::encipher, nullptr, cap_fault::none, 1, false, true, 0,
-       nullptr, 5, write_status::failed},
+       L"Error: could not write the output file\n aborting", 0, write_status::failed},
       {"no target folder, separate", route_kind::separate, nullptr, cap_fault::none, 1, false,
-       true, 0, L"targetfile could not be opened", 0, write_status::failed},
+       true, 0, L"Error: could not write the output file\n aborting", 0, write_status::failed},
       {"no target folder, signed", route_kind::signed_stage, L"intrinsic", cap_fault::none, 1,
-       false, true, 0, L"targetfile could not be opened", 0, write_status::failed},
+       false, true, 0, L"Error: could not write the output file\n aborting", 0,
+       write_status::failed},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "filecipher/filecipher.h"
 #include "filecipher/lockfile.h"
 #include "lockfile_fixture.h"
+#include "support/fault_driver.h"
 
 namespace {
 
@@ -229,6 +230,54 @@ TEST_F(CompoundFile, MissingFilesAndFaultsLeaveTheCipherFile) {
     EXPECT_EQ(decipher(c, "cipher", restored), 0);
     EXPECT_EQ(ward::test::read_text(file("doc.txt")), "mine");
     EXPECT_EQ(files(), (names{"cipher", "doc.txt", "plain.bin", "s2nd_1"}));
+  }
+}
+
+// Every open, read, write, sync, link, rename and close failing in turn.
+// Before, a failed open of the plain file or of the inner stream went
+// unnoticed: "enciphered" for a cipher holding an empty or no plaintext.
+TEST_F(CompoundFile, EveryFailingCallFailsTheRunAndChangesNothing) {
+  for (const hdr_case& c : {block_cases[0], stream_cases[1]}) {
+    SCOPED_TRACE(c.id);
+    write_bytes(file("plain.bin"), pattern(70000, 1));
+    inner_stream(file("s2nd_1"), "doc.txt");
+    const auto enciphered = [&] {
+      write_text(file("cipher"), clear_header);
+      ui.clear();
+    };
+    int points = ward::test::fail_at_every_point(
+        enciphered, [&] { return encipher(c, "cipher", "s2nd_1", "plain.bin"); },
+        [&](int n, ward::fault_point p, bool ok) {
+          SCOPED_TRACE(std::to_string(n) + " " + ward::test::point_name(p));
+          EXPECT_FALSE(ok);
+          EXPECT_FALSE(ui.log().empty());
+          EXPECT_EQ(ward::test::read_text(file("cipher")), clear_header);
+          EXPECT_EQ(files(), (names{"cipher", "plain.bin", "s2nd_1"}));
+        });
+    EXPECT_GE(points, 7);  // three opens, reads, writes, sync, close, link
+    ASSERT_TRUE(encipher(c, "cipher", "s2nd_1", "plain.bin"));
+    // The block identifiers are deciphered by the legacy lock's reader.
+    if (c.id == block_cases[0].id) continue;
+    const std::string cipher = ward::test::read_text(file("cipher"));
+    points = ward::test::fail_at_every_point(
+        [&] {
+          write_text(file("doc.txt"), "mine");
+          ui.clear();
+        },
+        [&] {
+          wxString restored;
+          return decipher(c, "cipher", restored) == 1;
+        },
+        [&](int n, ward::fault_point p, bool ok) {
+          SCOPED_TRACE(std::to_string(n) + " " + ward::test::point_name(p));
+          EXPECT_FALSE(ok);
+          EXPECT_EQ(ward::test::read_text(file("doc.txt")), "mine");
+          EXPECT_EQ(ward::test::read_text(file("cipher")), cipher);
+          EXPECT_EQ(files(), (names{"cipher", "doc.txt", "plain.bin", "s2nd_1"}));
+        });
+    EXPECT_GE(points, 5);
+    std::remove(file("doc.txt").c_str());
+    std::remove(file("doc.txt_old").c_str());
   }
 }
 

@@ -49,8 +49,41 @@ int cmp_any(const u64* a, size_t an, const u64* b, size_t bn) {
   return cmp(a, b, an);
 }
 
+// Sums and differences along the carry flag, four words a step (lea and dec
+// leave it alone), on x86-64; by 128-bit sums elsewhere and for the last
+// words.  r may be a or b.
+#if defined(__x86_64__)
+#define WORDS64_CARRY_ROWS(OP)                                                             \
+  "xor %k[c], %k[c]\n\t"                                                                    \
+  "1:\n\t"                                                                                  \
+  "mov (%[a]), %[t]\n\t" OP " (%[b]), %[t]\n\t"                                            \
+  "mov %[t], (%[r])\n\t"                                                                    \
+  "mov 8(%[a]), %[t]\n\t" OP " 8(%[b]), %[t]\n\t"                                          \
+  "mov %[t], 8(%[r])\n\t"                                                                   \
+  "mov 16(%[a]), %[t]\n\t" OP " 16(%[b]), %[t]\n\t"                                        \
+  "mov %[t], 16(%[r])\n\t"                                                                  \
+  "mov 24(%[a]), %[t]\n\t" OP " 24(%[b]), %[t]\n\t"                                        \
+  "mov %[t], 24(%[r])\n\t"                                                                  \
+  "lea 32(%[a]), %[a]\n\t"                                                                  \
+  "lea 32(%[b]), %[b]\n\t"                                                                  \
+  "lea 32(%[r]), %[r]\n\t"                                                                  \
+  "dec %[k]\n\t"                                                                            \
+  "jnz 1b\n\t"                                                                              \
+  "setc %b[c]"                                                                              \
+  : [a] "+r"(a), [b] "+r"(b), [r] "+r"(r), [k] "+r"(k), [c] "=&r"(c), [t] "=&r"(t)          \
+  :                                                                                         \
+  : "cc", "memory"
+#endif
+
 u64 add_n(u64* r, const u64* a, const u64* b, size_t n) {
   u64 c = 0;
+#if defined(__x86_64__)
+  if (size_t k = n / 4) {
+    u64 t;
+    __asm__ volatile(WORDS64_CARRY_ROWS("adc"));
+    n %= 4;
+  }
+#endif
   for (size_t i = 0; i < n; ++i) {
     u128 s = static_cast<u128>(a[i]) + b[i] + c;
     r[i] = static_cast<u64>(s);
@@ -61,6 +94,14 @@ u64 add_n(u64* r, const u64* a, const u64* b, size_t n) {
 
 u64 sub_n(u64* r, const u64* a, const u64* b, size_t n) {
   u64 bw = 0;
+#if defined(__x86_64__)
+  if (size_t k = n / 4) {
+    u64 t, c;
+    __asm__ volatile(WORDS64_CARRY_ROWS("sbb"));
+    bw = c;
+    n %= 4;
+  }
+#endif
   for (size_t i = 0; i < n; ++i) {
     u64 ai = a[i], bi = b[i];
     u64 d = ai - bi - bw;
@@ -69,6 +110,7 @@ u64 sub_n(u64* r, const u64* a, const u64* b, size_t n) {
   }
   return bw;
 }
+#undef WORDS64_CARRY_ROWS
 
 u64 add_1(u64* r, const u64* a, size_t n, u64 b) {
   for (size_t i = 0; i < n; ++i) {

@@ -31,33 +31,98 @@ u64 invert_pi1(u64 d1, u64 d0) {
   return v;
 }
 
-void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
+namespace {
+
+// The remainder (and quotient) of the N + 1 words rem:u[K-1..0] (rem below
+// d) kept in registers: the quotient words of the steps into q[0 .. steps)
+// when q is not null, rem left as the remainder.
+template <size_t N>
+void register_steps(u64* q, u64 (&rem)[N], const u64* u, size_t steps, const u64* d, u64 dinv) {
+  for (size_t i = steps; i-- > 0;) {
+    const u64 qd = fixed_division<N>::step(rem, u[i], d, dinv, std::make_index_sequence<N>());
+    if (q) q[i] = qd;
+  }
+}
+
+// divrem_in_place on normalized words at a width N fixed when compiled:
+// in registers up to kRegisterDivision words, by the division steps with
+// every bound known above.
+template <size_t N>
+void divrem_fixed(u64* q, u64* u, size_t un, const u64* d) {
+  if constexpr (N > kRegisterDivision) {
+    divrem_normalized<N>(q, u, un, d, N);
+  } else {
+    const u64 dinv = invert_pi1(d[N - 1], d[N - 2]);  // no copy kept: d may be secret
+    // the first window: the top N words when they lie below d (the top
+    // quotient word 0), else the top N + 1
+    size_t steps = un + 1 - N;
+    u64 rem[N];
+    if (u[un] == 0 && cmp(u + un - N, d, N) < 0) {
+      for (size_t j = 0; j < N; ++j) rem[j] = u[un - N + j];
+      if (q) q[un - N] = 0;
+      --steps;
+    } else {
+      for (size_t j = 0; j < N; ++j) rem[j] = u[un - N + 1 + j];
+    }
+    register_steps<N>(q, rem, u, steps, d, dinv);
+    for (size_t j = 0; j < N; ++j) u[j] = value_barrier(rem[j]);
+    wipe_bytes(rem, sizeof rem);
+    if (q) q[un + 1 - N] = 0;
+  }
+}
+
+// divrem_in_place on normalized words of any width: the steps take
+// q (B^(dn-2) - d mod B^(dn-2)) onto the window's low words with the rows
+// of two carry chains instead of taking q d from them (the same words: the
+// carry out c makes the borrow q - c), unless d's low words are all zero.
+void divrem_wide(u64* q, u64* u, size_t un, const u64* d, size_t dn) {
+  wbuf neg(dn - 2, false);
+  u64 any = 0;
+  for (size_t i = 0; i < dn - 2; ++i) {
+    neg[i] = ~d[i];
+    any |= d[i];
+  }
+  if (any == 0) {
+    divrem_normalized<0>(q, u, un, d, dn);
+    return;
+  }
+  add_1(neg.p(), neg.p(), dn - 2, 1);
+  divrem_normalized<0>(q, u, un, d, dn, neg.p());
+}
+
+}  // namespace
+
+void divrem_in_place(u64* q, u64* u, size_t un, u64* d, size_t dn) {
   if (dn == 1) {
-    u64 dv = d[0];
+    const u64 dv = d[0];
     u64 rem = 0;
     for (size_t i = un; i-- > 0;) {
-      u64 qi = div_2by1(rem, u[i], dv, rem);
+      const u64 qi = div_2by1(rem, u[i], dv, rem);
       if (q) q[i] = qi;
     }
     if (q) q[un] = 0;
-    r[0] = rem;
+    u[0] = rem;
     return;
   }
-  unsigned s = static_cast<unsigned>(__builtin_clzll(d[dn - 1]));
-  wbuf dd(dn, false), nn(un + 1, false);
+  const unsigned s = static_cast<unsigned>(__builtin_clzll(d[dn - 1]));
   if (s) {
-    lshift(dd.p(), d, dn, s);
-    nn[un] = lshift(nn.p(), u, un, s);
+    lshift(d, d, dn, s);
+    u[un] = lshift(u, u, un, s);
   } else {
-    std::memcpy(dd.p(), d, dn * 8);
-    std::memcpy(nn.p(), u, un * 8);
-    nn[un] = 0;
+    u[un] = 0;
   }
-  divrem_normalized<0>(q, nn.p(), un, dd.p(), dn);
-  if (s)
-    rshift(r, nn.p(), dn, s);
-  else
-    std::memcpy(r, nn.p(), dn * 8);
+  if (!with_fixed_size(dn, [&](auto k) { divrem_fixed<decltype(k)::value>(q, u, un, d); }))
+    divrem_wide(q, u, un, d, dn);
+  if (s) rshift(u, u, dn, s);
+}
+
+void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn) {
+  // the dividend with its overflow word and the divisor, shifted in place
+  wbuf w(un + 1 + dn, false);
+  std::memcpy(w.p(), u, un * 8);
+  std::memcpy(w.p() + un + 1, d, dn * 8);
+  divrem_in_place(q, w.p(), un, w.p() + un + 1, dn);
+  std::memcpy(r, w.p(), dn * 8);
 }
 
 // m = 2^k - c with c < 2^64 and k >= 128: fills k and c.
@@ -127,6 +192,16 @@ void mod(u64* r, const u64* a, size_t an, const u64* m, size_t mn) {
     return;
   }
   divrem(nullptr, r, a, n, m, mn);
+}
+
+void mod_in_place(u64* u, size_t un, u64* d, size_t dn) {
+  unsigned k;
+  u64 c;
+  if (lean_form(d, dn, k, c)) {
+    mod(u, u, un, d, dn);
+    return;
+  }
+  divrem_in_place(nullptr, u, un, d, dn);
 }
 
 }  // namespace words64

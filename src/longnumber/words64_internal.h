@@ -7,6 +7,8 @@
 #include "longnumber/mont_columns.h"
 #include "longnumber/words64.h"
 
+#include <utility>
+
 namespace words64 {
 
 // Row products with mulx (BMI2): the product's two words leave the flags
@@ -169,22 +171,19 @@ WORDS64_INLINE void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n
   }
 }
 
-// Long division on normalized copies: np (un + 1 words) holds u shifted so
-// that dp (dn words) has its top bit set; the remainder is left in np[0..dn).
-// DN fixes dn at compile time (0: dn at run time).
+// Division steps i = steps-1 .. 0 on the window np[i .. i+dn] (dn + 1
+// words) by the normalized dp (dn words, top bit set; dinv = invert_pi1 of
+// its top two words): quotient word i into q[i] when q is not null, the
+// window left as its remainder.  The top dn words np[steps .. steps+dn)
+// must lie below dp.  DN fixes dn at compile time (0: dn at run time).
+// neg, when not null, holds B^(dn-2) - (dp mod B^(dn-2)) (dp's low words not
+// all zero): each step adds q neg to the window's low words, on two carry
+// chains, where it would take q dp from them (a borrow of q less the carry).
 template <size_t DN>
-inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t dn_any) {
+inline void div_steps(u64* q, u64* np, size_t steps, const u64* dp, size_t dn_any, u64 dinv,
+                      const u64* neg = nullptr) {
   const size_t dn = DN ? DN : dn_any;
-  u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
-  u64 dinv = invert_pi1(d1, d0);  // no copy of the divisor kept: it may be secret
-  size_t qn = un + 1 - dn;
-  // the top quotient word is 0 when the shift left no overflow word and the
-  // top dn words lie below d (as for a product of two reduced numbers)
-  size_t steps = qn;
-  if (np[un] == 0 && cmp(np + un - dn, dp, dn) < 0) {
-    if (q) q[qn - 1] = 0;
-    --steps;
-  }
+  const u64 d1 = dp[dn - 1], d0 = dp[dn - 2];
   // the window's top two words ride in registers from step to step (each
   // step leaves them as r1:r0); read back from memory only after the rare
   // corrections
@@ -211,7 +210,11 @@ inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t 
     } else {
       u64 r1, r0;
       udiv_qr_3by2(qd, r1, r0, n2, n1, n0, d1, d0, dinv);
-      u64 cy = dn > 2 ? submul_1_fast(np + i, dp, dn - 2, qd) : 0;
+      u64 cy = 0;
+      if (neg)
+        cy = qd - addmul_1_fast(np + i, neg, dn - 2, qd);
+      else if (dn > 2)
+        cy = submul_1_fast(np + i, dp, dn - 2, qd);
       u64 cy1 = r0 < cy;
       r0 -= cy;
       cy = r1 < cy1;
@@ -231,8 +234,113 @@ inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t 
     }
     if (q) q[i] = qd;
   }
+}
+
+// Long division on normalized words: np (un + 1 words, np[un] below dp's
+// top word) by dp (dn words, top bit set); quotient into q (un - dn + 2
+// words, the top one 0) when q is not null, the remainder left in
+// np[0..dn).  DN fixes dn at compile time (0: dn at run time).
+template <size_t DN>
+inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t dn_any,
+                              const u64* neg = nullptr) {
+  const size_t dn = DN ? DN : dn_any;
+  const u64 dinv = invert_pi1(dp[dn - 1], dp[dn - 2]);  // no copy of the divisor kept: it may be secret
+  const size_t qn = un + 1 - dn;
+  // the top quotient word is 0 when the shift left no overflow word and the
+  // top dn words lie below d (as for a product of two reduced numbers)
+  size_t steps = qn;
+  if (np[un] == 0 && cmp(np + un - dn, dp, dn) < 0) {
+    if (q) q[qn - 1] = 0;
+    --steps;
+  }
+  div_steps<DN>(q, np, steps, dp, dn, dinv, neg);
   if (q) q[qn] = 0;
 }
+
+// Widths up to this one divide in registers; wider ones would spill.
+constexpr size_t kRegisterDivision = 5;
+
+// Division steps at a fixed width, every index known when compiled so that
+// the words stay in registers (the loop over words wrote each one back and
+// read it again in the next step, waiting for every store).  d: N words
+// with its top bit set, dinv = invert_pi1 of its top two words.
+template <size_t N>
+struct fixed_division {
+  // c: borrow in and out; x -= q*dj.
+  static WORDS64_INLINE void sub_term(u64& x, u64 q, u64 dj, u64& c) {
+    const u128 p = static_cast<u128>(q) * dj + c;
+    const u64 lo = static_cast<u64>(p);
+    c = static_cast<u64>(p >> 64) + (x < lo);
+    x -= lo;
+  }
+  static WORDS64_INLINE void add_term(u64& x, u64 dj, u64& c) {
+    const u128 t = static_cast<u128>(x) + dj + c;
+    x = static_cast<u64>(t);
+    c = static_cast<u64>(t >> 64);
+  }
+  // The N + 1 words (rem, in), below d B, become their remainder by d; the
+  // quotient word out.
+  template <size_t... J>
+  static WORDS64_INLINE u64 step(u64 (&rem)[N], u64 in, const u64* d, u64 dinv,
+                                 std::index_sequence<J...>) {
+    u64 w[N + 1];  // the window, least significant first
+    w[0] = in;
+    ((w[J + 1] = rem[J]), ...);
+    const u64 d1 = d[N - 1], d0 = d[N - 2];
+    const u64 n2 = w[N], n1 = w[N - 1], n0 = w[N - 2];
+    u64 q;
+    if (__builtin_expect(n2 == d1 && n1 == d0, 0)) {
+      // quotient word B - 1 or less: subtract (B-1) d, add d back while
+      // the top word is not zero
+      u64 t[N];
+      ((t[J] = w[J]), ...);
+      q = ~static_cast<u64>(0);
+      const u64 cy = submul_1(t, d, N, q);
+      u64 top = n2 - cy;
+      while (top != 0) {
+        top += add_n(t, t, d, N);
+        --q;
+      }
+      ((w[J] = t[J]), ...);
+      wipe_bytes(t, sizeof t);
+    } else {
+      u64 r1, r0;
+      udiv_qr_3by2(q, r1, r0, n2, n1, n0, d1, d0, dinv);
+      // the low N - 2 words less q*d[0 .. N-2), the borrow taken from r1:r0
+      u64 cy = 0;
+      ((J + 2 < N ? sub_term(w[J], q, d[J], cy) : void()), ...);
+      const u64 b1 = r0 < cy;
+      r0 -= cy;
+      const u64 b2 = r1 < b1;
+      r1 -= b1;
+      w[N - 2] = r0;
+      w[N - 1] = r1;
+      if (b2) {  // one too many: add d back, the carry out dropped
+        u64 c = 0;
+        (add_term(w[J], d[J], c), ...);
+        --q;
+      }
+    }
+    ((rem[J] = w[J]), ...);
+    return q;
+  }
+  // r := rem >> s (0 <= s < 64).
+  template <size_t... J>
+  static WORDS64_INLINE void unshift(u64* r, const u64 (&rem)[N], unsigned s,
+                                     std::index_sequence<J...>) {
+    if (s == 0) {
+      ((r[J] = rem[J]), ...);
+      return;
+    }
+    ((r[J] = (rem[J] >> s) | (J + 1 < N ? rem[J + 1 < N ? J + 1 : J] << (64 - s) : 0)), ...);
+  }
+  // rem := (rem, u[K-1], ..., u[0]) mod d.
+  template <size_t K, size_t... I>
+  static WORDS64_INLINE void steps(u64 (&rem)[N], const u64* u, const u64* d, u64 dinv,
+                                   std::index_sequence<I...>) {
+    (step(rem, u[K - 1 - I], d, dinv, std::make_index_sequence<N>()), ...);
+  }
+};
 
 // m = 2^k - c with c < 2^64 and k >= 128: fills k and c (words64_div.cpp).
 bool lean_form(const u64* m, size_t mn, unsigned& k, u64& c);

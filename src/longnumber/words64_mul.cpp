@@ -56,10 +56,30 @@ bool abs_diff(u64* d, const u64* x, const u64* y, size_t yn, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Scratch of the products up to this many words lives on the stack.
+constexpr size_t kStackScratch = 320;
+
+// Scratch words kmul_into needs for n words: per level the two differences,
+// their product and the middle sum (6H + 1 for H = n - n/2), then the level
+// below.
+size_t kmul_scratch(size_t n) {
+  static_assert(kStackScratch >= 6 * 32 + 1 + 6 * 16 + 1, "64-word products on the stack");
+  size_t words = 0;
+  while (n > kFixedWidths) {
+    const size_t H = n - n / 2;
+    words += 6 * H + 1;
+    n = H;
+  }
+  return words;
+}
+
 // Karatsuba for n words above the fixed widths: x = x1 B^h + x0 with h =
 // n/2, z0 = a0 b0, z2 = a1 b1, and a0 b1 + a1 b0 = z0 + z2 - (a1 - a0)(b1 - b0)
-// from one more product of differences (no carries).  sq: b = a.
-void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq) {
+// from one more product of differences (no carries).  sq: b = a.  w:
+// kmul_scratch(n) words, the levels below using the words after this one's.
+void kmul_into(u64* r, const u64* a, const u64* b, size_t n, bool sq, u64* w) {
   if (n <= kFixedWidths) {
     if (sq)
       sqr(r, a, n);
@@ -68,21 +88,40 @@ void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq) {
     return;
   }
   const size_t h = n / 2, H = n - h;
-  wbuf da(H, false), db(H, false), m(2 * H, false), t(2 * H + 1);
+  u64* da = w;
+  u64* db = da + H;
+  u64* m = db + H;
+  u64* t = m + 2 * H;
+  u64* below = t + 2 * H + 1;
   // differences before r is written (r may not overlap a or b)
-  bool neg = abs_diff(da.p(), a + h, a, h, H);
-  if (!sq) neg ^= abs_diff(db.p(), b + h, b, h, H);
-  kmul(r, a, b, h, sq);
-  kmul(r + 2 * h, a + h, b + h, H, sq);
-  kmul(m.p(), da.p(), sq ? da.p() : db.p(), H, sq);
+  bool neg = abs_diff(da, a + h, a, h, H);
+  if (!sq) neg ^= abs_diff(db, b + h, b, h, H);
+  kmul_into(r, a, b, h, sq, below);
+  kmul_into(r + 2 * h, a + h, b + h, H, sq, below);
+  kmul_into(m, da, sq ? da : db, H, sq, below);
   // t := z0 + z2 -+ m (2H + 1 words)
-  std::memcpy(t.p(), r + 2 * h, 2 * H * 8);
-  t[2 * H] = add(t.p(), t.p(), 2 * H, r, 2 * h);
+  std::memcpy(t, r + 2 * h, 2 * H * 8);
+  t[2 * H] = add(t, t, 2 * H, r, 2 * h);
   if (sq || !neg)
-    sub(t.p(), t.p(), 2 * H + 1, m.p(), 2 * H);
+    sub(t, t, 2 * H + 1, m, 2 * H);
   else
-    add(t.p(), t.p(), 2 * H + 1, m.p(), 2 * H);
-  add(r + h, r + h, 2 * n - h, t.p(), 2 * H + 1 <= 2 * n - h ? 2 * H + 1 : 2 * n - h);
+    add(t, t, 2 * H + 1, m, 2 * H);
+  add(r + h, r + h, 2 * n - h, t, 2 * H + 1 <= 2 * n - h ? 2 * H + 1 : 2 * n - h);
+}
+
+}  // namespace
+
+void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq) {
+  // one buffer for every level, wiped once: on the stack up to 4096 bits
+  const size_t words = kmul_scratch(n);
+  if (words <= kStackScratch) {
+    u64 w[kStackScratch];
+    kmul_into(r, a, b, n, sq, w);
+    wipe_bytes(w, words * 8);
+    return;
+  }
+  wbuf w(words, false);
+  kmul_into(r, a, b, n, sq, w.p());
 }
 
 // Equal lengths of 2-16 words go by columns, fully unrolled.

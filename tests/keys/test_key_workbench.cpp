@@ -6,7 +6,7 @@
 
 #include "common/clock.h"
 #include "common/files.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/maintainer.h"
 #include "keys/key_select.h"
 #include "keys/privkey_transfer.h"
 #include "keys/store_append.h"

@@ -87,7 +87,7 @@ void divrem_wide(u64* q, u64* u, size_t un, const u64* d, size_t dn) {
     return;
   }
   add_1(neg.p(), neg.p(), dn - 2, 1);
-  divrem_normalized<0>(q, u, un, d, dn, neg.p());
+  divrem_normalized<0, true>(q, u, un, d, dn, neg.p());
 }
 
 }  // namespace

@@ -176,10 +176,10 @@ WORDS64_INLINE void udiv_qr_3by2(u64& q, u64& r1, u64& r0, u64 n2, u64 n1, u64 n
 // its top two words): quotient word i into q[i] when q is not null, the
 // window left as its remainder.  The top dn words np[steps .. steps+dn)
 // must lie below dp.  DN fixes dn at compile time (0: dn at run time).
-// neg, when not null, holds B^(dn-2) - (dp mod B^(dn-2)) (dp's low words not
-// all zero): each step adds q neg to the window's low words, on two carry
+// With Neg, neg holds B^(dn-2) - (dp mod B^(dn-2)) (dp's low words not all
+// zero): each step adds q neg to the window's low words, on two carry
 // chains, where it would take q dp from them (a borrow of q less the carry).
-template <size_t DN>
+template <size_t DN, bool Neg = false>
 inline void div_steps(u64* q, u64* np, size_t steps, const u64* dp, size_t dn_any, u64 dinv,
                       const u64* neg = nullptr) {
   const size_t dn = DN ? DN : dn_any;
@@ -211,7 +211,7 @@ inline void div_steps(u64* q, u64* np, size_t steps, const u64* dp, size_t dn_an
       u64 r1, r0;
       udiv_qr_3by2(qd, r1, r0, n2, n1, n0, d1, d0, dinv);
       u64 cy = 0;
-      if (neg)
+      if constexpr (Neg)
         cy = qd - addmul_1_fast(np + i, neg, dn - 2, qd);
       else if (dn > 2)
         cy = submul_1_fast(np + i, dp, dn - 2, qd);
@@ -240,7 +240,7 @@ inline void div_steps(u64* q, u64* np, size_t steps, const u64* dp, size_t dn_an
 // top word) by dp (dn words, top bit set); quotient into q (un - dn + 2
 // words, the top one 0) when q is not null, the remainder left in
 // np[0..dn).  DN fixes dn at compile time (0: dn at run time).
-template <size_t DN>
+template <size_t DN, bool Neg = false>
 inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t dn_any,
                               const u64* neg = nullptr) {
   const size_t dn = DN ? DN : dn_any;
@@ -253,7 +253,7 @@ inline void divrem_normalized(u64* q, u64* np, size_t un, const u64* dp, size_t 
     if (q) q[qn - 1] = 0;
     --steps;
   }
-  div_steps<DN>(q, np, steps, dp, dn, dinv, neg);
+  div_steps<DN, Neg>(q, np, steps, dp, dn, dinv, neg);
   if (q) q[qn] = 0;
 }
 

@@ -27,7 +27,7 @@ size_t scalar_words(const u64* k, size_t kw, size_t limit) {
 }
 
 template <size_t N>
-void curve<N>::cmov(jac<N>& r, const jac<N>& a, u64 mask) {
+inline void curve<N>::cmov(jac<N>& r, const jac<N>& a, u64 mask) {
   F_t::cmov(r.X, a.X, mask);
   F_t::cmov(r.Y, a.Y, mask);
   F_t::cmov(r.Z, a.Z, mask);
@@ -36,7 +36,7 @@ void curve<N>::cmov(jac<N>& r, const jac<N>& a, u64 mask) {
 // Every case of P + Q: the general sum, replaced by 2P when P = Q, by Q
 // when P is neutral and by P when Q is.  r may alias P or Q.
 template <size_t N>
-void curve<N>::add_ct(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
+inline void curve<N>::add_ct(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
   u64 H[N], R[N];
   jac<N> S, D;
   add_raw(S, P, Q, H, R);
@@ -58,7 +58,7 @@ void curve<N>::add_ct(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
 // the order of G is tiny, then starts over with the complete form.
 template <size_t N>
 template <bool Complete>
-void curve<N>::madd_ct(jac<N>& r, const jac<N>& P, const aff_entry<N>& Q, u64& equal) const {
+inline void curve<N>::madd_ct(jac<N>& r, const jac<N>& P, const aff_entry<N>& Q, u64& equal) const {
   u64 H[N], R[N];
   jac<N> S, Qj;
   F.copy(Qj.X, Q.x);
@@ -83,7 +83,7 @@ void curve<N>::madd_ct(jac<N>& r, const jac<N>& P, const aff_entry<N>& Q, u64& e
 
 // out := T[idx], every entry read.
 template <size_t N>
-void curve<N>::lookup(jac<N>& out, const jac<N>* T, u64 idx) {
+inline void curve<N>::lookup(jac<N>& out, const jac<N>* T, u64 idx) {
   F_t::zero(out.X);
   F_t::zero(out.Y);
   F_t::zero(out.Z);
@@ -91,7 +91,7 @@ void curve<N>::lookup(jac<N>& out, const jac<N>* T, u64 idx) {
 }
 
 template <size_t N>
-void curve<N>::lookup(aff_entry<N>& out, const aff_entry<N>* T, u64 idx) {
+inline void curve<N>::lookup(aff_entry<N>& out, const aff_entry<N>* T, u64 idx) {
   F_t::zero(out.x);
   F_t::zero(out.y);
   out.inf = 0;
@@ -105,7 +105,7 @@ void curve<N>::lookup(aff_entry<N>& out, const aff_entry<N>* T, u64 idx) {
 
 // y := -y where neg is all ones.
 template <size_t N>
-void curve<N>::cneg(u64* y, u64 neg) const {
+inline void curve<N>::cneg(u64* y, u64 neg) const {
   u64 t[N];
   F.neg(t, y);
   F_t::cmov(y, t, neg);
@@ -117,7 +117,7 @@ void curve<N>::cneg(u64* y, u64 neg) const {
 // one doubling and 15 additions for the table, then 64 kw / 5 times five
 // doublings and one addition (each addition also forms a doubling).
 template <size_t N>
-void curve<N>::mult_ct(jac<N>& R, const u64* k, size_t kw, const jac<N>& P) const {
+inline void curve<N>::mult_ct(jac<N>& R, const u64* k, size_t kw, const jac<N>& P) const {
   if (kw == 0) {
     F_t::zero(R.X);
     F_t::zero(R.Y);
@@ -162,7 +162,7 @@ void curve<N>::mult_ct(jac<N>& R, const u64* k, size_t kw, const jac<N>& P) cons
 // (a public event for every real key, and the single branch on it) the
 // multiplication runs again with complete additions.
 template <size_t N>
-bool curve<N>::base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
+inline bool curve<N>::base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
   table();  // sets nrows_
   const size_t cover = (base_bits() + 63) / 64;
   kw = scalar_words(k, kw, cover);
@@ -190,7 +190,7 @@ bool curve<N>::base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
 // where even is all ones.
 template <size_t N>
 template <bool Complete>
-void curve<N>::base_rows(jac<N>& R, const u64* kb, size_t cover, u64 even, u64& equal) const {
+inline void curve<N>::base_rows(jac<N>& R, const u64* kb, size_t cover, u64 even, u64& equal) const {
   const aff_entry<N>* tab = table();
   F_t::zero(R.X);
   F_t::zero(R.Y);
@@ -217,7 +217,7 @@ void curve<N>::base_rows(jac<N>& R, const u64* kb, size_t cover, u64 even, u64& 
 // product x R^2 / R is reduced for any x < R); a longer one is reduced
 // first, a branch on its length only.
 template <size_t N>
-void curve<N>::coord_ct(u64* r, const std::vector<u64>& v) const {
+inline void curve<N>::coord_ct(u64* r, const std::vector<u64>& v) const {
   u64 t[N] = {};
   const size_t n = scalar_words(v.data(), v.size(), N);
   if (n <= N)
@@ -229,7 +229,7 @@ void curve<N>::coord_ct(u64* r, const std::vector<u64>& v) const {
 }
 
 template <size_t N>
-void curve<N>::load_ct(jac<N>& r, const wpoint& P) const {
+inline void curve<N>::load_ct(jac<N>& r, const wpoint& P) const {
   coord_ct(r.X, P.x);
   coord_ct(r.Y, P.y);
   F.copy(r.Z, F.one);
@@ -240,7 +240,7 @@ void curve<N>::load_ct(jac<N>& r, const wpoint& P) const {
 // Affine plain form; the neutral point (Z = 0) comes out as zeros with the
 // flag set (the inverse of 0 is 0).
 template <size_t N>
-void curve<N>::store_ct(wpoint& out, const jac<N>& P) const {
+inline void curve<N>::store_ct(wpoint& out, const jac<N>& P) const {
   u64 zi[N], zi2[N], t[N], x[N], y[N];
   F.inv(zi, P.Z);
   F.sqr(zi2, zi);

@@ -7,7 +7,7 @@
 namespace ell_fast {
 
 template <size_t N>
-void curve<N>::dbl(jac<N>& r, const jac<N>& P) const {
+inline void curve<N>::dbl(jac<N>& r, const jac<N>& P) const {
   if (P.inf || F.is_zero(P.Y)) {
     r.inf = true;
     return;
@@ -17,7 +17,7 @@ void curve<N>::dbl(jac<N>& r, const jac<N>& P) const {
 }
 
 template <size_t N>
-void curve<N>::add(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
+inline void curve<N>::add(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
   if (P.inf) {
     r = Q;
     return;
@@ -35,7 +35,7 @@ void curve<N>::add(jac<N>& r, const jac<N>& P, const jac<N>& Q) const {
 // The sum S unless H = 0: then 2P (R = 0, equal points) or the neutral
 // point (opposite points).
 template <size_t N>
-void curve<N>::settle(jac<N>& r, const jac<N>& P, const jac<N>& S, const u64* H,
+inline void curve<N>::settle(jac<N>& r, const jac<N>& P, const jac<N>& S, const u64* H,
                       const u64* R) const {
   if (F.is_zero(H)) {
     if (F.is_zero(R)) {
@@ -50,7 +50,7 @@ void curve<N>::settle(jac<N>& r, const jac<N>& P, const jac<N>& S, const u64* H,
 }
 
 template <size_t N>
-void curve<N>::madd(jac<N>& r, const jac<N>& P, const aff<N>& Q) const {
+inline void curve<N>::madd(jac<N>& r, const jac<N>& P, const aff<N>& Q) const {
   if (Q.inf) {
     r = P;
     return;
@@ -69,7 +69,7 @@ void curve<N>::madd(jac<N>& r, const jac<N>& P, const aff<N>& Q) const {
 }
 
 template <size_t N>
-void curve<N>::negate(jac<N>& r, const jac<N>& P) const {
+inline void curve<N>::negate(jac<N>& r, const jac<N>& P) const {
   r = P;
   if (!P.inf) F.neg(r.Y, P.Y);
 }
@@ -78,7 +78,7 @@ void curve<N>::negate(jac<N>& r, const jac<N>& P) const {
 // is one mixed addition per digit (no doubling): the entry of digit i
 // from row i, negated by mask.
 template <size_t N>
-void curve<N>::build_table() const {
+inline void curve<N>::build_table() const {
   nrows_ = (pbits_ + 8 + kWidth - 1) / kWidth;
   std::vector<jac<N>> J(nrows_ * kHalf);
   jac<N> Bw, B2;
@@ -115,7 +115,7 @@ const aff_entry<N>* curve<N>::table() const {
 
 // The same digits and table without masks (public scalars).
 template <size_t N>
-bool curve<N>::base_mult_vartime(jac<N>& R, const u64* k, size_t kw) const {
+inline bool curve<N>::base_mult_vartime(jac<N>& R, const u64* k, size_t kw) const {
   const aff_entry<N>* tab = table();
   size_t top = kw;
   while (top > 0 && k[top - 1] == 0) --top;
@@ -151,7 +151,7 @@ bool curve<N>::base_mult_vartime(jac<N>& R, const u64* k, size_t kw) const {
 }
 
 template <size_t N>
-void curve<N>::to_aff(aff<N>& r, const jac<N>& P) const {
+inline void curve<N>::to_aff(aff<N>& r, const jac<N>& P) const {
   if (P.inf || F.is_zero(P.Z)) {
     r.inf = true;
     return;
@@ -167,7 +167,7 @@ void curve<N>::to_aff(aff<N>& r, const jac<N>& P) const {
 
 // Affine forms of n Jacobian points with one inversion (Montgomery's trick).
 template <size_t N>
-void curve<N>::batch_to_aff(aff<N>* out, const jac<N>* in, size_t n) const {
+inline void curve<N>::batch_to_aff(aff<N>* out, const jac<N>* in, size_t n) const {
   std::vector<u64> prod(n * N);
   u64 acc[N];
   F.copy(acc, F.one);
@@ -194,7 +194,7 @@ void curve<N>::batch_to_aff(aff<N>* out, const jac<N>* in, size_t n) const {
 }
 
 template <size_t N>
-void curve<N>::load(jac<N>& r, const wpoint& P) const {
+inline void curve<N>::load(jac<N>& r, const wpoint& P) const {
   if (P.inf) {
     r.inf = true;
     return;
@@ -209,14 +209,14 @@ void curve<N>::load(jac<N>& r, const wpoint& P) const {
 }
 
 template <size_t N>
-void curve<N>::store(wpoint& out, const jac<N>& P) const {
+inline void curve<N>::store(wpoint& out, const jac<N>& P) const {
   aff<N> a;
   to_aff(a, P);
   store_aff(out, a);
 }
 
 template <size_t N>
-void curve<N>::store_aff(wpoint& out, const aff<N>& a) const {
+inline void curve<N>::store_aff(wpoint& out, const aff<N>& a) const {
   out.x.assign(N, 0);
   out.y.assign(N, 0);
   out.inf = a.inf;
@@ -226,7 +226,7 @@ void curve<N>::store_aff(wpoint& out, const aff<N>& a) const {
 }
 
 template <size_t N>
-void curve<N>::load_jac(jac<N>& r, const wjac& P) const {
+inline void curve<N>::load_jac(jac<N>& r, const wjac& P) const {
   if (P.inf) {
     r.inf = true;
     return;
@@ -242,7 +242,7 @@ void curve<N>::load_jac(jac<N>& r, const wjac& P) const {
 }
 
 template <size_t N>
-void curve<N>::store_jac(wjac& out, const jac<N>& P) const {
+inline void curve<N>::store_jac(wjac& out, const jac<N>& P) const {
   out.X.assign(N, 0);
   out.Y.assign(N, 0);
   out.Z.assign(N, 0);
@@ -258,7 +258,7 @@ void curve<N>::store_jac(wjac& out, const jac<N>& P) const {
 // its value v is odd with |v| < 2^w and has the sign of its top digit.
 // Table: the odd multiples P, 3P, ..., (2^w - 1)P.
 template <size_t N>
-void curve<N>::window_mult(jac<N>& R, const int8_t* d, size_t len, const jac<N>& P) const {
+inline void curve<N>::window_mult(jac<N>& R, const int8_t* d, size_t len, const jac<N>& P) const {
   R.inf = true;
   size_t top = len;
   while (top > 0 && d[top - 1] == 0) --top;
@@ -312,7 +312,7 @@ bool curve<N>::mult_base_vartime(const u64* k, size_t kw, wpoint& out) const {
 }
 
 template <size_t N>
-void curve<N>::binary_digits(const u64* k, size_t kw, std::vector<int8_t>& d) {
+inline void curve<N>::binary_digits(const u64* k, size_t kw, std::vector<int8_t>& d) {
   d.assign(64 * kw, 0);
   for (size_t i = 0; i < 64 * kw; ++i) d[i] = (int8_t)((k[i / 64] >> (i % 64)) & 1);
 }
@@ -381,7 +381,7 @@ void curve<N>::to_affine(const wjac& P, wpoint& out) const {
 }
 
 template <size_t N>
-void curve<N>::rhs_mont(const u64* xm, u64* r) const {
+inline void curve<N>::rhs_mont(const u64* xm, u64* r) const {
   u64 t[N];
   F.sqr(t, xm);
   F.add(t, t, A);

@@ -7,6 +7,7 @@
 #include <wx/strconv.h>
 #include <wx/translation.h>
 
+#include "common/cancel.h"
 #include "common/responder.h"
 
 unsigned char gui_ready = 1;
@@ -25,6 +26,13 @@ namespace ward {
 progress_notice::~progress_notice() = default;
 busy_notice::~busy_notice() = default;
 responder::~responder() = default;
+
+void responder::run_long(const std::function<void()>& work) {
+  const cancel_run run;
+  work();
+}
+
+void responder::on_window_thread(const std::function<void()>& f) { f(); }
 
 namespace {
 console_responder console;
@@ -131,6 +139,10 @@ int info_box(const wxString& text) {
   ward::current_responder().info(text);
   return 1;
 }
+
+int info_box(const char* text) { return info_box(tr(text)); }
+
+int show_message(const char* text, int seconds) { return show_message(tr(text), seconds); }
 
 int ask_yes_no(const wxString& question) { return ward::current_responder().ask(question); }
 

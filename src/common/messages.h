@@ -24,6 +24,9 @@ wxString tr(const wxString& text);
 int show_message(const wxString& text, int seconds);
 // The "News:" box; always 1.
 int info_box(const wxString& text);
+// info_box and show_message of a text in the sources, passed through tr.
+int info_box(const char* text);
+int show_message(const char* text, int seconds);
 // The toolkit's plain message box: OK, centred, its standard caption.
 int plain_box(const wxString& text);
 // Yes/no question (AskDialog): 1 = "Ok", 0 = "No" or closed.

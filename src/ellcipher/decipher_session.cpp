@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -219,7 +220,7 @@ bool decipher_session::remove_cap(int& decapped) {
   }
   while (!done && !refused_) {
     if (ask_cap_word(tr("cipher may be NADA-Capped, give NADA-Cap key!"), word, legacy) != 1) {
-      show_message(tr("Aborted, Do nothing!"), 3);
+      show_message(tr(decipher_aborted_text), 3);
       ward::wipe(word);
       return false;
     }
@@ -274,6 +275,7 @@ void decipher_session::split_recovered(const wxString& restored, const char* leg
 }
 
 void decipher_session::OnDoDecipher() {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   if (!guard()) return;
   const bool enforce = enforce_only();
   cipher_path = file_field();
@@ -313,7 +315,7 @@ void decipher_session::OnDoDecipher() {
                                    v.rounds, v.develop_rounds, v.half_block, 1, hdr_algo, 1);
   key.wipe();
   if (ok != 1) {
-    show_message(tr("Could not decipher, aborting"), 3);
+    show_message(tr(cancel_requested() ? decipher_aborted_text : "Could not decipher, aborting"), 3);
     return;
   }
   if (!restored.EndsWith(wxT(".sf")) || enforce) {

@@ -278,7 +278,8 @@ bool unlock_file_legacy(const wxString& path, const longnumber& key, const wxStr
                                    lk::lock_params(algo, progress));
   if (st != cipher_status::ok) {
     // A missing file and a failed write have been reported as such.
-    if (st != cipher_status::no_input && st != cipher_status::write_failed)
+    if (st != cipher_status::no_input && st != cipher_status::write_failed &&
+        st != cipher_status::aborted)
       lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
                     "Grave Problem:");
     return false;
@@ -296,14 +297,14 @@ bool lock_file_legacy(const wxString& path, const longnumber& key, const wxStrin
   if (lk::path_refused(path)) return false;
   const cipher_entry* e = find_cipher(algo);
   const secret_bytes k = lk::key_bytes(key);
-  bool ok = false;
+  cipher_status st = cipher_status::unknown_cipher;
   if (!e)
     info_box(tr("unknown algorithm! \n aborting (1)"));
   else
-    ok = encipher_file(path, path + wxString::FromAscii(e->suffix), algo, k.data(), k.size(),
-                       lk::lock_params(algo, progress)) == cipher_status::ok;
-  if (!ok) {
-    red_alert();
+    st = encipher_file(path, path + wxString::FromAscii(e->suffix), algo, k.data(), k.size(),
+                       lk::lock_params(algo, progress));
+  if (st != cipher_status::ok) {
+    if (st != cipher_status::aborted) red_alert();  // the caller says that it stopped
     return false;
   }
   return remove_plain(path);

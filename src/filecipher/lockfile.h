@@ -128,8 +128,8 @@ struct restore_rules {
 std::string stored_name_at(const std::string& piece, std::size_t from);
 
 // Where a stored name restores to: the name without any folder part (up to
-// and including its last "/") in folder; empty when what is left is empty,
-// ".", ".." or holds NUL.
+// and including its last "/") in folder, each control character as "_";
+// empty when what is left is empty, ".", ".." or holds NUL.
 wxString restore_target(const wxString& folder, const std::string& stored);
 
 // Makes room at target: an existing regular file there becomes target +

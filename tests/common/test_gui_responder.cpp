@@ -16,6 +16,7 @@
 #include <wx/progdlg.h>
 #include <wx/textctrl.h>
 
+#include "common/cancel.h"
 #include "common/clock.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/AskInput.h"
@@ -245,6 +246,111 @@ TEST_F(GuiResponder, ProgressAndBusyAreWindows) {
     auto b = ward::current_responder().busy(wxT("Adding file, wait please..."));
     EXPECT_EQ(shown_windows(), before + 1);
   }
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// The progress display of a run: its Cancel, Escape and its close box each
+// raise the cancel request, which the next update reports.  Before, the
+// display had no Cancel and Escape and the close box did nothing.
+TEST_F(GuiResponder, CancelEscapeAndTheCloseBoxStopARun) {
+  // A closed display raises the application's top window, which must not be
+  // an earlier test's busy notice waiting to be deleted.
+  wxTheApp->ProcessIdle();
+  const struct {
+    const char* way;
+    std::function<void(wxDialog*)> act;
+  } ways[] = {
+      {"Cancel",
+       [](wxDialog* d) {
+         wxWindow* b = d->FindWindow(wxID_CANCEL);
+         wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+         ev.SetEventObject(b);
+         b->GetEventHandler()->ProcessEvent(ev);
+       }},
+      {"Escape",
+       [](wxDialog* d) {
+         wxKeyEvent k(wxEVT_CHAR_HOOK);
+         k.m_keyCode = WXK_ESCAPE;
+         k.SetEventObject(d);
+         d->GetEventHandler()->ProcessEvent(k);
+       }},
+      {"close box", [](wxDialog* d) { close_box(d); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    const ward::cancel_run run;
+    auto p = ward::current_responder().progress(wxT("Enciphering Progress"), wxT("m"), 100, 0);
+    wxGenericProgressDialog* d = find_top<wxGenericProgressDialog>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->FindWindow(wxID_CANCEL), nullptr);
+    EXPECT_TRUE(p->update(10));
+    EXPECT_FALSE(ward::cancel_requested());
+    w.act(d);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(p->update(20));
+    EXPECT_TRUE(ward::cancel_requested());
+    EXPECT_TRUE(ward::cancel_point());  // the engine stops at its next chunk
+  }
+  EXPECT_FALSE(ward::cancel_requested());  // a request ends with its run
+  {
+    // Outside a run there is nothing to stop: no Cancel.
+    auto p = ward::current_responder().progress(wxT("Key preparation"), wxT("m"), 100, 0);
+    wxGenericProgressDialog* d = find_top<wxGenericProgressDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FindWindow(wxID_CANCEL), nullptr);
+  }
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// A long run: the work runs on a worker while the GUI thread shows its
+// progress display and its question; Cancel on the display reaches the
+// worker at once; the run ends when the work does.
+TEST_F(GuiResponder, ALongRunAsksFromItsWorkerAndStopsOnCancel) {
+  modal_watch watch;
+  const std::thread::id gui_thread = std::this_thread::get_id();
+  std::thread::id worked_on;
+  int answer = -1;
+  bool stopped = false;
+  bool shown_on_gui = false;
+  run_with(
+      [&] {
+        gui.run_long([&] {
+          worked_on = std::this_thread::get_id();
+          auto p = ward::current_responder().progress(wxT("Enciphering Progress"), wxT("m"), 100, 0);
+          EXPECT_TRUE(p->update(10));
+          answer = ask_yes_no(wxT("go on?"));
+          while (!ward::cancel_requested()) std::this_thread::yield();  // Cancel, below
+          stopped = ward::cancel_point() && !p->update(20);
+        });
+      },
+      {[&]() -> bool {
+         AskDialog* d = watch.innermost<AskDialog>();
+         if (!d) return false;
+         shown_on_gui = find_top<wxGenericProgressDialog>() != nullptr;
+         d->EndModal(1);
+         return true;
+       },
+       on<wxGenericProgressDialog>([](wxGenericProgressDialog* d) {
+         wxWindow* b = d->FindWindow(wxID_CANCEL);
+         wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+         ev.SetEventObject(b);
+         b->GetEventHandler()->ProcessEvent(ev);
+       })});
+  EXPECT_NE(worked_on, gui_thread);
+  EXPECT_NE(worked_on, std::thread::id());
+  EXPECT_TRUE(shown_on_gui);
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(ward::cancel_requested());
+  EXPECT_EQ(gui.queued(), 0u);
   wxTheApp->ProcessPendingEvents();
 }
 

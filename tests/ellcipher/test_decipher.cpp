@@ -322,6 +322,37 @@ TEST_F(Decipher, UnusableStoredNamesAreRefusedOnBothPaths) {
   }
 }
 
+// Fixed: a stored name kept its control characters, so "ab\x1b[31mred\x07.txt"
+// was restored under exactly that name and coloured every listing of the folder.
+TEST_F(Decipher, StoredNamesLoseTheirControlCharactersOnBothPaths) {
+  const struct {
+    const char* stored;
+    const char* restored;
+  } cases[] = {
+      {"ab\x1b[31mred\x07.txt", "ab_[31mred_.txt"},
+      {"\x1b]0;title\x07", "_]0;title_"},
+      {"del\x7f.txt", "del_.txt"},
+      {"\x01\x08\x0e\x1f", "____"},
+      {"sub/\x1b[2Jx", "_[2Jx"},
+      {"../..\x1b", ".._"},
+      {"\xc3\xbc" "ber\x7f", "\xc3\xbc" "ber_"},
+      {"plain.txt", "plain.txt"},
+  };
+  for (const char* id : {"Vorta_lc", "V_cnt_1c"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(id) + " " + c.stored);
+      craft(bob, wxString::FromAscii(id), inner_of(c.stored), document);
+      scripted_session s;
+      decipher(s);
+      EXPECT_EQ(read_text(work.file(c.restored)), document);
+      names expected{"cipher", c.restored};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(files(), expected);
+      ASSERT_TRUE(ward::remove_file(work.wxfile(c.restored)));
+    }
+  }
+}
+
 TEST_F(Decipher, AnExistingFileMovesToOld) {
   for (const char* id : {"aes", "threefish"}) {
     SCOPED_TRACE(id);

@@ -11,6 +11,7 @@
 #include "ellkeys/ell_sig.h"
 #include "ellkeys/maintainer.h"
 #include "signing/signature_file.h"
+#include "support/cancel_table.h"
 
 namespace {
 
@@ -348,6 +349,24 @@ TEST_F(SignEncipher, AFailureAtEveryWriteIsReportedAndLeavesNothing) {
   EXPECT_FALSE(success_shown());
   EXPECT_FALSE(ward::file_exists(work.wxfile("cipher")));
   expect_untouched(planted);
+}
+
+}  // namespace
+
+namespace {
+
+// Cancel at the first, a middle and the last chunk of the signing hash and
+// of the body: the folder as it was, an older cipher file byte for byte.
+TEST_F(SignEncipher, ACancelledRunLeavesTheFolder) {
+  write_text(work.file("doc.txt"), std::string((2u << 20) + 1000, 'd'));
+  write_text(work.file("cipher"), "an older cipher file");
+  current_privkey = bob;
+  const sign_encipher_fields f = fields(carol, 0, 6);
+  ward::test::expect_cancel_leaves_folders({"sha256, A_erm_8x",
+                                            {work.path()},
+                                            [&] { sign_then_encipher(f, answer(wxString())); },
+                                            wxT("Aborted, do nothing!"),
+                                            {}});
 }
 
 }  // namespace

@@ -832,6 +832,55 @@ TEST_F(Frame, DomainDialogReopensWhileItEndsForRedisplay) {
   gone(f);
 }
 
+// Before: with no settings.txt yet, "ellip_encrypt" preselected no cipher
+// ("No algorithm specified!") while Settings showed "V_cnt_lc".
+TEST_F(Frame, BeforeSettingsExistTheDialogsPresetWhatSettingsShows) {
+  using F = ward_coreFrame;
+  const struct {
+    F::item item;
+    const char* choice;
+    const char* shown;  // the entry selected
+  } rows[] = {
+      {F::Settings, "ID_CHOICE1", "V_cnt_lc"},
+      {F::Settings, "ID_CHOICE2", "Vorta_c"},
+      {F::EllipEncrypt, "ID_CHOICE1", "V_cnt_lc (CTR, 2kb, 3 pth)"},
+      {F::SignEncrypt, "ID_CHOICE1", "V_cnt_1c   (Blsiz 4k, 3_paths)"},
+      {F::SignEncrypt, "ID_CHOICE2", "Vorta_c  (512 byte, 3-pth)"},
+      {F::HardenedPasswordEncrypt, "ID_CHOICE1", "V_cnt_1c"},
+      {F::EllipSign, "ID_CHOICE1", "Vorta_c(4096 bit,3 paths)"},
+      {F::MakeTimestamp, "ID_CHOICE1", "Vorta_c(4096 bit, 3 path)"},
+  };
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  ASSERT_FALSE(ward::file_exists(secrets + wxT("/settings.txt")));
+  def_cip_index = -1;  // as no settings.txt leaves them (another test may have set them)
+  def_hash_index = -1;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "menu item " << r.item << " " << r.choice);
+    wxString shown = wxT("(no dialog)");
+    ward::test::modal_watch watch;
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, F::ID_MENUITEMS[r.item]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        {[&]() -> bool {
+          wxDialog* d = watch.innermost<wxDialog>();
+          if (!d) return false;
+          if (auto* c = dynamic_cast<wxChoice*>(ward::test::child(d, wxString::FromUTF8(r.choice))))
+            shown = c->GetStringSelection();
+          d->EndModal(1);  // an end that keeps the main window
+          return true;
+        }});
+    EXPECT_EQ(shown, wxString::FromUTF8(r.shown));
+  }
+  EXPECT_EQ(def_cip_index, -1);  // presetting sets nothing
+  EXPECT_EQ(def_hash_index, -1);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
 // ---------------------------------------------------------------------------
 // Every menu item by its rules
 

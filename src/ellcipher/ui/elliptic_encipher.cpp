@@ -151,7 +151,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent) {
   ward::ellcipher::ensure_current_pubkey();
   key_record.assign(current_pubkey);
   show_key();
-  const int preselected = ward::ellcipher::preselected_cipher(def_cip_index);
+  const int preselected = ward::ellcipher::preselected_cipher(shown_cip_index());
   if (preselected >= 0) Choice1->SetSelection(preselected);
 }
 

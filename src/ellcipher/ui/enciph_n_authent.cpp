@@ -189,8 +189,8 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
   show_signer(wxT(", "));
   recipient_key.assign(current_pubkey);
   show_recipient(wxT(", "));
-  Choice2->SetSelection(ward::ellcipher::preselected_sign_hash(def_hash_index));
-  Choice1->SetSelection(ward::ellcipher::preselected_sign_cipher(def_cip_index));
+  Choice2->SetSelection(ward::ellcipher::preselected_sign_hash(shown_hash_index()));
+  Choice1->SetSelection(ward::ellcipher::preselected_sign_cipher(shown_cip_index()));
   busy = 0;
 }
 

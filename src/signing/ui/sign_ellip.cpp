@@ -141,7 +141,7 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
   work.open();
   show_key();
-  Choice1->SetSelection(ward::signing::sign_hash_preselect(def_hash_index));
+  Choice1->SetSelection(ward::signing::sign_hash_preselect(shown_hash_index()));
   busy = 0;
 }
 

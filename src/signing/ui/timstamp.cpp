@@ -113,7 +113,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
   timing_text_ = ward::stamp::date_time_text(stamp_time);
   client_name = wxT("anonymous");
   stampee_path = wxT("empty");
-  const int item = ward::stamp::choice_from_hash_setting(::def_hash_index);
+  const int item = ward::stamp::choice_from_hash_setting(shown_hash_index());
   if (item >= 0) Choice1->SetSelection(item);
   tick_count = 0;
 }

@@ -130,7 +130,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   ward::tools::make_ciph_salt(salt, salt_text);
   TextCtrl2->ChangeValue(salt_text);
   kdf_keylen = ward::tools::ciph_keylen;
-  const int item = ward::tools::ciph_choice_for_default(::def_cip_index);
+  const int item = ward::tools::ciph_choice_for_default(shown_cip_index());
   if (item >= 0) Choice1->SetSelection(item);
 }
 

@@ -127,7 +127,12 @@ void Del_imp_priv::OnDeleteKey(wxCommandEvent&) {
     return;
   }
   // The record is found by its ID, never by its place in the list.
-  const delete_result r = delete_privkey(key_ids[static_cast<size_t>(sel)]);
+  const wxString id = key_ids[static_cast<size_t>(sel)];
+  if (!confirm_privkey_delete(id)) {
+    nostop = false;
+    return;
+  }
+  const delete_result r = delete_privkey(id);
   nostop = false;
   if (r != delete_result::refused) Finish(1);
 }

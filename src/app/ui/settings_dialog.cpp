@@ -6,6 +6,7 @@
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/thrower.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 
@@ -75,6 +76,7 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &Settings::OnCancel, this, ID_BUTTON3);
+  ward::escape_presses(this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &Settings::OnAccept, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &Settings::OnSelectDocDir, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &Settings::OnSelectCryptDir, this, ID_BUTTON4);

@@ -140,6 +140,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent) {
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnCancel, this, ID_BUTTON4);
+  ward::escape_presses(this, ID_BUTTON4);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnSelectFile, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnLoadKeyFromStore, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnLoadKeyFromFile, this, ID_BUTTON3);

@@ -76,6 +76,7 @@ Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint&, cons
   grid->Fit(this);
   grid->SetSizeHints(this);
   Bind(wxEVT_BUTTON, &Del_imp_priv::OnExit, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &Del_imp_priv::OnDeleteKey, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &Del_imp_priv::OnImportKey, this, ID_BUTTON3);
 

@@ -98,6 +98,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
 
   Timer1.start(ward::stamp::tick_ms, false);
   Bind(wxEVT_BUTTON, &timstamp::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &timstamp::OnSelectFile, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &timstamp::OnRefresh, this, ID_BUTTON4);
   Bind(wxEVT_BUTTON, &timstamp::OnSelectKey, this, ID_BUTTON5);

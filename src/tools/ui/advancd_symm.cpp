@@ -116,6 +116,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   g.finish();
 
   Bind(wxEVT_BUTTON, &advancd_symm::OnAbort, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &advancd_symm::OnSelectFile, this, ID_BUTTON3);
   Bind(wxEVT_TEXT_ENTER, &advancd_symm::OnDoSymmetric, this, ID_TEXTCTRL4);
   Bind(wxEVT_BUTTON, &advancd_symm::OnDoSymmetric, this, ID_BUTTON2);

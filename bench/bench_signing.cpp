@@ -13,8 +13,8 @@
 
 #include "common/messages.h"
 #include "common/random_source.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
 
 namespace {
 

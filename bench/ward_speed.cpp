@@ -18,8 +18,8 @@
 
 #include "cipher_rows.h"
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
 #include "filecipher/filecipher.h"
 #include "hashes/sha2_file.h"
 

@@ -18,9 +18,9 @@
 
 #include "common/builtin.h"
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
+#include "ellkeys/maintainer.h"
 #include "randpool/randpool.h"
 
 namespace {

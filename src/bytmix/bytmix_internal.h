@@ -16,7 +16,7 @@
 int vlight_mult_swapped(uint32_t L, const unsigned char* src, unsigned char* dst, int32_t rounds,
                         uint32_t key, double factor);
 
-namespace bytmix_detail {
+namespace ward::bytmix_detail {
 // The "News:" box with the text passed through the translation lookup.
 void news(const char* text);
 // show_message with the text passed through the translation lookup.
@@ -67,7 +67,7 @@ bool start_lane(lane_group& g, std::function<void()> fn);
 // Test seam: the n-th lane start from now on (0 = the next) fails as if
 // the system refused the thread; -1 switches the fault off.
 void set_thread_start_fault(int n);
-}  // namespace bytmix_detail
+}  // namespace ward::bytmix_detail
 
 // The short names the family's sources use.
-using bytmix_detail::news;
+using ward::bytmix_detail::news;

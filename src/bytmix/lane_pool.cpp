@@ -30,7 +30,7 @@
 #include "bytmix/bytmix_internal.h"
 #include "common/cpus.h"
 
-namespace bytmix_detail {
+namespace ward::bytmix_detail {
 
 namespace {
 
@@ -208,4 +208,4 @@ bool lane_group::run(std::function<void()> fn) {
 
 void lane_group::wait() { lane_pool::instance().wait(this); }
 
-}  // namespace bytmix_detail
+}  // namespace ward::bytmix_detail

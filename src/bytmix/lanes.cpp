@@ -16,7 +16,7 @@
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
-using bytmix_detail::timed;
+using ward::bytmix_detail::timed;
 
 oneway_thr::oneway_thr(int32_t length, unsigned char* source, unsigned char* destination,
                        int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result,
@@ -31,7 +31,7 @@ wxThread::ExitCode oneway_thr::Entry() {
   return nullptr;
 }
 
-namespace bytmix_detail {
+namespace ward::bytmix_detail {
 
 namespace {
 std::atomic<int> start_fault{-1};
@@ -53,10 +53,10 @@ bool start_lane(lane_group& g, std::function<void()> fn) {
   return true;
 }
 
-}  // namespace bytmix_detail
+}  // namespace ward::bytmix_detail
 
-using bytmix_detail::lane_group;
-using bytmix_detail::start_lane;
+using ward::bytmix_detail::lane_group;
+using ward::bytmix_detail::start_lane;
 
 namespace {
 

@@ -29,15 +29,15 @@
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
-using bytmix_detail::bit_mask32;
-using bytmix_detail::bit_mask8;
-using bytmix_detail::mask32;
-using bytmix_detail::mask8;
-using bytmix_detail::red_gen;
-using bytmix_detail::red_pow2;
-using bytmix_detail::red_wide;
-using bytmix_detail::ror8;
-using bytmix_detail::sub_if_ge;
+using ward::bytmix_detail::bit_mask32;
+using ward::bytmix_detail::bit_mask8;
+using ward::bytmix_detail::mask32;
+using ward::bytmix_detail::mask8;
+using ward::bytmix_detail::red_gen;
+using ward::bytmix_detail::red_pow2;
+using ward::bytmix_detail::red_wide;
+using ward::bytmix_detail::ror8;
+using ward::bytmix_detail::sub_if_ge;
 
 namespace {
 
@@ -784,7 +784,7 @@ int dispatch(int32_t L, const u8* src, u8* dst, int32_t rounds) {
   const uint32_t n = static_cast<uint32_t>(L);
   if (ispowof2(L))
     P(dst, n, round_count(rounds));
-  else if (bytmix_detail::is_wide(n))
+  else if (ward::bytmix_detail::is_wide(n))
     W(dst, n, round_count(rounds));
   else
     G(dst, n, round_count(rounds));
@@ -925,7 +925,7 @@ int by_length(int32_t L, A... args) {
   if (L < 2) return 0;
   const uint32_t n = static_cast<uint32_t>(L);
   if (ispowof2(L)) return Run<red_pow2>::go(n, args...);
-  if (bytmix_detail::is_wide(n)) return Run<red_wide>::go(n, args...);
+  if (ward::bytmix_detail::is_wide(n)) return Run<red_wide>::go(n, args...);
   return Run<red_gen>::go(n, args...);
 }
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace bytmix_detail {
+namespace ward::bytmix_detail {
 
 inline unsigned char ror8(uint32_t v, uint32_t s) {
 #if defined(__clang__)
@@ -106,4 +106,4 @@ struct red_pow2 {
 // The wide form applies to non-power-of-two lengths from 257 up.
 inline bool is_wide(uint32_t len) { return len >= 257 && len < (1u << 30); }
 
-}  // namespace bytmix_detail
+}  // namespace ward::bytmix_detail

@@ -5,7 +5,7 @@
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
-namespace bytmix_detail {
+namespace ward::bytmix_detail {
 
 void news(const char* text) { info_box(tr(text)); }
 
@@ -13,7 +13,7 @@ void timed(const char* text, int seconds) {
   show_message(tr(text), seconds);
 }
 
-}  // namespace bytmix_detail
+}  // namespace ward::bytmix_detail
 
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {
   size_t i = 0;

@@ -10,9 +10,9 @@
 #include "bytmix/bytmix_internal.h"
 #include "bytmix/reduce.h"
 
-using bytmix_detail::red_gen;
-using bytmix_detail::ror32;
-using bytmix_detail::ror8;
+using ward::bytmix_detail::red_gen;
+using ward::bytmix_detail::ror32;
+using ward::bytmix_detail::ror8;
 
 namespace {
 
@@ -228,7 +228,7 @@ int dev_vlight(unsigned char* block, uint32_t L, uint32_t b) {
   ward::wiped_bytes C(block, L);
   bytadd_f(static_cast<int32_t>(L), C.data(), C.data(), 1, b & 0xff, 1.5);
   vlight_mix_c(L, block, block, 1, (b & 0xff) + 1, 1.5);
-  bytmix_detail::xor_into(block, C.data(), L);
+  ward::bytmix_detail::xor_into(block, C.data(), L);
   return 1;
 }
 
@@ -240,7 +240,7 @@ int dev_vlight_words(unsigned char* block, uint32_t L, uint32_t a, bool x_form, 
   std::memcpy(W.data(), block, L);
   vlight_mix_a(P, W.data(), W.data(), 1, a & 0xff, factor);
   if (x_form) vlight_mix_b(P, W.data(), W.data(), 1, a & 0xff, factor);
-  bytmix_detail::xor_into(block, W.data(), L);
+  ward::bytmix_detail::xor_into(block, W.data(), L);
   return 1;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include <wx/strconv.h>
 #include <wx/translation.h>
@@ -10,6 +11,11 @@
 
 unsigned char gui_ready = 1;
 wxString secrets_dir = wxT("x_secrets");
+
+wxString set_secrets_dir(wxString dir) {
+  std::swap(secrets_dir, dir);
+  return dir;
+}
 
 wxString tr(const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 wxString tr(const wxString& text) { return wxGetTranslation(text); }

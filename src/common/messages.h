@@ -5,11 +5,15 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 // Process-wide flags of the application shell.  They live here so that engines
 // link without the shell.  gui_ready is set from program start; cleared, the
 // message helpers write to standard output instead of showing windows.
 extern unsigned char gui_ready;
 extern wxString secrets_dir;
+// Sets secrets_dir and returns the folder it held (secrets_dir_scope).
+wxString set_secrets_dir(wxString dir);
 
 // The translation lookup every user-visible text passes through; text in
 // UTF-8, as the sources hold it.
@@ -28,3 +32,7 @@ int ask_yes_no(const wxString& question);
 // text.  1 = answer holds the text, 0 = cancelled or timed out (answer empty).
 // masked hides the typed characters (passwords, pass phrases).
 int ask_input(const wxString& prompt, wxString& answer, bool masked = false);
+
+namespace ward {
+using secrets_dir_scope = seam_scope<wxString, set_secrets_dir>;
+}  // namespace ward

@@ -23,9 +23,9 @@
 #include <wx/string.h>
 
 #include "common/seam_scope.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
-#include "elliptic/nada_cap.h"
+#include "ellkeys/nada_cap.h"
 
 namespace ward::ellcipher {
 

@@ -3,7 +3,7 @@
 
 #include <wx/string.h>
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
 
 namespace ward::ellcipher {

@@ -10,7 +10,7 @@
 #include "common/responder.h"
 #include "common/splice.h"
 #include "ellcipher/ellcipher_ops_internal.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/maintainer.h"
 #include "session/process_state.h"
 
 namespace ward::ellcipher {

@@ -15,7 +15,7 @@
 #include <wx/string.h>
 
 #include "ellcipher/ellcipher.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 namespace ward::ellcipher {
 

@@ -6,7 +6,7 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
-using namespace ell_detail;
+using namespace ward::ell_detail;
 
 int32_t min_order_bits(int32_t pbits) { return pbits - 8; }
 

@@ -7,7 +7,7 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
-using namespace ell_detail;
+using namespace ward::ell_detail;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
-using namespace ell_detail;
+using namespace ward::ell_detail;
 
 ell_domain::ell_domain() : a_is_minus3(0) { set_p256r1(); }
 

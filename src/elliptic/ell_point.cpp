@@ -5,7 +5,7 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
-namespace ell_detail {
+namespace ward::ell_detail {
 
 std::vector<u64> to_words(const longnumber& v, size_t n) {
   size_t nw = (v.alloc + 7) / 8;
@@ -116,9 +116,9 @@ void from_wpoint(ell_point& pt, const ell_fast::wpoint& w) {
   from_words(pt.y, w.y);
 }
 
-}  // namespace ell_detail
+}  // namespace ward::ell_detail
 
-using namespace ell_detail;
+using namespace ward::ell_detail;
 
 ell_point::ell_point() : neutral(1) {}
 

@@ -8,7 +8,7 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
-namespace ell_detail {
+namespace ward::ell_detail {
 
 bool parse_hex(longnumber& v, const std::string& text) {
   bool any = false;
@@ -17,9 +17,9 @@ bool parse_hex(longnumber& v, const std::string& text) {
   return v.from_hex(std::wstring(text.begin(), text.end()));
 }
 
-}  // namespace ell_detail
+}  // namespace ward::ell_detail
 
-using namespace ell_detail;
+using namespace ward::ell_detail;
 
 ellipse_list::ellipse_list() = default;
 

@@ -15,7 +15,7 @@
 #include "elliptic/elliptic.h"
 #include "longnumber/longnumber.h"
 
-namespace ell_detail {
+namespace ward::ell_detail {
 
 using ell_fast::u64;
 
@@ -36,16 +36,16 @@ inline void wipe_words(std::vector<u64>& w) { ward::wipe(w.data(), w.size() * si
 ell_fast::wpoint to_wpoint(const ell_point& pt, size_t n);
 void from_wpoint(ell_point& pt, const ell_fast::wpoint& w);
 
-}  // namespace ell_detail
+}  // namespace ward::ell_detail
 
-namespace ell_detail {
+namespace ward::ell_detail {
 
 // longnumber from hex text; false when the text holds no hex digit.
 bool parse_hex(longnumber& v, const std::string& text);
 
-}  // namespace ell_detail
+}  // namespace ward::ell_detail
 
-namespace ellkeys_detail {
+namespace ward::ellkeys_detail {
 
 // The byte strings the key derivations hash: key material, so they are
 // secret bytes throughout.
@@ -79,4 +79,4 @@ bool is_zero(const longnumber& v);
 // names are equal, else the list's entry.  False when neither has it.
 bool find_session_domain(const wxString& name, ell_domain& out);
 
-}  // namespace ellkeys_detail
+}  // namespace ward::ellkeys_detail

@@ -38,6 +38,13 @@ enum class engine_kind {
   chimera,        // Threefish-1024 counter mode XOR the light block stream
 };
 
+// Half block, Feistel rounds and develop rounds an identifier's callers hand
+// the engine; all zero where the table gives none.
+struct engine_triple {
+  int32_t half_block, rounds, develop_rounds;
+  bool given() const { return half_block != 0; }
+};
+
 struct cipher_entry {
   const char* identifier;  // as it stands in headers and settings
   const char* suffix;      // appended to the plain file's name
@@ -45,6 +52,8 @@ struct cipher_entry {
   // Family identifier whose algorithm number drives the Feistel rounds and
   // key development (null for "aes" and "threefish").
   const char* family;
+  engine_triple values;  // what the elliptic cipher writer hands the engine
+  engine_triple lock;    // the legacy store lock's, where it differs
 };
 
 // The entry of an identifier (compared exactly), null when unknown.

@@ -24,29 +24,13 @@ secret_bytes key_bytes(const longnumber& key) {
   return secret_bytes(key.data, key.used);
 }
 
-namespace {
-
-struct lock_values {
-  const char* identifier;
-  int32_t half_block, rounds, develop_rounds;
-};
-
-const lock_values lock_table[] = {
-    {"Vorta_4", 512, 5, 3},   {"Vorta_5", 512, 5, 3},   {"Vorta_x2", 512, 5, 3},
-    {"Vorta_x5", 512, 5, 3},  {"Vorta_o2", 512, 4, 2},  {"Vorta_o5", 512, 4, 2},
-    {"Vorta_l", 512, 4, 2},   {"Vorta_ls", 480, 4, 2},  {"Qespi_y7", 480, 4, 3},
-    {"Vorta_lc", 480, 4, 3},  {"Vorta_ld", 480, 4, 3},  {"Vorta_lb", 480, 4, 3},
-    {"V_cnt_1c", 480, 4, 3},  {"V_cnt_1d", 480, 4, 3},  {"A_erm_8x", 480, 4, 3},
-    {"vlight", 480, 4, 3},    {"vlightx", 480, 4, 3},   {"aes", 16, 0, 1},
-    {"threefish", 128, 0, 0}, {"chimera", 512, 4, 3},
-};
-
-}  // namespace
-
+// The legacy lock's values come from the cipher table (its own column where
+// they differ from the elliptic cipher's); identifiers without values lock
+// with half block 65, 4 rounds, 2 develop rounds.
 engine_params lock_params(const wxString& algo, int progress) {
-  lock_values v{"", 65, 4, 2};
-  for (const lock_values& row : lock_table)
-    if (algo == wxString::FromAscii(row.identifier)) v = row;
+  engine_triple v{65, 4, 2};
+  if (const cipher_entry* e = find_cipher(algo))
+    if (e->values.given()) v = e->lock.given() ? e->lock : e->values;
   engine_params p;
   p.block_arg = v.half_block;
   p.rounds = v.rounds;

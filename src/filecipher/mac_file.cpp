@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bytmix/bytmix.h"
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"

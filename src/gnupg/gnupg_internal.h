@@ -19,8 +19,9 @@ void finish_report(gpg_run_report& r, bool whole, gpg_process& p);
 
 // Drains both streams of the child in every pass and hands each non-empty
 // line to its callback, in order of arrival, until both streams have ended
-// and the child is gone.  When standard output ends, the child's input is
-// closed.  At the deadline (milliseconds of the clock in force; the
+// and the child is gone, or a short drain after the child's end has passed
+// (a grandchild may hold the streams open: what it writes is not read).
+// When standard output ends, the child's input is closed.  At the deadline (milliseconds of the clock in force; the
 // callbacks may move it) the child is ended and the result is false.
 bool watch_child(gpg_process& p, long long& deadline,
                  const std::function<void(const wxString&)>& on_out,

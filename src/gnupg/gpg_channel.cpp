@@ -31,16 +31,41 @@ bool is_other_question(const wxString& line) {
          line.StartsWith(wxT("[GNUPG:] GET_HIDDEN"));
 }
 
+int hex_digit(wxUniChar c) {
+  if (c >= wxT('0') && c <= wxT('9')) return static_cast<int>(c - wxT('0'));
+  if (c >= wxT('A') && c <= wxT('F')) return static_cast<int>(c - wxT('A')) + 10;
+  if (c >= wxT('a') && c <= wxT('f')) return static_cast<int>(c - wxT('a')) + 10;
+  return -1;
+}
+
 }  // namespace
+
+wxString hint_text(const wxString& hint_line) {
+  wxString rest;
+  if (!hint_line.StartsWith(wxT("[GNUPG:] USERID_HINT "), &rest)) return hint_line;
+  rest = rest.AfterFirst(wxT(' '));  // after the key ID
+  // Status lines carry "%XX" for '%' and the control characters.
+  std::string bytes;
+  const wxScopedCharBuffer utf8 = rest.utf8_str();
+  for (std::size_t i = 0; i < utf8.length(); ++i) {
+    const char c = utf8.data()[i];
+    if (c == '%' && i + 2 < utf8.length()) {
+      const int hi = hex_digit(utf8.data()[i + 1]), lo = hex_digit(utf8.data()[i + 2]);
+      if (hi >= 0 && lo >= 0 && hi * 16 + lo >= 0x20 && hi * 16 + lo != 0x7f) {
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    bytes += c;
+  }
+  return decode_line(bytes);
+}
 
 passphrase_asker set_passphrase_asker(passphrase_asker asker) {
   std::swap(installed, asker);
   return asker;
 }
-
-}  // namespace ward::gnupg
-
-using namespace ward::gnupg;
 
 bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& stdin_lines,
                              wxArrayString& stdout_lines, wxArrayString& stderr_lines,
@@ -54,7 +79,7 @@ bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& st
     routed.insert_option(wxT("--command-fd"), wxT("0"));
     if (routed.loopback()) routed.insert_option(wxT("--pinentry-mode"), wxT("loopback"));
   }
-  std::unique_ptr<gpg_process> p = gpg_open_process(routed);
+  std::unique_ptr<gpg_process> p = gpg_open_process(routed, &r.why_not_started);
   if (!p) return false;
   r.started = true;
 
@@ -74,7 +99,7 @@ bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& st
   auto answer_request = [&] {
     wxString answer;
     const long long asked_at = ward::current_clock().now_ms();
-    const pw_outcome how = ask_user(wxString::FromUTF8(pw_prompt_head) + hint, answer);
+    const pw_outcome how = ask_user(wxString::FromUTF8(pw_prompt_head) + hint_text(hint), answer);
     deadline += ward::current_clock().now_ms() - asked_at;  // the user's time is free
     if (how == pw_outcome::closed || answer.Contains(wxT("\n")) || answer.Contains(wxT("\r"))) {
       ward::wipe(answer);
@@ -105,5 +130,7 @@ bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& st
 
   stderr_lines = err;
   finish_report(r, whole, *p);
-  return token_seen && whole && !r.cancelled;
+  return token_seen && whole && !r.cancelled && !r.cut;
 }
+
+}  // namespace ward::gnupg

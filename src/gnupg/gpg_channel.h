@@ -35,12 +35,15 @@ using asker_scope = seam_scope<passphrase_asker, set_passphrase_asker>;
 // The prompt's fixed first line.
 extern const char* const pw_prompt_head;
 
-}  // namespace ward::gnupg
+// What the prompt shows of gpg's latest "_HINT" line: the user ID of a
+// "USERID_HINT <key ID> <user ID>" status line (its "%XX" escapes
+// undone, control characters kept escaped), any other line as it is.
+wxString hint_text(const wxString& hint_line);
 
 // Runs command like gpg_run, but keeps gpg's input open while it runs: every
 // passphrase request on standard output ("GET_HIDDEN passphrase.enter", or
 // a line with "passphrase to unlock") is put to the user with the latest
-// "_HINT" line, and the answer goes to gpg at once, followed by "\n".  The
+// "_HINT" line (hint_text), and the answer goes to gpg at once, followed by "\n".  The
 // command gets "--command-fd 0", and "--pinentry-mode loopback" when the
 // program is GnuPG 2.1 or later, so that the requests reach the channel.
 // The run is cancelled (result false, report->cancelled) when the user
@@ -53,3 +56,5 @@ extern const char* const pw_prompt_head;
 bool gpg_run_with_passphrase(const gpg_command& command, const wxArrayString& stdin_lines,
                              wxArrayString& stdout_lines, wxArrayString& stderr_lines,
                              const wxString& token, gpg_run_report* report = nullptr);
+
+}  // namespace ward::gnupg

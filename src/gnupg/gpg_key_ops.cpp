@@ -121,10 +121,10 @@ export_outcome export_key(bool secret, const wxString& output, const wxString& k
 }
 
 wxString export_file_name(const wxString& display_line) {
-  wxString name = display_line + wxT(".asc");
-  for (wxString::iterator it = name.begin(); it != name.end(); ++it) {
-    const wxUniChar c = *it;
-    if (c == wxT(' ') || c == wxT('/') || c < 0x20 || c == 0x7f) *it = wxT('_');
+  wxString name;
+  for (const wxUniChar c : display_line + wxT(".asc")) {
+    if (c == wxT('<') || c == wxT('>')) continue;
+    name += c == wxT(' ') || c == wxT('/') || c < 0x20 || c == 0x7f ? wxUniChar(wxT('_')) : c;
   }
   return name;
 }

@@ -45,7 +45,8 @@ enum class export_outcome {
 export_outcome export_key(bool secret, const wxString& output, const wxString& key);
 
 // The proposed export name: the display line plus ".asc", every blank, "/"
-// and control character turned into "_".
+// and control character turned into "_", the angle brackets of an e-mail
+// address left out.
 wxString export_file_name(const wxString& display_line);
 
 // Whether gpg's signature listing of key shows a certification by signer

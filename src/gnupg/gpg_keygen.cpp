@@ -12,8 +12,6 @@ constexpr std::size_t kErrorLinesShown = 5;
 
 namespace {
 
-bool blank(const wxString& s) { return s.find_first_not_of(wxT(" \t")) == wxString::npos; }
-
 bool has_line_break(const wxString& s) {
   return s.find_first_of(wxT("\r\n")) != wxString::npos;
 }
@@ -44,9 +42,9 @@ wxArrayString key_block(const wxString& name, const wxString& comment, const wxS
   }
   block.Add(wxT("Passphrase: ") + passphrase + wxT("\n"));
   block.Add(wxT("Key-Length: ") + length + wxT("\n"));
-  if (!blank(name)) block.Add(wxT("Name-Real: ") + name + wxT("\n"));
-  if (!blank(comment)) block.Add(wxT("Name-Comment: ") + comment + wxT("\n"));
-  if (!blank(email)) block.Add(wxT("Name-Email: ") + email + wxT("\n"));
+  if (!name.empty()) block.Add(wxT("Name-Real: ") + name + wxT("\n"));
+  if (!comment.empty()) block.Add(wxT("Name-Comment: ") + comment + wxT("\n"));
+  if (!email.empty()) block.Add(wxT("Name-Email: ") + email + wxT("\n"));
   block.Add(wxT("Expire-Date: ") + expiry + wxT("\n"));
   block.Add(wxT("%commit\n"));
   block.Add(wxT("%echo Done\n"));
@@ -71,17 +69,20 @@ bool gpg_gen_key(wxString name, wxString comment, wxString email, wxString algor
     ward::wipe(line);
   }
 
-  gpg_command c = ward::gnupg::gpg_cmd();
-  if (!c.empty()) c.opts({"--no-secmem-warning", "--batch", "--gen-key"}).bound_ms(gpg_bound_keygen_ms);
+  ward::gnupg::gpg_command c = ward::gnupg::gpg_cmd();
+  if (!c.empty())
+    c.opts({"--no-secmem-warning", "--batch", "--gen-key"}).bound_ms(ward::gnupg::gpg_bound_keygen_ms);
   wxArrayString out, err;
-  gpg_run_report r;
-  gpg_run_secret_input(c, input, out, err, wxString(), &r);
+  ward::gnupg::gpg_run_report r;
+  ward::gnupg::gpg_run_secret_input(c, input, out, err, wxString(), &r);
   input.clear();
   // gpg echoes "Done" after a failure too: only its status lines tell.
   if (r.ok() && ward::gnupg::has_status(out, wxT("KEY_CREATED")) &&
       !ward::gnupg::has_status(out, wxT("KEY_NOT_CREATED")))
     return true;
-  wxString text = r.started ? tr("GnuPG made no key!") : tr("GnuPG made no key!\nGnuPG could not be started.");
+  wxString text = tr("GnuPG made no key!");
+  const wxString why = ward::gnupg::run_failure_text(r);
+  if (!why.empty()) text += wxT("\n") + why;
   for (std::size_t i = 0; i < err.size() && i < ward::gnupg::kErrorLinesShown; ++i) text += wxT("\n") + err[i];
   show_message(text, 10);
   return false;

@@ -10,9 +10,9 @@
 namespace ward::gnupg {
 
 // The block, one entry per line, each ending in "\n".  "RSA" (exactly) gives
-// an RSA key, anything else DSA with a 1024-bit Elgamal subkey.  A name,
-// comment or e-mail that is empty or only blanks leaves its line out (gpg
-// refuses an empty value).  Refused, with the reason in refusal and an empty
+// an RSA key, anything else DSA with a 1024-bit Elgamal subkey.  An empty
+// name, comment or e-mail leaves its line out (gpg refuses an empty value);
+// one of blanks is written as typed (gpg then tells what it refuses).  Refused, with the reason in refusal and an empty
 // block, when a value holds CR or LF or the passphrase is empty.
 wxArrayString key_block(const wxString& name, const wxString& comment, const wxString& email,
                         const wxString& algorithm, const wxString& length,

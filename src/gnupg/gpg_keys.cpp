@@ -60,7 +60,10 @@ bool list_raw(const char* which, const wxString& heading, wxArrayString& lines) 
   gpg_run(c, wxArrayString(), out, err, wxString(), &r);
   lines.Empty();
   if (!r.ok()) {
+    // A listing cut short would show a part of the keys as all of them.
     wxString text = heading;
+    const wxString why = run_failure_text(r);
+    if (!why.empty()) text += why + wxT("\n");
     for (std::size_t i = 0; i < err.size() && i < kErrorLinesShown; ++i) text += wxT("\n") + err[i];
     show_message(text, 20);
     return false;
@@ -113,10 +116,14 @@ const wxString& colon_record::field(std::size_t n) const {
 }
 
 wxString algorithm_name(const wxString& number) {
+  // Every public-key algorithm gpg 2.2 lists (RFC 4880, RFC 6637 and the
+  // EdDSA draft).
   static const struct {
     const char* number;
     const char* name;
-  } kNames[] = {{"1", "RSA"}, {"17", "DSA"}, {"16", "elGamal(no sig)"}, {"20", "elGamal"}};
+  } kNames[] = {{"1", "RSA"},   {"2", "RSA-E"}, {"3", "RSA-S"},
+                {"16", "elGamal(no sig)"}, {"17", "DSA"}, {"18", "ECDH"},
+                {"19", "ECDSA"}, {"20", "elGamal"},   {"22", "EdDSA"}};
   for (const auto& n : kNames)
     if (number == n.number) return tr(n.name);
   return number;

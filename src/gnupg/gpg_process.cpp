@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace ward::gnupg {
+
 // ---------------------------------------------------------------------------
 // Commands
 
@@ -84,31 +86,77 @@ wxString decode_line(const std::string& bytes) {
   return s;
 }
 
+bool output_budget::take(std::size_t n) {
+  if (!full_ && n <= bytes_left_ && lines_left_ > 0) {
+    bytes_left_ -= n;
+    --lines_left_;
+    return true;
+  }
+  full_ = true;
+  ++dropped_lines_;
+  dropped_bytes_ += n;
+  return false;
+}
+
+void output_budget::drop(const char* p, std::size_t n) {
+  if (n == 0) return;
+  full_ = true;
+  dropped_bytes_ += n;
+  const char* const end = p + n;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
+    ++dropped_lines_;
+  in_line_ = end[-1] != '\n';
+}
+
+void output_budget::end_of_stream() {
+  if (in_line_) ++dropped_lines_;
+  in_line_ = false;
+}
+
 void line_splitter::emit(std::deque<wxString>& out) {
   if (at_start_) {
     at_start_ = false;
     if (pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
   }
-  if (!pending_.empty()) out.push_back(decode_line(pending_));
+  if (!pending_.empty() && budget_.take(pending_.size())) out.push_back(decode_line(pending_));
   pending_.clear();
 }
 
 void line_splitter::feed(const char* p, std::size_t n, std::deque<wxString>& out) {
   for (std::size_t i = 0; i < n; ++i) {
+    if (budget_.full()) {  // nothing more is kept: count the rest
+      drop_pending();
+      budget_.drop(p + i, n - i);
+      return;
+    }
     const char c = p[i];
     if (c == '\n' && after_cr_) {
       after_cr_ = false;
       continue;
     }
     after_cr_ = c == '\r';
-    if (c == '\n' || c == '\r')
+    if (c == '\n' || c == '\r') {
       emit(out);
-    else
+    } else if (pending_.size() < gpg_keep_line_bytes) {
       pending_ += c;
+    } else {  // a line too long to keep: it and everything after are left out
+      drop_pending();
+      budget_.drop(p + i, n - i);
+      return;
+    }
   }
 }
 
+void line_splitter::drop_pending() {
+  budget_.drop(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
 void line_splitter::finish(std::deque<wxString>& out) {
+  if (budget_.full()) {
+    drop_pending();
+    budget_.end_of_stream();
+  }
   emit(out);
   after_cr_ = false;
 }
@@ -151,7 +199,24 @@ bool make_pipe(int fds[2]) {
   return true;
 }
 
-void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+int spawn_fault = 0;
+
+// Counts the set-up calls of one start; the one set_spawn_fault names fails.
+class setup_steps {
+ public:
+  // The call's result: 0 or an error number (posix_spawn_* style).
+  int check(int rc) { return ++step_ == spawn_fault ? EINVAL : rc; }
+
+ private:
+  int step_ = 0;
+};
+
+// 0 or the error number.
+int set_nonblocking(setup_steps& steps, int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  const int rc = flags < 0 ? errno : (fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0 ? errno : 0);
+  return steps.check(rc);
+}
 
 // The child's environment: ours without LC_ALL and LANGUAGE, then LC_ALL=C.
 std::vector<std::string> child_environment() {
@@ -171,14 +236,24 @@ int64_t real_ms() {
 
 }  // namespace
 
-std::unique_ptr<gpg_process> gpg_process::start(const std::vector<wxString>& argv) {
-  if (argv.empty() || argv[0].empty()) return nullptr;
+int set_spawn_fault(int step) {
+  std::swap(spawn_fault, step);
+  return step;
+}
+
+std::unique_ptr<gpg_process> gpg_process::start(const std::vector<wxString>& argv, wxString* why) {
+  auto refuse = [why](const wxString& reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  if (argv.empty() || argv[0].empty()) return refuse(wxT("no program named"));
   ignore_sigpipe();
 
   std::vector<std::string> args;
   for (const wxString& a : argv) {
     wxCharBuffer b = a.fn_str();
-    if (!b.data() || (b.length() == 0 && !a.empty())) return nullptr;
+    if (!b.data() || (b.length() == 0 && !a.empty()))
+      return refuse(wxT("an argument the file-name encoding cannot carry"));
     args.emplace_back(b.data(), b.length());
   }
   std::vector<char*> cargv;
@@ -196,33 +271,47 @@ std::unique_ptr<gpg_process> gpg_process::start(const std::vector<wxString>& arg
   };
   if (!make_pipe(in) || !make_pipe(out) || !make_pipe(err)) {
     close_all();
-    return nullptr;
+    return refuse(wxT("no pipes: ") + wxString::FromUTF8(std::strerror(errno)));
   }
 
+  // Every set-up call is checked: a child with a standard stream left
+  // unconnected would read our terminal or write into our output.
+  setup_steps steps;
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  posix_spawnattr_init(&attr);
+  int made = posix_spawn_file_actions_init(&fa);
+  const bool have_fa = made == 0;
+  int rc = steps.check(made);
+  bool have_attr = false;
+  if (rc == 0) {
+    made = posix_spawnattr_init(&attr);
+    have_attr = made == 0;
+    rc = steps.check(made);
+  }
   sigset_t all, none;
   sigfillset(&all);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);  // SIGPIPE ignored here, not there
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (rc == 0) rc = steps.check(posix_spawn_file_actions_adddup2(&fa, in[0], 0));
+  if (rc == 0) rc = steps.check(posix_spawn_file_actions_adddup2(&fa, out[1], 1));
+  if (rc == 0) rc = steps.check(posix_spawn_file_actions_adddup2(&fa, err[1], 2));
+  // SIGPIPE is ignored here, not there.
+  if (rc == 0) rc = steps.check(posix_spawnattr_setsigdefault(&attr, &all));
+  if (rc == 0) rc = steps.check(posix_spawnattr_setsigmask(&attr, &none));
+  if (rc == 0)
+    rc = steps.check(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  const bool set_up = rc == 0;
 
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  if (set_up) rc = posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), cenv.data());
+  if (have_attr) posix_spawnattr_destroy(&attr);
+  if (have_fa) posix_spawn_file_actions_destroy(&fa);
   close_fd(in[0]);
   close_fd(out[1]);
   close_fd(err[1]);
   if (rc != 0) {
     close_all();
-    return nullptr;
+    return refuse((set_up ? wxT("not started: ") : wxT("start not prepared: ")) +
+                  wxString::FromUTF8(std::strerror(rc)));
   }
 
   std::unique_ptr<gpg_process> p(new gpg_process());
@@ -230,9 +319,11 @@ std::unique_ptr<gpg_process> gpg_process::start(const std::vector<wxString>& arg
   p->in_fd_ = in[1];
   p->out_fd_ = out[0];
   p->err_fd_ = err[0];
-  set_nonblocking(p->in_fd_);
-  set_nonblocking(p->out_fd_);
-  set_nonblocking(p->err_fd_);
+  // Blocking pipes would hang the run on a child that neither writes nor
+  // ends: such a child is ended here at once.
+  for (int fd : {p->in_fd_, p->out_fd_, p->err_fd_})
+    if ((rc = set_nonblocking(steps, fd)) != 0)
+      return refuse(wxT("pipes not set up: ") + wxString::FromUTF8(std::strerror(rc)));
   return p;
 }
 
@@ -244,8 +335,11 @@ gpg_process::~gpg_process() {
 }
 
 bool gpg_process::read_ready(int& fd, line_splitter& split, std::deque<wxString>& lines) {
+  // At most this many reads at a time, so that a child that writes without
+  // pause cannot keep the run from looking at its clock.
+  constexpr int kReadsAtATime = 16;
   char buf[65536];
-  for (;;) {
+  for (int reads = 0; reads < kReadsAtATime; ++reads) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       split.feed(buf, static_cast<std::size_t>(n), lines);
@@ -257,6 +351,16 @@ bool gpg_process::read_ready(int& fd, line_splitter& split, std::deque<wxString>
     close_fd(fd);
     return false;
   }
+  return true;
+}
+
+void gpg_process::stop_reading() {
+  if (out_fd_ >= 0) read_ready(out_fd_, out_split_, out_lines_);
+  if (err_fd_ >= 0) read_ready(err_fd_, err_split_, err_lines_);
+  if (out_fd_ >= 0) out_split_.finish(out_lines_);
+  if (err_fd_ >= 0) err_split_.finish(err_lines_);
+  close_fd(out_fd_);
+  close_fd(err_fd_);
 }
 
 void gpg_process::pass(int wait_ms) {
@@ -352,3 +456,5 @@ void gpg_process::end() {
   }
   close_input();
 }
+
+}  // namespace ward::gnupg

@@ -2,7 +2,8 @@
 // started from an argument list (no shell, no splitting of a command text),
 // with LC_ALL=C and LANGUAGE unset, so that the words it prints are the
 // untranslated ones.  The object owns the child: destroying it ends a child
-// that still runs and collects its exit status.
+// that still runs and collects its exit status.  Of the child's output at
+// most gpg_keep_bytes in gpg_keep_lines lines is kept; the rest is counted.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +17,11 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "common/seam_scope.h"
+
 struct pollfd;
+
+namespace ward::gnupg {
 
 // The default run bound and the one for key generation (milliseconds of the
 // clock in force).
@@ -76,17 +81,54 @@ class gpg_command {
   bool loopback_ = false;
 };
 
+// What a run keeps of the child's output (both streams together): enough
+// for the longest listing the key tables take, and no line longer than a
+// colon record or status line can sensibly be.
+constexpr std::size_t gpg_keep_bytes = 4 * 1024 * 1024;
+constexpr std::size_t gpg_keep_lines = 50000;
+constexpr std::size_t gpg_keep_line_bytes = 64 * 1024;
+
+// The share of the output a run may still keep, and what it left out.  Once
+// a line has been left out no later one is kept, so that the kept lines are
+// always the output's beginning, without a gap.
+class output_budget {
+ public:
+  explicit output_budget(std::size_t bytes = gpg_keep_bytes, std::size_t lines = gpg_keep_lines)
+      : bytes_left_(bytes), lines_left_(lines) {}
+  // Takes a line of n bytes: true when it is kept.
+  bool take(std::size_t n);
+  // Counts bytes that are left out (their line feeds as lines).
+  void drop(const char* p, std::size_t n);
+  // The output ended inside a line that was left out.
+  void end_of_stream();
+  bool full() const { return full_; }
+  // Some output was left out.
+  bool cut() const { return full_; }
+  unsigned long long dropped_lines() const { return dropped_lines_; }
+  unsigned long long dropped_bytes() const { return dropped_bytes_; }
+
+ private:
+  std::size_t bytes_left_, lines_left_;
+  bool full_ = false;
+  bool in_line_ = false;  // the last byte left out was no line feed
+  unsigned long long dropped_lines_ = 0, dropped_bytes_ = 0;
+};
+
 // Splits a byte stream into lines: a line ends at LF, CR or CR LF; empty
 // lines are dropped; the last line counts once the stream has ended.  Text is
 // read as UTF-8 (after a byte-order mark), a line that is no valid UTF-8 as
-// Latin-1.
+// Latin-1.  Lines go out while the budget takes them; a line longer than
+// gpg_keep_line_bytes fills it.
 class line_splitter {
  public:
+  explicit line_splitter(output_budget& budget) : budget_(budget) {}
   void feed(const char* p, std::size_t n, std::deque<wxString>& out);
   void finish(std::deque<wxString>& out);
 
  private:
   void emit(std::deque<wxString>& out);
+  void drop_pending();
+  output_budget& budget_;
   std::string pending_;
   bool after_cr_ = false;
   bool at_start_ = true;
@@ -103,8 +145,10 @@ class gpg_process {
 
   // Starts argv[0] (looked up on the search path) with argv; nullptr when it
   // cannot be started (no such program, no pipes, an argument that the
-  // file-name encoding cannot carry).
-  static std::unique_ptr<gpg_process> start(const std::vector<wxString>& argv);
+  // file-name encoding cannot carry, a failed set-up of the pipes), with
+  // the reason in *why when given.
+  static std::unique_ptr<gpg_process> start(const std::vector<wxString>& argv,
+                                            wxString* why = nullptr);
 
   pid_t pid() const { return pid_; }
 
@@ -121,6 +165,11 @@ class gpg_process {
   bool next_err_line(wxString& line);
   bool out_ended() const { return out_fd_ < 0; }
   bool err_ended() const { return err_fd_ < 0; }
+  // Stops reading both streams (what a grandchild still writes is lost);
+  // a partial last line counts.
+  void stop_reading();
+  // What was kept of the output and what was left out.
+  const output_budget& budget() const { return budget_; }
 
   // True once the child has ended (checked without waiting).
   bool exited();
@@ -139,6 +188,15 @@ class gpg_process {
   int in_fd_ = -1, out_fd_ = -1, err_fd_ = -1;
   bool reaped_ = false;
   int exit_code_ = -1;
-  line_splitter out_split_, err_split_;
+  output_budget budget_;
+  line_splitter out_split_{budget_}, err_split_{budget_};
   std::deque<wxString> out_lines_, err_lines_;
 };
+
+// Test seam: the set-up call of a start with this number (1 the first:
+// the spawn's file actions and attributes, then the descriptors' flags)
+// fails as the system would; 0 none.  Returns the setting before.
+int set_spawn_fault(int step);
+using spawn_fault_scope = seam_scope<int, set_spawn_fault>;
+
+}  // namespace ward::gnupg

@@ -10,6 +10,8 @@ bool gpg_which_done = false;
 bool gpg1_found = false;
 bool gpg2_found = false;
 
+using namespace ward::gnupg;
+
 namespace {
 
 // Version lines as last read, for the choice of the passphrase route.

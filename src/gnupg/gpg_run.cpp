@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/files.h"
+#include "common/messages.h"
 #include "common/secure.h"
 #include "gnupg/gnupg_internal.h"
 
@@ -12,18 +13,31 @@ namespace ward::gnupg {
 namespace {
 // Longest wait of one pass for output; the loop never spins without one.
 constexpr int kPassMs = 25;
+// How long the streams are still read once the child has ended.
+constexpr long long kDrainMs = 200;
 }  // namespace
 
 bool watch_child(gpg_process& p, long long& deadline,
                  const std::function<void(const wxString&)>& on_out,
                  const std::function<void(const wxString&)>& on_err) {
   wxString line;
+  long long drain_until = -1;  // set once the child has ended
   for (;;) {
     while (p.next_out_line(line)) on_out(line);
     while (p.next_err_line(line)) on_err(line);
     if (p.out_ended()) p.close_input();
-    if (p.out_ended() && p.err_ended() && p.exited()) return true;
-    if (current_clock().now_ms() >= deadline) {
+    const bool streams_ended = p.out_ended() && p.err_ended();
+    if (streams_ended && p.exited()) return true;
+    const long long now = current_clock().now_ms();
+    if (!streams_ended && drain_until < 0 && p.exited()) drain_until = now + kDrainMs;
+    if (drain_until >= 0 && now >= drain_until) {
+      // What the child wrote is in; what is still to come is a
+      // grandchild's, which holds the streams open.
+      p.stop_reading();
+      p.close_input();
+      continue;
+    }
+    if (now >= deadline) {
       p.end();
       return false;
     }
@@ -41,6 +55,23 @@ void finish_report(gpg_run_report& r, bool whole, gpg_process& p) {
   r.timed_out = !whole;
   r.exited = whole;
   r.exit_code = whole ? p.exit_code() : -1;
+  r.cut = p.budget().cut();
+  r.lines_left_out = p.budget().dropped_lines();
+  r.bytes_left_out = p.budget().dropped_bytes();
+}
+
+wxString run_failure_text(const gpg_run_report& r) {
+  if (!r.started)
+    return tr("GnuPG could not be started.") +
+           (r.why_not_started.empty() ? wxString() : wxT("\n") + r.why_not_started);
+  if (r.cut)
+    return wxString::Format(tr("GnuPG's output was cut: more than %u MiB or %u lines,\n"
+                               "%llu more lines (%llu bytes) left out."),
+                            static_cast<unsigned>(gpg_keep_bytes >> 20),
+                            static_cast<unsigned>(gpg_keep_lines), r.lines_left_out,
+                            r.bytes_left_out);
+  if (r.timed_out) return tr("GnuPG did not end in time and was stopped.");
+  return wxString();
 }
 
 void write_lines(gpg_process& p, const wxArrayString& lines, long long deadline) {
@@ -84,11 +115,12 @@ long long bound_for_file(const wxString& path) {
   return gpg_bound_default_ms + (size > 0 ? size / (1024 * 1024) * 1000 : 0);
 }
 
-}  // namespace ward::gnupg
-
-std::unique_ptr<gpg_process> gpg_open_process(const gpg_command& command) {
-  if (command.empty()) return nullptr;
-  return gpg_process::start(command.args());
+std::unique_ptr<gpg_process> gpg_open_process(const gpg_command& command, wxString* why) {
+  if (command.empty()) {
+    if (why) *why = tr("no GnuPG program chosen");
+    return nullptr;
+  }
+  return gpg_process::start(command.args(), why);
 }
 
 namespace {
@@ -99,9 +131,9 @@ bool run_collecting(const gpg_command& command,
                     wxArrayString& stdout_lines, wxArrayString& stderr_lines,
                     const wxString& token, gpg_run_report* report) {
   gpg_run_report local;
-  gpg_run_report& r = ward::gnupg::fresh_report(report, local);
+  gpg_run_report& r = fresh_report(report, local);
   stdout_lines.Empty();
-  std::unique_ptr<gpg_process> p = gpg_open_process(command);
+  std::unique_ptr<gpg_process> p = gpg_open_process(command, &r.why_not_started);
   if (!p) return false;
   r.started = true;
   stderr_lines.Empty();
@@ -115,11 +147,11 @@ bool run_collecting(const gpg_command& command,
     into.Add(line);
     if (!found && (token.empty() || line.Contains(token))) found = true;
   };
-  const bool whole = ward::gnupg::watch_child(
+  const bool whole = watch_child(
       *p, deadline, [&](const wxString& line) { take(stdout_lines, line); },
       [&](const wxString& line) { take(stderr_lines, line); });
-  ward::gnupg::finish_report(r, whole, *p);
-  return found && whole;
+  finish_report(r, whole, *p);
+  return found && whole && !r.cut;
 }
 
 }  // namespace
@@ -129,7 +161,7 @@ bool gpg_run(const gpg_command& command, const wxArrayString& stdin_lines,
              gpg_run_report* report) {
   return run_collecting(
       command,
-      [&](gpg_process& p, long long deadline) { ward::gnupg::write_lines(p, stdin_lines, deadline); },
+      [&](gpg_process& p, long long deadline) { write_lines(p, stdin_lines, deadline); },
       stdout_lines, stderr_lines, token, report);
 }
 
@@ -148,3 +180,5 @@ bool lines_contain(const wxString& text, const wxArrayString& lines) {
     if (l.Contains(text)) return true;
   return false;
 }
+
+}  // namespace ward::gnupg

@@ -38,13 +38,30 @@ wxString validsig_primary(const wxArrayString& status) {
   return wxString();
 }
 
-// The report line quoted for the deciding status line at position i: the
-// line at the same position, else gpg's good-signature line; -1 for none.
+// gpg says this for every key under --always-trust, the keyring's own
+// included: it is no news about the signature and is never shown.
+bool untrusted_warning(const wxString& line) {
+  return line.Contains(wxT("WARNING: Using untrusted key"));
+}
+
+// The report line quoted for the deciding status line at position i: gpg's
+// good-signature line, else the line at the same position; -1 for none.
 int quoted_line(const wxArrayString& report, std::size_t i) {
-  if (i < report.size()) return static_cast<int>(i);
   for (std::size_t j = 0; j < report.size(); ++j)
-    if (report[j].Contains(wxT("Good signature"))) return static_cast<int>(j);
-  return -1;
+    if (report[j].Contains(wxT("Good signature")) && !untrusted_warning(report[j]))
+      return static_cast<int>(j);
+  return i < report.size() && !untrusted_warning(report[i]) ? static_cast<int>(i) : -1;
+}
+
+// Exactly one signature, and it is good: one NEWSIG, one verdict line of
+// gpg's (GOODSIG, EXPSIG, EXPKEYSIG, REVKEYSIG, BADSIG, ERRSIG) and that one
+// GOODSIG, one VALIDSIG.
+bool one_good_signature(const wxArrayString& status) {
+  std::size_t verdicts = 0;
+  for (const char* w : {"GOODSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG", "BADSIG", "ERRSIG"})
+    verdicts += count_status(status, wxString::FromUTF8(w));
+  return count_status(status, wxT("NEWSIG")) == 1 && verdicts == 1 &&
+         count_status(status, wxT("GOODSIG")) == 1 && count_status(status, wxT("VALIDSIG")) == 1;
 }
 
 bool is_hex(const wxString& s) {
@@ -95,18 +112,14 @@ bool judge_verification(const wxArrayString& status, const wxArrayString& report
     if (word != wxT("GOODSIG")) continue;
 
     const int q = quoted_line(report, i);
-    const bool accepted = exit_ok && !signer_fpr.empty() &&
-                          count_status(status, wxT("NEWSIG")) == 1 &&
-                          count_status(status, wxT("GOODSIG")) == 1 &&
-                          count_status(status, wxT("BADSIG")) == 0 &&
-                          count_status(status, wxT("ERRSIG")) == 0 &&
+    const bool accepted = exit_ok && !signer_fpr.empty() && one_good_signature(status) &&
                           validsig_primary(status).Upper() == signer_fpr.Upper();
     if (!accepted) {
       verdict = tr("Signature rejected!\nFile was signed with other key than presumed signers\n");
       if (q >= 0) {
-        const wxString& l = report[q];
-        verdict += (l.length() < 10 ? l : l.Mid(10)) + wxT("\n");
-        if (static_cast<std::size_t>(q) + 1 < report.size()) verdict += report[q + 1];
+        verdict += report[q] + wxT("\n");
+        const std::size_t next = static_cast<std::size_t>(q) + 1;
+        if (next < report.size() && !untrusted_warning(report[next])) verdict += report[next];
       } else {
         verdict += wxT("\n");
       }
@@ -159,5 +172,9 @@ bool gpg_verify_detached(const wxString& signer_key_id, const wxString& document
   wxArrayString status, report;
   gpg_run_report r;
   gpg_run(c, wxArrayString(), status, report, wxT("GOODSIG"), &r);
+  if (r.started && (r.cut || r.timed_out)) {  // gpg's lines are not all there
+    verdict = tr("Could not verify!") + wxT("\n") + run_failure_text(r);
+    return false;
+  }
   return judge_verification(status, report, r.ok(), presumed_signer(signer_key_id), verdict);
 }

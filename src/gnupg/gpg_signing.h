@@ -17,7 +17,7 @@ bool gpg_sign_detached(const wxString& key_id, const wxString& file, const wxStr
 // the presumed signer's.  signer_key_id is a full fingerprint, or a key ID
 // (8 or 16 hex digits) that names one key of gpg_pubkeys.  verdict receives
 // the text to show; it keeps the caller's text when gpg wrote no status
-// line.
+// line, and says why when gpg's output was cut or gpg was ended at the bound.
 bool gpg_verify_detached(const wxString& signer_key_id, const wxString& document,
                          const wxString& signature, wxString& verdict);
 
@@ -32,7 +32,9 @@ wxString presumed_signer(const wxString& signer_key_id);
 // standard error), whether it exited with 0, and the signer's fingerprint.
 // Accepted only when the run holds exactly one signature, that signature is
 // good, its primary key is the signer's, and no bad or unchecked signature
-// came.  Tells what the verdict needs told.
+// came.  The verdict quotes gpg's whole good-signature line; the warning
+// about an untrusted key, which --always-trust brings for every key, is
+// left out.  Tells what the verdict needs told.
 bool judge_verification(const wxArrayString& status, const wxArrayString& report, bool exit_ok,
                         const wxString& signer_fpr, wxString& verdict);
 

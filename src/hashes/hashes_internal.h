@@ -11,7 +11,7 @@
 
 class longnumber;
 
-namespace lonu_hash_detail {
+namespace ward::lonu_hash_detail {
 
 // info_box with the translated text.
 void report(const char* text);
@@ -65,4 +65,4 @@ class block_progress {
   bool refused_ = false;
 };
 
-}  // namespace lonu_hash_detail
+}  // namespace ward::lonu_hash_detail

@@ -19,7 +19,7 @@
 #include "hashes/hashes_internal.h"
 #include "longnumber/longnumber.h"
 
-namespace lonu_hash_detail {
+namespace ward::lonu_hash_detail {
 
 void report(const char* text) { info_box(tr(text)); }
 
@@ -135,9 +135,9 @@ void block_progress::advance(unsigned long long j, unsigned long long total) {
   }
 }
 
-}  // namespace lonu_hash_detail
+}  // namespace ward::lonu_hash_detail
 
-using namespace lonu_hash_detail;
+using namespace ward::lonu_hash_detail;
 
 void set_empty_file_value(longnumber& result) {
   result.set_from_wxstring(

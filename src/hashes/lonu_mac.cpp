@@ -2,6 +2,7 @@
 #include "hashes/lonu_mac.h"
 
 #include "bytmix/bytmix.h"
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "hashes/jh.h"
@@ -11,7 +12,7 @@
 #include "hashes/skein.h"
 #include "longnumber/longnumber.h"
 
-using namespace lonu_hash_detail;
+using namespace ward::lonu_hash_detail;
 
 namespace {
 
@@ -34,6 +35,11 @@ bool enciphered_hash(longnumber& result, const wxString& file_name, const longnu
   const bool ok = nzjab ? get_lonu_hash_nzjab_6_2(result, file_name, 128, 0, skip)
                         : get_lonu_hash_vorta_3(result, file_name, 128, 0, skip);
   return ok && result.lonu_encipher(K, hash_id) == 1;
+}
+
+// The SHA-2 identifiers and their digest widths; 0 for any other.
+int sha2_bits(const wxString& hash_id) {
+  return hash_id == wxT("sha2") ? 256 : hash_id == wxT("sha4") ? 512 : 0;
 }
 
 }  // namespace
@@ -61,8 +67,7 @@ bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumbe
   const longnumber& K = dk.k;
   if (hash_id == wxT("Nzjab_6_2")) return enciphered_hash(result, file_name, K, hash_id, true, skip);
   if (hash_id == wxT("Vorta_3")) return enciphered_hash(result, file_name, K, hash_id, false, skip);
-  if (hash_id == wxT("sha2")) return get_lonu_hmac_sha(result, file_name, K, 256, true, skip);
-  if (hash_id == wxT("sha4")) return get_lonu_hmac_sha(result, file_name, K, 512, true, skip);
+  if (const int bits = sha2_bits(hash_id)) return get_lonu_hmac_sha(result, file_name, K, bits, true, skip);
   if (hash_id == wxT("JH")) return get_lonu_mac_jh(result, K, file_name, 512, 1, skip);
   const family_mac_keys keys{key.data, static_cast<int32_t>(key.alloc), K.data,
                              static_cast<int32_t>(K.alloc)};
@@ -71,7 +76,7 @@ bool get_lonu_mac(longnumber& result, const wxString& file_name, const longnumbe
 
 bool get_lonu_mac_bytes(longnumber& result, const unsigned char* data, size_t n,
                         const longnumber& key, const wxString& hash_id) {
-  const int bits = hash_id == tr("sha2") ? 256 : hash_id == tr("sha4") ? 512 : 0;
+  const int bits = sha2_bits(hash_id);
   if (bits == 0 || n == 0) return false;
   const developed_key dk(key);
   return get_lonu_hmac_sha_bytes(result, data, n, dk.k, bits);

@@ -10,7 +10,7 @@
 #include "elliptic/elliptic.h"
 #include "filecipher/lockfile.h"
 #include "keys/domain_text.h"
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 

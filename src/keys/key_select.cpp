@@ -3,8 +3,8 @@
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
 #include "session/session_state.h"
 
 namespace ward::keys {

@@ -1,11 +1,11 @@
 // Filing keys in the stores of the secrets folder, the public key list and
 // the key ID checks.  The record forms and the secret number's stored form
-// are in elliptic/store_records.h, the store files in elliptic/store_file.h
+// are in ellkeys/store_records.h, the store files in ellkeys/store_file.h
 // (the curve engine's look-ups read the same stores).
 #pragma once
 
-#include "elliptic/store_file.h"
-#include "elliptic/store_records.h"
+#include "ellkeys/store_file.h"
+#include "ellkeys/store_records.h"
 
 class ell_pubkey;
 

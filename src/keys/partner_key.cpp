@@ -1,7 +1,7 @@
 #include "keys/partner_key.h"
 
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "keys/key_store.h"
 #include "keys/pubkey_list.h"
 #include "session/session_state.h"

@@ -5,7 +5,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "session/session_state.h"
 
 namespace ward::keys {

@@ -1,5 +1,5 @@
 // The .pell public key exchange file: the one writer and the export that
-// asks for its name.  The reader is read_pubkey_file (elliptic/ell_keys.h);
+// asks for its name.  The reader is read_pubkey_file (ellkeys/ell_keys.h);
 // what one writes the other reads back equal.  Layout: docs/formats.md
 // ("Public key files").
 #pragma once

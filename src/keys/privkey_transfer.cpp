@@ -3,15 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
 #include "common/secure.h"
 #include "common/splice.h"
 #include "common/text_scan.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/kyprep.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/kyprep.h"
+#include "ellkeys/maintainer.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"

@@ -5,8 +5,8 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
 #include "keys/key_store.h"
 #include "keys/pell_file.h"
 #include "session/process_state.h"

@@ -2,7 +2,7 @@
 // written to both files, and the lock sequence of a whole-store rewrite.
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "keys/key_store.h"
 #include "keys/store_append.h"
 

@@ -266,10 +266,9 @@ class longnumber {
   void makerandom_below_nonzero(const longnumber& bound);
   static void makerandom_below_nonzero(longnumber& x, const longnumber& bound);
 
-  // (Number mixers, the number Feistel cipher and residue forms are
-  //  further members built beside these.)
-
-  // ---- number mixing and the number Feistel cipher (lonu_mix.cpp) --------
+  // ---- number mixing and the number Feistel cipher ----------------------
+  // Defined in bytmix/lonu_mix.cpp (ward_lonu_mix, on the byte-mixing family,
+  // above this library): callers include "bytmix/lonu_mix.h".
   // develop_a / develop_b mix bytes 0 .. alloc-2 (the last allocated byte is
   // never changed, the result depends on the allocation); both refuse fewer
   // than 2 used bytes (0).  warn = 1 shows the weak-length warning for

@@ -4,7 +4,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/kyprep.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"

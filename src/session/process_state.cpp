@@ -2,9 +2,9 @@
 
 #include "common/builtin.h"
 #include "common/messages.h"
-#include "elliptic/key_session.h"
-#include "elliptic/maintainer.h"
-#include "elliptic/store_file.h"
+#include "ellkeys/key_session.h"
+#include "ellkeys/maintainer.h"
+#include "ellkeys/store_file.h"
 #include "randpool/randpool.h"
 
 // Construction order is the order of definition below.

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "longnumber/longnumber.h"
 
 // GnuPG command prefix: "none " until chosen, "gpg " or "gpg2 ", and "none"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"

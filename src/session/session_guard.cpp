@@ -8,7 +8,7 @@
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/key_session.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 

@@ -1,4 +1,4 @@
-#include "elliptic/key_session.h"
+#include "ellkeys/key_session.h"
 #include "session/session_state.h"
 
 #include <utility>

@@ -14,8 +14,8 @@
 #include <wx/string.h>
 
 #include "common/seam_scope.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
 
 namespace ward::session {
 

@@ -11,8 +11,8 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
 #include "signing/signature_file.h"
 
 namespace ward::stamp {

@@ -16,7 +16,7 @@
 #include <wx/string.h>
 
 #include "common/files.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "signing/timing_block.h"
 
 namespace ward::stamp {

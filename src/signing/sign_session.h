@@ -11,7 +11,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "elliptic/ell_sig.h"
+#include "ellkeys/ell_sig.h"
 
 namespace ward::signing {
 

@@ -9,7 +9,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 namespace ward::signing {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"

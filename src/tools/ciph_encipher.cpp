@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/random_source.h"

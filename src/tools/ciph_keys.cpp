@@ -11,7 +11,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/kyprep.h"
 #include "hashes/lonu_mac.h"
 #include "tools/tools_internal.h"
 

@@ -10,7 +10,7 @@
 #include "common/messages.h"
 #include "filecipher/lockfile.h"
 #include "keys/keys_fixture.h"
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 #include "session/process_state.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"

@@ -39,7 +39,7 @@
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/kyprep.h"
 #include "ellcipher/ui/deciph_dialog.h"
 #include "ellcipher/ui/elliptic_encipher.h"
 #include "ellcipher/ui/enciph_n_authent.h"

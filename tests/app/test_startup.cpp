@@ -18,7 +18,7 @@
 #include "common/files.h"
 #include "common/instance_lock.h"
 #include "common/messages.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/key_session.h"
 #include "randpool/randpool.h"
 #include "session/process_state.h"
 #include "support/scripted_responder.h"

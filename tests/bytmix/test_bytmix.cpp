@@ -306,14 +306,14 @@ TEST(BytmixLanes, OneByteBlockFailsInTheFirstLane) {
 TEST(BytmixLanes, WorkerThatCannotStartLeavesTheBufferAlone) {
   ward::test::scripted_responder ui;
   bytes s = random_bytes(512, 6), keep = s;
-  bytmix_detail::set_thread_start_fault(2);  // workers 0 and 1 start, 2 does not
+  ward::bytmix_detail::set_thread_start_fault(2);  // workers 0 and 1 start, 2 does not
   EXPECT_EQ(develop_ln2_thr(s.data(), 512, 1, 4, 1, 1), 0);
-  bytmix_detail::set_thread_start_fault(-1);
+  ward::bytmix_detail::set_thread_start_fault(-1);
   EXPECT_EQ(s, keep);
   EXPECT_TRUE(ui.saw("Can't create the thread!"));
-  bytmix_detail::set_thread_start_fault(1);
+  ward::bytmix_detail::set_thread_start_fault(1);
   EXPECT_EQ(develop_l_thr(s.data(), 512, 1, 2, 1, 1), 0);
-  bytmix_detail::set_thread_start_fault(-1);
+  ward::bytmix_detail::set_thread_start_fault(-1);
   EXPECT_EQ(s, keep);
 }
 
@@ -321,7 +321,7 @@ TEST(BytmixLanes, WorkerThatCannotStartLeavesTheBufferAlone) {
 TEST(BytmixLanePool, ShortJobsStayOnTheCallingThread) {
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::thread::id> ran(3);
-  bytmix_detail::lane_group g(bytmix_detail::lane_pool_min_steps - 1);
+  ward::bytmix_detail::lane_group g(ward::bytmix_detail::lane_pool_min_steps - 1);
   for (size_t i = 0; i < ran.size(); ++i)
     ASSERT_TRUE(g.run([&ran, i] { ran[i] = std::this_thread::get_id(); }));
   g.wait();
@@ -340,13 +340,13 @@ TEST(BytmixLanePool, BusyWorkersLeaveTheCallerItsOwnJobs) {
     cv.wait(lock, [&] { return release; });
   };
   std::thread other([&] {
-    bytmix_detail::lane_group busy;
+    ward::bytmix_detail::lane_group busy;
     for (int i = 0; i < 8; ++i) busy.run(hold);
     busy.wait();
   });
   int done = 0;
   {
-    bytmix_detail::lane_group mine;
+    ward::bytmix_detail::lane_group mine;
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(mine.run([&done, &m] {
       std::lock_guard<std::mutex> lock(m);
       ++done;

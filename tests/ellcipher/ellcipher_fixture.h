@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ellcipher/ellcipher.h"
-#include "elliptic/ellkeys_fixture.h"
+#include "ellkeys/ellkeys_fixture.h"
 #include "filecipher/filecipher.h"
 #include "common/random_source.h"
 #include "support/scripted_responder.h"

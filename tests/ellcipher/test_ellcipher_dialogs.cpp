@@ -15,7 +15,7 @@
 #include "ellcipher/ui/deciph_dialog.h"
 #include "ellcipher/ui/elliptic_encipher.h"
 #include "ellcipher/ui/enciph_n_authent.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/maintainer.h"
 #include "keys/ui/LoadEllKey.h"
 #include "ellcipher_ops_fixture.h"
 #include "support/gui_driver.h"

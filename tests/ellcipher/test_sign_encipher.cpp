@@ -8,8 +8,8 @@
 
 #include "ellcipher/sign_encipher.h"
 #include "ellcipher_ops_fixture.h"
-#include "elliptic/ell_sig.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_sig.h"
+#include "ellkeys/maintainer.h"
 #include "signing/signature_file.h"
 
 namespace {

@@ -73,15 +73,15 @@ wpoint vartime_mult(const ell_fast::engine& e, const std::vector<u64>& k, const 
 }
 
 void probe(const char* name, const ell_domain& dom, bool planted) {
-  auto e = ell_detail::engine_for(dom);
+  auto e = ward::ell_detail::engine_for(dom);
   if (!e) {
     expect(false, std::string(name) + ": no engine");
     return;
   }
   const size_t n = e->words();
-  std::vector<u64> q = ell_detail::to_words(dom.q, n);
+  std::vector<u64> q = ward::ell_detail::to_words(dom.q, n);
   q.resize(n);  // q < p
-  const wpoint G = ell_detail::to_wpoint(dom.g, n);
+  const wpoint G = ward::ell_detail::to_wpoint(dom.g, n);
   std::mt19937_64 rng(n);
   wpoint table_warm;
   std::vector<u64> one(1, 1);

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ellcipher/ellcipher.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
-#include "elliptic/nada_cap.h"
+#include "ellkeys/nada_cap.h"
 #include "fuzz_support.h"
 
 namespace {

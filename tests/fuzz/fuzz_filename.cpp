@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/filename_cipher.h"
+#include "filecipher/filename_cipher.h"
 #include "common/files.h"
 #include "fuzz_support.h"
 

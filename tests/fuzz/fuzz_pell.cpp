@@ -1,5 +1,5 @@
 // The .pell public key exchange file.
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/settings.h"
-#include "common/filename_cipher.h"
+#include "filecipher/filename_cipher.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "ellcipher/ellcipher.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
-#include "elliptic/store_records.h"
+#include "ellkeys/store_records.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
 #include "filecipher/lockfile.h"
@@ -186,6 +186,18 @@ int main(int argc, char** argv) {
     const wxString list = put_file("ellipse_list.els", " \nID: d MODUL: 0b END ");
     must(write_mac_file(key, list, wxString(mac_file_hash), wxString(mac_file_cipher)), "mac");
     seed("fuzz_mac_check", "mac", get_file(list + wxT(".mac")));
+  }
+  {  // gpg 2.2's own output (tests/fuzz/gpg/capture.sh)
+    const char* listings[] = {"listing_secret.txt", "listing_public.txt"};
+    const char* verifications[] = {"verify_good.txt", "verify_bad.txt", "verify_two.txt",
+                                   "verify_nokey.txt"};
+    auto captured = [](const char* name) {
+      const std::string bytes = get_file(wxString::FromUTF8(WARD_GPG_SEEDS "/") + name);
+      must(!bytes.empty(), name);
+      return bytes;
+    };
+    for (const char* name : listings) seed("fuzz_gpg_listing", name, captured(name));
+    for (const char* name : verifications) seed("fuzz_gpg_verdict", name, captured(name));
   }
   return 0;
 }

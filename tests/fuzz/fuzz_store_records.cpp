@@ -3,7 +3,7 @@
 // that reads, made again, reads back the same number.
 #include <string>
 
-#include "elliptic/store_records.h"
+#include "ellkeys/store_records.h"
 #include "fuzz_support.h"
 
 using namespace ward::keys;

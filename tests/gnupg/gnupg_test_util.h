@@ -19,8 +19,8 @@
 namespace ward::test {
 
 // The test child with its actions (tests/gnupg/test_child.cpp).
-inline gpg_command child(std::initializer_list<const char*> actions) {
-  gpg_command c(wxString::FromUTF8(WARD_TEST_CHILD));
+inline gnupg::gpg_command child(std::initializer_list<const char*> actions) {
+  gnupg::gpg_command c(wxString::FromUTF8(WARD_TEST_CHILD));
   for (const char* a : actions) c.arg(wxString::FromUTF8(a));
   return c;
 }

@@ -4,6 +4,10 @@
 //   stdin      read standard input to its end, print "in:<hex>"
 //   line       read one line of input, print "got:<hex>" (or "got-eof") on stderr
 //   flood:N    write N bytes of filler lines to stderr
+//   bulk:N     write N bytes of filler lines (99 bytes and LF) to stdout, 64 KiB at a time
+//   long:N     write one line of N bytes without its end to stdout
+//   linger     leave a grandchild behind that holds stdout and stderr open
+//              (for 20 s at most); its process ID goes to stderr as "linger:PID"
 //   env:NAME   print "env:NAME=value" or "env:NAME unset"
 //   hang       wait for a signal
 //   exit:N     end with status N
@@ -104,6 +108,25 @@ int main(int argc, char** argv) {
         write_all(2, filler + "\n");
         left -= 100;
       }
+    } else if (starts(a, "bulk:", &rest) || starts(a, "long:", &rest)) {
+      const bool lines = a[0] == 'b';
+      long long left = std::atoll(rest);
+      std::string block(65500, lines ? 'x' : 'y');  // a multiple of 100
+      if (lines)
+        for (std::size_t k = 99; k < block.size(); k += 100) block[k] = '\n';
+      while (left > 0) {
+        const std::size_t n = left < static_cast<long long>(block.size())
+                                  ? static_cast<std::size_t>(left) : block.size();
+        write_all(1, block.substr(0, n));
+        left -= static_cast<long long>(n);
+      }
+    } else if (std::strcmp(a, "linger") == 0) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        alarm(20);
+        for (;;) pause();
+      }
+      write_all(2, "linger:" + std::to_string(pid) + "\n");
     } else if (starts(a, "env:", &rest)) {
       const char* v = std::getenv(rest);
       write_all(1, std::string("env:") + rest + (v ? std::string("=") + v : " unset") + "\n");

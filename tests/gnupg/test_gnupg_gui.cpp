@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace ward::gnupg;
+
 using ward::test::child;
 using ward::test::click;
 using ward::test::press_enter;
@@ -133,7 +135,8 @@ TEST_F(PwRequest, ChannelAsksThroughTheRequest) {
         press_enter(d, wxT("ID_TEXTCTRL2"));
       })});
   EXPECT_TRUE(ok);
-  EXPECT_EQ(prompt, wxT("Enter password for GnuPG private key access! \n[GNUPG:] USERID_HINT 1234 Ann"));
+  // the user ID of gpg's hint (the whole status line before)
+  EXPECT_EQ(prompt, wxT("Enter password for GnuPG private key access! \nAnn"));
   ASSERT_EQ(err.size(), 1u);
   EXPECT_EQ(err[0], wxString(wxT("got:")) + ward::test::hex_of_utf8(wxT("open sesame")));
 }

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace ward::gnupg;
+
 using ward::gnupg::pw_outcome;
 using ward::test::child;
 using ward::test::hex_of_utf8;
@@ -34,12 +36,18 @@ TEST(GpgChannel, PromptCarriesTheLatestHint) {
     std::vector<const char*> actions;
     wxString prompt;
   } cases[] = {
+      // the raw status line stood in the prompt before
       {"hint, then request", {kHint, kRequest, "line", kCreated},
-       kHead + wxT("[GNUPG:] USERID_HINT 92069973C1AFE0AE Alice <a@example.org>")},
+       kHead + wxT("Alice <a@example.org>")},
+      {"a user ID with gpg's escapes",
+       {"out:[GNUPG:] USERID_HINT 1111 50%25 Jo%3A %0Ax\\n", kRequest, "line", kCreated},
+       kHead + wxT("50% Jo: %0Ax")},
+      {"another hint line as it is", {"out:[GNUPG:] SC_OP_HINT x\\n", kRequest, "line", kCreated},
+       kHead + wxT("[GNUPG:] SC_OP_HINT x")},
       {"request without a hint", {kRequest, "line", kCreated}, kHead},
       {"two hints: the later one",
        {kHint, "out:[GNUPG:] USERID_HINT 1111 Bob\\n", kRequest, "line", kCreated},
-       kHead + wxT("[GNUPG:] USERID_HINT 1111 Bob")},
+       kHead + wxT("Bob")},
       {"an older gpg's request", {"out:You need a passphrase to unlock the secret key\\n", "line",
                                   kCreated}, kHead},
   };
@@ -248,8 +256,8 @@ TEST_F(RealSigning, RightPassphraseSigns) {
   EXPECT_TRUE(sign(asker, r, out));
   EXPECT_TRUE(r.ok());
   ASSERT_EQ(asker.prompts.size(), 1u);
-  EXPECT_TRUE(asker.prompts[0].StartsWith(kHead + wxT("[GNUPG:] USERID_HINT ")));
-  EXPECT_TRUE(asker.prompts[0].EndsWith(wxT("Sig Ner <signer@example.org>")));
+  // the raw "[GNUPG:] USERID_HINT <key ID>" line stood there before
+  EXPECT_EQ(asker.prompts[0], kHead + wxT("Sig Ner <signer@example.org>"));
   EXPECT_TRUE(ward::test::exists(home.file("doc with blank.txt.sig")));
 }
 

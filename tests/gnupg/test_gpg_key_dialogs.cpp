@@ -22,6 +22,7 @@
 #include "common/clock.h"
 #include "gnupg/gpg_key_ops.h"
 #include "gnupg/gpg_keys.h"
+#include "gnupg/gpg_process.h"
 #include "gnupg/ui/gpg_add_pub.h"
 #include "gnupg/ui/gpg_dialog.h"
 #include "gnupg/ui/gpg_manag_priv.h"
@@ -54,7 +55,7 @@ wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 class mechanics_dialog : public gpg_dialog {
  public:
-  mechanics_dialog(int listed, wxString* work_path) {
+  explicit mechanics_dialog(int listed) {
     Create(nullptr, -1, wxEmptyString);
     file = new wxTextCtrl(this, wxID_ANY, wxT("before"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, wxT("ID_FILE"));
@@ -64,7 +65,7 @@ class mechanics_dialog : public gpg_dialog {
                         wxDefaultValidator, wxT("ID_EXIT"));
     start_close_timer();
     Bind(wxEVT_BUTTON, &mechanics_dialog::OnExit, this, exit->GetId());
-    accept_drops(file, work_path, [this](const wxString& p) { followed.push_back(p); });
+    accept_drops(file, [this](const wxString& p) { followed.push_back(p); });
     check_setup(listed, wxT("no key here"), 3);
   }
   wxTextCtrl* file;
@@ -95,8 +96,7 @@ TEST_F(Mechanics, DeferredCloseAndExit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     says.clear();
-    wxString work;
-    mechanics_dialog d(c.listed, &work);
+    mechanics_dialog d(c.listed);
     EXPECT_EQ(says.log().size(), c.told ? 1u : 0u);
     if (c.told) {
       EXPECT_EQ(says.log()[0].text, wxT("no key here"));
@@ -130,16 +130,17 @@ TEST_F(Mechanics, Drops) {
       {"a missing file", {dir.wxfile("gone.txt")}, "before", wxT("/old"),
        "File does not exist\nDrop rejected!", 5},
   };
+  const wxString saved = sign_work_path;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     says.clear();
-    wxString work = wxT("/old");
-    mechanics_dialog d(1, &work);
+    sign_work_path = wxT("/old");
+    mechanics_dialog d(1);
     wxArrayString files;
     for (const wxString& f : c.files) files.Add(f);
     drop(d.file, files);
     EXPECT_EQ(d.file->GetValue(), c.field ? wxString::FromUTF8(c.field) : doc);
-    EXPECT_EQ(work, c.work);
+    EXPECT_EQ(sign_work_path, c.work);
     EXPECT_EQ(d.followed, c.field ? texts{} : texts{doc});
     EXPECT_EQ(d.other->GetValue(), wxT("other"));
     EXPECT_EQ(says.texts("busy").size(), c.files.empty() ? 0u : 1u);
@@ -148,8 +149,9 @@ TEST_F(Mechanics, Drops) {
       EXPECT_EQ(says.log().back().seconds, c.seconds);
     }
   }
+  sign_work_path = saved;
   // only the file field takes drops
-  mechanics_dialog d(1, nullptr);
+  mechanics_dialog d(1);
   EXPECT_EQ(d.other->GetDropTarget(), nullptr);
 }
 
@@ -185,13 +187,65 @@ class KeyDialogs : public testing::Test {
   ward::clock_scope clock_in_force{&clock};
 };
 
+// Fills the key generation dialog (a 1024-bit key, to be quick) and makes
+// the key.
+void make_key_in(gpg_new_keyDialog* k, const wxString& name, const wxString& email,
+                 const wxString& pass) {
+  text(k, "ID_TEXTCTRL1")->SetValue(name);
+  text(k, "ID_TEXTCTRL3")->SetValue(email);
+  dynamic_cast<wxChoice*>(ward::test::child(k, wxT("ID_CHOICE2")))->SetSelection(0);
+  text(k, "ID_TEXTCTRL4")->SetValue(pass);
+  text(k, "ID_TEXTCTRL5")->SetValue(pass);
+  click(k, wxT("ID_BUTTON1"));
+}
+
+// An empty keyring: the private key dialog stays open, says so and has
+// "Make new" ready (it closed itself within a second before, so that the
+// first key could not be made in the program).
+TEST_F(KeyDialogs, EmptyKeyringKeepsThePrivateDialogForMakeNew) {
+  gpg_manag_priv d(nullptr);
+  EXPECT_TRUE(says.log().empty());
+  EXPECT_EQ(list(&d)->GetCount(), 0u);
+  auto heading = [&] {
+    return dynamic_cast<wxStaticText*>(ward::test::child(&d, wxT("ID_STATICTEXT1")))->GetLabel();
+  };
+  EXPECT_EQ(heading(), wxT("Manage GnuPG private Keys\nThe keyring holds no private key:\n"
+                           "\"Make new\" makes the first one."));
+  EXPECT_EQ(d.GetDefaultItem(), ward::test::child(&d, wxT("ID_BUTTON2")));
+  EXPECT_TRUE(ward::test::shoot(d, "gpg_manag_priv_empty.png").IsOk());
+  const int r = run_modal(
+      d, {[&] {
+            clock.advance(3);  // the deferred close would have ended it
+            EXPECT_TRUE(d.IsModal());
+            click(&d, wxT("ID_BUTTON2"));
+          },
+          ward::test::on<gpg_new_keyDialog>([&](gpg_new_keyDialog* k) {
+            make_key_in(k, wxT("Fay First"), wxT("fay@example.org"), wxT("fp"));
+          }),
+          [&]() -> bool {
+            if (list(&d)->GetCount() < 1) return false;
+            EXPECT_EQ(heading(), wxT("Manage GnuPG private Keys\nSelect key and action."));
+            click(&d, wxT("ID_BUTTON1"));
+            return true;
+          }});
+  EXPECT_EQ(r, 1);
+  ASSERT_EQ(gpg_seckeys.size(), 1u);
+  EXPECT_EQ(gpg_seckeys.uids[0], wxT("Fay First <fay@example.org>"));
+  EXPECT_TRUE(says.texts("message").empty());
+}
+
+// A listing that fails: the Part's message, and the dialog closes itself.
 TEST_F(KeyDialogs, KeylessDialogsCloseThemselvesWithinASecond) {
   {
+    ward::gnupg::spawn_fault_scope no_start(1);
     gpg_manag_priv d(nullptr);
-    EXPECT_EQ(says.texts("message"),
-              texts{wxT("No private Key present!\nPlease Create one using GnuPG directly "
-                        "first.\nAborting!")});
-    EXPECT_EQ(says.log()[0].seconds, 3);
+    const auto told = says.texts("message");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].StartsWith(wxT("Error: \ncould not get private Keylist!\n\nGnuPG could not "
+                                       "be started.\n")));
+    EXPECT_EQ(told[1], wxT("No private Key present!\nPlease Create one using GnuPG directly "
+                           "first.\nAborting!"));
+    EXPECT_EQ(says.log().back().seconds, 3);
     EXPECT_EQ(list(&d)->GetCount(), 0u);
     EXPECT_EQ(run_modal(d, {[&] {
                 EXPECT_TRUE(d.IsModal());
@@ -386,12 +440,7 @@ TEST_F(KeyDialogs, MakeNewFromThePrivateDialog) {
   int made = -1;
   run_modal(d, {[&] { click(&d, wxT("ID_BUTTON2")); },
                 ward::test::on<gpg_new_keyDialog>([&](gpg_new_keyDialog* k) {
-                  text(k, "ID_TEXTCTRL1")->SetValue(wxT("Nina New"));
-                  text(k, "ID_TEXTCTRL3")->SetValue(wxT("nina@example.org"));
-                  dynamic_cast<wxChoice*>(ward::test::child(k, wxT("ID_CHOICE2")))->SetSelection(0);
-                  text(k, "ID_TEXTCTRL4")->SetValue(wxT("np"));
-                  text(k, "ID_TEXTCTRL5")->SetValue(wxT("np"));
-                  click(k, wxT("ID_BUTTON1"));
+                  make_key_in(k, wxT("Nina New"), wxT("nina@example.org"), wxT("np"));
                   // used: the fields hold filler, not the passphrase
                   EXPECT_NE(text(k, "ID_TEXTCTRL4")->GetValue(), wxT("np"));
                 }),

@@ -43,15 +43,22 @@ TEST(KeyBlock, Lines) {
        {"Key-Type: DSA\n", "Subkey-Type: ELG-E\n", "Subkey-Length: 1024\n", "Passphrase: pw\n",
         "Key-Length: 4096\n", "Name-Real: Ann\n", "Name-Comment: work\n", "Name-Email: a@x.org\n",
         "Expire-Date: 1y\n", "%commit\n", "%echo Done\n"}},
-      // gpg 2.2 stops at "Name-Comment:  " with "missing argument": no key
-      {"a blank comment leaves its line out", "Ann", " ", "a@x.org", "RSA", "2048", "pw", "20y",
+      // a blank comment was left out before; it is written as typed
+      {"a blank comment is kept", "Ann", " ", "a@x.org", "RSA", "2048", "pw", "20y",
        {"Key-Type: RSA\n", "Passphrase: pw\n", "Key-Length: 2048\n", "Name-Real: Ann\n",
-        "Name-Email: a@x.org\n", "Expire-Date: 20y\n", "%commit\n", "%echo Done\n"}},
+        "Name-Comment:  \n", "Name-Email: a@x.org\n", "Expire-Date: 20y\n", "%commit\n",
+        "%echo Done\n"}},
+      {"a blank name is kept", "  ", "", "a@x.org", "RSA", "1024", "pw", "5y",
+       {"Key-Type: RSA\n", "Passphrase: pw\n", "Key-Length: 1024\n", "Name-Real:   \n",
+        "Name-Email: a@x.org\n", "Expire-Date: 5y\n", "%commit\n", "%echo Done\n"}},
       {"an empty name leaves its line out", "", "", "a@x.org", "RSA", "1024", "pw", "5y",
        {"Key-Type: RSA\n", "Passphrase: pw\n", "Key-Length: 1024\n", "Name-Email: a@x.org\n",
         "Expire-Date: 5y\n", "%commit\n", "%echo Done\n"}},
-      {"a blank e-mail leaves its line out", "Ann", "", " \t ", "RSA", "1024", "a b", "5y",
+      {"a blank e-mail is kept", "Ann", "", " \t ", "RSA", "1024", "a b", "5y",
        {"Key-Type: RSA\n", "Passphrase: a b\n", "Key-Length: 1024\n", "Name-Real: Ann\n",
+        "Name-Email:  \t \n", "Expire-Date: 5y\n", "%commit\n", "%echo Done\n"}},
+      {"an empty e-mail leaves its line out", "Ann", "", "", "RSA", "1024", "pw", "5y",
+       {"Key-Type: RSA\n", "Passphrase: pw\n", "Key-Length: 1024\n", "Name-Real: Ann\n",
         "Expire-Date: 5y\n", "%commit\n", "%echo Done\n"}},
       {"only exactly RSA is RSA", "Ann", "", "", "rsa", "1024", "pw", "5y",
        {"Key-Type: DSA\n", "Subkey-Type: ELG-E\n", "Subkey-Length: 1024\n", "Passphrase: pw\n",
@@ -97,15 +104,16 @@ TEST(KeyBlock, Refusals) {
   }
 }
 
-TEST(ExportFileName, BlanksSlashesAndControlsBecomeUnderscores) {
+TEST(ExportFileName, BlanksSlashesAndControlsBecomeUnderscoresAngleBracketsGo) {
   const struct {
     const char* line;
     const char* name;
   } cases[] = {
-      {"C1AFE0AE   RSA 1024   Ann Lee <a@x.org>", "C1AFE0AE___RSA_1024___Ann_Lee_<a@x.org>.asc"},
-      {"C1AFE0AE   22 255   ../../etc/x", "C1AFE0AE___22_255___.._.._etc_x.asc"},
-      {"C1AFE0AE   22 255   a\x01\x7f" "b", "C1AFE0AE___22_255___a__b.asc"},
-      {"C1AFE0AE   22 255   J\xc3\xbcrgen", "C1AFE0AE___22_255___J\xc3\xbcrgen.asc"},
+      // the angle brackets of the address stood in the name before
+      {"C1AFE0AE   RSA 1024   Ann Lee <a@x.org>", "C1AFE0AE___RSA_1024___Ann_Lee_a@x.org.asc"},
+      {"C1AFE0AE   EdDSA 255   ../../etc/x", "C1AFE0AE___EdDSA_255___.._.._etc_x.asc"},
+      {"C1AFE0AE   EdDSA 255   a\x01\x7f" "b", "C1AFE0AE___EdDSA_255___a__b.asc"},
+      {"C1AFE0AE   EdDSA 255   J\xc3\xbcrgen", "C1AFE0AE___EdDSA_255___J\xc3\xbcrgen.asc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -3,6 +3,7 @@
 // the selections across readings, and listings of a real key ring.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,9 +71,9 @@ TEST(KeyListing, RealSecretListing) {
                                    "EA709100B985785176643D44BAE64BA4ED3DAAEE"}));
   // the first of two user IDs
   EXPECT_EQ(t.uids[0], wxT("Alice Second <alice2@example.org>"));
-  EXPECT_EQ(strings(t.algos), (strs{"22", "RSA", "22", "RSA"}));
+  EXPECT_EQ(strings(t.algos), (strs{"EdDSA", "RSA", "EdDSA", "RSA"}));
   EXPECT_EQ(strings(t.lengths), (strs{"255", "1024", "255", "1024"}));
-  EXPECT_EQ(t.lines[0], wxT("C1AFE0AE   22 255   Alice Second <alice2@example.org>"));
+  EXPECT_EQ(t.lines[0], wxT("C1AFE0AE   EdDSA 255   Alice Second <alice2@example.org>"));
   EXPECT_EQ(t.lines[1], wxT("0A835F4B   RSA 1024   Bob NoPass <bob@example.org>"));
 }
 
@@ -101,35 +102,42 @@ TEST(KeyListing, OddRecords) {
        {"92069973C1AFE0AE", "077019DA0A835F4B"},
        {"B4C8E33E064645FC25F1BE6792069973C1AFE0AE", "empty"},
        {"empty", "Bob <bob@example.org>"},
-       {"22", "RSA"}},
+       {"EdDSA", "RSA"}},
       // the name hash and the expiry date are fields 8 and 7, not the name
       {"user ID with an expiry date",
        records({"sec:u:255:22:B59DD072B901AD44:1798400956:1830000000::u:::scSC:::+::ed25519:::0:",
                 "uid:u::::1798400956:1830000000:4D832377DC5760A6::Carol <c@example.org>::::::::::0:"}),
-       {"B59DD072B901AD44"}, {"empty"}, {"Carol <c@example.org>"}, {"22"}},
+       {"B59DD072B901AD44"}, {"empty"}, {"Carol <c@example.org>"}, {"EdDSA"}},
       {"empty validity field",
        records({"sec::2048:17:1111222233334444:1600000000:::::::::::::",
                 "uid:::::1600000000::AAAA::Dee::::::::::0:"}),
        {"1111222233334444"}, {"empty"}, {"Dee"}, {"DSA"}},
+      // every algorithm gpg 2.2 lists; the elliptic ones stood as numbers before
       {"algorithm names",
        records({"sec:u:2048:16:000000000000AAAA:1::::", "sec:u:2048:20:000000000000BBBB:1::::",
-                "sec:u:4096:1:000000000000CCCC:1::::", "sec:u:256:19:000000000000DDDD:1::::"}),
-       {"000000000000AAAA", "000000000000BBBB", "000000000000CCCC", "000000000000DDDD"},
-       {"empty", "empty", "empty", "empty"},
-       {"empty", "empty", "empty", "empty"},
-       {"elGamal(no sig)", "elGamal", "RSA", "19"}},
+                "sec:u:4096:1:000000000000CCCC:1::::", "sec:u:256:19:000000000000DDDD:1::::",
+                "sec:u:2048:2:000000000000EEEE:1::::", "sec:u:2048:3:000000000000FFFF:1::::",
+                "sec:u:2048:17:0000000000001111:1::::", "sec:u:256:18:0000000000002222:1::::",
+                "sec:u:255:22:0000000000003333:1::::", "sec:u:1:99:0000000000004444:1::::"}),
+       {"000000000000AAAA", "000000000000BBBB", "000000000000CCCC", "000000000000DDDD",
+        "000000000000EEEE", "000000000000FFFF", "0000000000001111", "0000000000002222",
+        "0000000000003333", "0000000000004444"},
+       strs(10, "empty"),
+       strs(10, "empty"),
+       {"elGamal(no sig)", "elGamal", "RSA", "ECDSA", "RSA-E", "RSA-S", "DSA", "ECDH", "EdDSA",
+        "99"}},
       {"short and empty records read nothing beyond them",
        records({"", ":", "sec", "sec:u:255", "uid", "fpr", "sec:u:255:22:ABCDEF0123456789",
                 "fpr", "uid:u"}),
-       {"ABCDEF0123456789"}, {"empty"}, {"empty"}, {"22"}},
+       {"ABCDEF0123456789"}, {"empty"}, {"empty"}, {"EdDSA"}},
       {"escaped user ID",
        records({"sec:u:255:22:ABCDEF0123456789:1:::u:::scSC::::::::0:",
                 "uid:u::::1::AB::Jo \\x3a Ann \\x5c x\\x0a <jo@x.org>::::::::::0:"}),
-       {"ABCDEF0123456789"}, {"empty"}, {"Jo : Ann \\ x\\x0a <jo@x.org>"}, {"22"}},
+       {"ABCDEF0123456789"}, {"empty"}, {"Jo : Ann \\ x\\x0a <jo@x.org>"}, {"EdDSA"}},
       {"UTF-8 user ID",
        records({"sec:u:255:22:ABCDEF0123456789:1:::u:::scSC::::::::0:",
                 "uid:u::::1::AB::J\xc3\xbcrgen <j@x.org>::::::::::0:"}),
-       {"ABCDEF0123456789"}, {"empty"}, {"J\xc3\xbcrgen <j@x.org>"}, {"22"}},
+       {"ABCDEF0123456789"}, {"empty"}, {"J\xc3\xbcrgen <j@x.org>"}, {"EdDSA"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +206,56 @@ class RealKeyring : public testing::Test {
   scripted_responder says;
 };
 
+// The peak of the resident set since the last reset (VmHWM), in KiB; a
+// reset sets it to the resident set of the moment.
+long peak_resident_kib(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  long value = -1;
+  while (f >> key) {
+    if (key == "VmHWM:") f >> value;
+    f.ignore(1 << 10, '\n');
+  }
+  return value;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory back before it reuses it.
+constexpr long kQuarantineMib = 256;
+#else
+constexpr long kQuarantineMib = 0;
+#endif
+
+// A stand-in gpg that prints a gigabyte: the listing is refused with its
+// reason, in bounded memory and time (every line was kept: 8.8 GB).
+TEST(KeyListing, GigabyteOfOutputIsRefused) {
+  ward::test::fake_path path;
+  path.add_script("gpg", std::string("if [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; "
+                                     "exit 0; fi\nexec ") +
+                             WARD_TEST_CHILD + " bulk:1073741824\n");
+  ward::test::reset_gnupg_choice();
+  gnupg::detect_programs();
+  ASSERT_EQ(gpg_prefix, wxT("gpg "));
+  scripted_responder says;
+  const long before = peak_resident_kib(true);
+  ASSERT_GT(before, 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_gpg_seckeys(), -1);
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(peak_resident_kib(false) - before, (100 + kQuarantineMib) * 1024);
+  EXPECT_LT(s, 30);
+  const auto log = says.log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].text.StartsWith(
+      wxT("Error: \ncould not get private Keylist!\n\nGnuPG's output was cut: more than 4 MiB or "
+          "50000 lines,\n")))
+      << log[0].text.utf8_string();
+  EXPECT_EQ(log[1].text, wxT("Error in get privkeylist"));
+  ward::test::reset_gnupg_choice();
+}
+
 TEST_F(RealKeyring, EmptyRingHasNoKeys) {
   EXPECT_EQ(read_gpg_seckeys(), 0);
   EXPECT_EQ(read_gpg_pubkeys(), 0);
@@ -245,11 +303,12 @@ TEST_F(RealKeyring, FailedListingKeepsTheTables) {
   EXPECT_EQ(read_gpg_pubkeys(), -1);
   const auto log = says.log();
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0].text, wxT("Error: \ncould not get private Keylist!\n\n"));
+  const wxString not_started = wxT("GnuPG could not be started.\nno GnuPG program chosen\n");
+  EXPECT_EQ(log[0].text, wxT("Error: \ncould not get private Keylist!\n\n") + not_started);
   EXPECT_EQ(log[0].seconds, 20);
   EXPECT_EQ(log[1].kind, "info");
   EXPECT_EQ(log[1].text, wxT("Error in get privkeylist"));
-  EXPECT_EQ(log[2].text, wxT("Error: \ncould not get public Keylist!\n\n"));
+  EXPECT_EQ(log[2].text, wxT("Error: \ncould not get public Keylist!\n\n") + not_started);
   EXPECT_EQ(log[3].text, wxT("Error in get pubkeylist"));
 }
 

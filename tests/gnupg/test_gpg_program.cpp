@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace ward::gnupg;
+
 using ward::test::fake_path;
 using ward::test::scripted_responder;
 using ward::test::strings;

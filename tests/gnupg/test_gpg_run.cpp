@@ -3,6 +3,9 @@
 // that stops reading, a program that does not exist.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "gnupg_test_util.h"
 
 namespace {
+
+using namespace ward::gnupg;
 
 using ward::test::child;
 using ward::test::hex_of_utf8;
@@ -198,6 +203,82 @@ TEST(GpgRun, NeverEndingChildIsEndedAtTheBound) {
   // also the token that needs nothing
   EXPECT_FALSE(gpg_run(child({"hang"}), {}, out, err, wxT("no error"), &r));
   EXPECT_TRUE(r.timed_out);
+}
+
+// Output beyond what a run keeps: counted, and the run fails (it held
+// every line before, however many came).
+TEST(GpgRun, OutputIsKeptToItsBudget) {
+  const std::size_t max_lines = gpg_keep_bytes / 99;
+  const struct {
+    const char* name;
+    std::vector<const char*> actions;
+    bool cut;
+  } cases[] = {
+      {"3 MiB of lines: all kept", {"bulk:3145728", "out:\nTOKEN\n"}, false},
+      {"8 MiB of lines", {"bulk:8388608", "out:\nTOKEN\n"}, true},
+      {"a line of more than 64 KiB", {"long:70000", "out:\nTOKEN\n"}, true},
+      {"more lines than the line count", {"flood:6000000"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gpg_command cmd = child({});
+    for (const char* a : c.actions) cmd.arg(wxString::FromUTF8(a));
+    wxArrayString out, err;
+    gpg_run_report r;
+    EXPECT_EQ(gpg_run(cmd, {}, out, err, wxT("TOKEN"), &r), !c.cut);
+    EXPECT_EQ(r.cut, c.cut);
+    EXPECT_EQ(r.ok(), !c.cut);
+    EXPECT_LE(out.size() + err.size(), gpg_keep_lines);
+    EXPECT_LE(out.size(), max_lines + 1);
+    if (c.cut) {
+      EXPECT_GT(r.lines_left_out, 0u);
+      EXPECT_GT(r.bytes_left_out, 0u);
+      EXPECT_TRUE(out.empty() || out.Last() != wxT("TOKEN"));  // only the beginning is kept
+      EXPECT_TRUE(run_failure_text(r).StartsWith(wxT("GnuPG's output was cut: more than 4 MiB")));
+    } else {
+      EXPECT_EQ(out.Last(), wxT("TOKEN"));
+    }
+  }
+}
+
+// A child that ends while a grandchild of its own holds its output open:
+// the run ends a short drain after the child (it waited for the bound).
+TEST(GpgRun, EndsSoonAfterTheChildWhenAGrandchildHoldsTheOutput) {
+  wxArrayString out, err;
+  gpg_run_report r;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(gpg_run(child({"linger", "out:[GNUPG:] GOODSIG\n", "exit:0"}), {}, out, err,
+                      wxT("GOODSIG"), &r));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(ms, 1000);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(strings(out), strs{"[GNUPG:] GOODSIG"});
+  ASSERT_EQ(err.size(), 1u);
+  ASSERT_TRUE(err[0].StartsWith(wxT("linger:")));
+  long pid = 0;
+  ASSERT_TRUE(err[0].Mid(7).ToLong(&pid));
+  kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+// Every set-up call of a start is checked: one that fails refuses the
+// start with its reason (the calls' results were ignored before).
+TEST(GpgRun, FailedSetUpRefusesTheStart) {
+  // 2 initialisations, 3 redirections, 3 attributes, 3 descriptor flags
+  for (int step = 1; step <= 11; ++step) {
+    SCOPED_TRACE(step);
+    spawn_fault_scope fault(step);
+    wxArrayString out, err;
+    gpg_run_report r;
+    EXPECT_FALSE(gpg_run(child({"out:x\n"}), {}, out, err, wxT("no error"), &r));
+    EXPECT_FALSE(r.started);
+    EXPECT_TRUE(run_failure_text(r).StartsWith(wxT("GnuPG could not be started.\n")));
+    EXPECT_TRUE(r.why_not_started.Contains(wxT("Invalid argument")))
+        << r.why_not_started.utf8_string();
+  }
+  spawn_fault_scope past_the_last(12);
+  wxArrayString out, err;
+  EXPECT_TRUE(gpg_run(child({"out:x\n"}), {}, out, err, wxT("x")));
 }
 
 TEST(GpgRun, BoundIsTheCommandsOwn) {

@@ -164,6 +164,8 @@ TEST_F(TaskDialogs, DropFollowUps) {
     drop(text(&d, "ID_TEXTCTRL2"), files({wx(doc)}));
     EXPECT_EQ(text(&d, "ID_TEXTCTRL1")->GetValue(), wx(doc + ".gpg"));
     EXPECT_EQ(cipher_work_path, folder);
+    // every accepted drop sets sign_work_path (these two left it before)
+    EXPECT_EQ(sign_work_path, folder);
     EXPECT_TRUE(says.texts("message").empty());
     // the proposed cipher exists: told at once
     write_text(doc + ".gpg", "a cipher\n");
@@ -172,7 +174,7 @@ TEST_F(TaskDialogs, DropFollowUps) {
               texts{wxT("Cipher already exists\nPlease change cipher name before enciphering!")});
     EXPECT_EQ(says.log().back().seconds, 3);
   }
-  EXPECT_EQ(sign_work_path, wxString());
+  sign_work_path.clear();
   cipher_work_path.clear();
   {
     gpg_dec_dialog d(nullptr);
@@ -180,13 +182,15 @@ TEST_F(TaskDialogs, DropFollowUps) {
     EXPECT_EQ(text(&d, "ID_TEXTCTRL3")->GetValue(), wx(doc + ".gpg"));
     EXPECT_EQ(text(&d, "ID_TEXTCTRL6")->GetValue(), wx(doc));
     EXPECT_EQ(cipher_work_path, folder);
+    EXPECT_EQ(sign_work_path, folder);
     // two files: refused, nothing changes
     says.clear();
+    sign_work_path.clear();
     drop(text(&d, "ID_TEXTCTRL3"), files({wx(doc), wx(doc + ".gpg")}));
     EXPECT_EQ(says.texts("message"), texts{wxT("Can only enter single filename here.\nDrop rejected!")});
     EXPECT_EQ(text(&d, "ID_TEXTCTRL6")->GetValue(), wx(doc));
+    EXPECT_EQ(sign_work_path, wxString());
   }
-  EXPECT_EQ(sign_work_path, wxString());
 }
 
 TEST_F(TaskDialogs, VerificationFindsTheSignatureAndAsks) {

@@ -4,8 +4,10 @@
 // forged signatures, tampered files and a missing gpg among them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +109,14 @@ const wxString kVerifiedAnn = wxT(
     "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n");
 const wxString kRejected =
     wxT("Signature rejected!\nFile was signed with other key than presumed signers\n");
+const wxString kRejectedAnn = kRejected + wxT("gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n");
+const wxArrayString kReportAnnAka = lines({
+    "gpg: Signature made Sun Dec 27 21:33:59 2026 UTC",
+    "gpg:                using EDDSA key 60A94635E5E90C78C8D9F1F317FD2A70E1696238",
+    "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]",
+    "gpg:                 aka \"Ann Two <ann2@x.org>\" [unknown]",
+    "gpg: WARNING: Using untrusted key!",
+});
 
 TEST(Verdict, FromStatusAndReportLines) {
   const struct {
@@ -123,33 +133,43 @@ TEST(Verdict, FromStatusAndReportLines) {
       {"the signer's fingerprint in lower case", kGoodAnn, kReportAnn, true,
        "60a94635e5e90c78c8d9f1f317fd2a70e1696238", true, kVerifiedAnn, {wxT("Signature accepted!")}},
       {"good, by another key", kGoodAnn, kReportAnn, true, kEve, false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       {"good, no presumed signer", kGoodAnn, kReportAnn, true, "", false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       {"good by the signer, but gpg did not exit with 0", kGoodAnn, kReportAnn, false, kAnn, false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       // the user ID names the signer's short key ID: only fingerprints count
       {"a user ID that holds the signer's key ID", kGoodEve, kReportEve, true, kAnn, false,
-       kRejected + wxT("signature from \"Eve E1696238\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejected + wxT("gpg: Good signature from \"Eve E1696238\" [unknown]\n"),
        {}},
-      // the report line at the place of the good signature is quoted
+      // gpg's good-signature line is quoted whole (it was cut, or another
+      // line quoted, before)
       {"another key's good signature, then an old one of the signer", kEveThenOldAnn,
        kReportEveThenOldAnn, false, kAnn, false,
-       kRejected + wxT("ture made Sun Dec 27 21:34:09 2026 UTC\n"
-                       "gpg:                using EDDSA key 60A94635E5E90C78C8D9F1F317FD2A70E1696238"),
-       {}},
+       kRejected + wxT("gpg: Good signature from \"Eve E1696238\" [unknown]\n"), {}},
+      // the untrusted-key warning stood at the good signature's place and
+      // was quoted right after "Signature verified!"
+      {"good, with a second user ID", kGoodAnn, kReportAnnAka, true, kAnn, true,
+       wxT("Signature verified!\n\n"
+           "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n"
+           "\nYou hopefully did check trustworthyness of the used public key....\n"
+           "gpg: Signature made Sun Dec 27 21:33:59 2026 UTC\n"
+           "gpg:                using EDDSA key 60A94635E5E90C78C8D9F1F317FD2A70E1696238\n"
+           "gpg: Good signature from \"Ann <ann@x.org>\" [unknown]\n"
+           "gpg:                 aka \"Ann Two <ann2@x.org>\" [unknown]\n"),
+       {wxT("Signature accepted!")}},
+      {"a second VALIDSIG line", with_lines(kGoodAnn, {"[GNUPG:] VALIDSIG " "1C2AE0F98D600143008C8BFBC2DD6C7BFC550AF2"}),
+       kReportAnn, true, kAnn, false, kRejectedAnn, {}},
+      {"a good signature of an expired key beside it",
+       with_lines(kGoodAnn, {"[GNUPG:] EXPKEYSIG 17FD2A70E1696238 Ann <ann@x.org>"}), kReportAnn,
+       true, kAnn, false, kRejectedAnn, {}},
       {"two good signatures of the signer",
        with_lines(kGoodAnn, {"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG 17FD2A70E1696238 Ann <ann@x.org>"}),
        kReportAnn, true, kAnn, false,
-       kRejected + wxT("signature from \"Ann <ann@x.org>\" [unknown]\n"
-                       "gpg: WARNING: Using untrusted key!"),
+       kRejectedAnn,
        {}},
       {"a report line at the good signature's place, shorter than 10", kGoodAnn,
        lines({"a", "b", "c", "d", "short", "next"}), true, kEve, false,
@@ -189,6 +209,58 @@ TEST(Verdict, FromStatusAndReportLines) {
     EXPECT_EQ(says.texts("message"), c.told);
     for (const auto& s : says.log()) EXPECT_EQ(s.seconds, 3);
   }
+}
+
+// A gpg that reports a good signature and exits 0 while a process of its
+// own still holds its output open: the signature is accepted within a
+// second (the run waited for its bound, 120 s, and then rejected it).
+TEST(Verdict, GoodSignatureWhileAGrandchildHoldsTheOutput) {
+  ward::test::temp_dir dir;
+  const std::string doc = dir.path() + "/doc.txt", pid_file = dir.path() + "/pid";
+  write_text(doc, "text\n");
+  std::string body =
+      "if [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
+      "/bin/sleep 20 &\n"
+      "echo $! >'" + pid_file + "'\n";
+  for (const wxString& l : kGoodAnn) body += "echo '" + l.utf8_string() + "'\n";
+  for (const wxString& l : kReportAnn) body += "echo '" + l.utf8_string() + "' >&2\n";
+  ward::test::fake_path path;
+  path.add_script("gpg", body + "exit 0\n");
+  ward::test::reset_gnupg_choice();
+  gnupg::detect_programs();
+  ASSERT_EQ(gpg_prefix, wxT("gpg "));
+  ward::test::scripted_responder says;
+  wxString verdict;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(gpg_verify_detached(wx(kAnn), wx(doc), wx(doc + ".sig"), verdict));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - t0).count(),
+            1000);
+  EXPECT_TRUE(verdict.StartsWith(wxT("Signature verified!\n\ngpg: Good signature from")));
+  const std::string pid = read_text(pid_file);
+  if (!pid.empty()) kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+  ward::test::reset_gnupg_choice();
+}
+
+// A gpg that prints more than a run keeps: no verdict from part of its
+// lines, and the reason told.
+TEST(Verdict, OutputTooLongIsNoVerdict) {
+  ward::test::temp_dir dir;
+  const std::string doc = dir.path() + "/doc.txt";
+  write_text(doc, "text\n");
+  std::string body = "if [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n";
+  for (const wxString& l : kGoodAnn) body += "echo '" + l.utf8_string() + "'\n";
+  ward::test::fake_path path;
+  path.add_script("gpg", body + "exec " WARD_TEST_CHILD " bulk:5000000\n");
+  ward::test::reset_gnupg_choice();
+  gnupg::detect_programs();
+  ASSERT_EQ(gpg_prefix, wxT("gpg "));
+  ward::test::scripted_responder says;
+  wxString verdict;
+  EXPECT_FALSE(gpg_verify_detached(wx(kAnn), wx(doc), wx(doc + ".sig"), verdict));
+  EXPECT_TRUE(verdict.StartsWith(wxT("Could not verify!\nGnuPG's output was cut: more than 4 MiB")))
+      << verdict.utf8_string();
+  ward::test::reset_gnupg_choice();
 }
 
 TEST(PresumedSigner, FullFingerprintOrOneKeyOfTheTable) {

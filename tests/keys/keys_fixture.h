@@ -10,7 +10,7 @@
 
 #include "common/messages.h"
 #include "common/random_source.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
 #include "session/process_state.h"

@@ -14,7 +14,7 @@
 #include "elliptic/elliptic.h"
 #include "filecipher/lockfile.h"
 #include "keys/domain_editor.h"
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "support/scripted_responder.h"

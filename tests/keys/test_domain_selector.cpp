@@ -5,7 +5,7 @@
 
 #include "domain_fixture.h"
 #include "keys/ui/DomainSelector.h"
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 #include "support/gui_driver.h"
 
 using namespace ward::test;

@@ -1,7 +1,7 @@
 // Private key export files written and read back, the key ID rules, the
 // secrets refused for filing, and the private key list's delete.
 #include "common/files.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "filecipher/lockfile.h"
 #include "keys/privkey_list.h"
 #include "keys/privkey_transfer.h"

@@ -8,7 +8,7 @@
 #include "common/files.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/gui_responder.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/maintainer.h"
 #include "keys/key_select.h"
 #include "keys/privkey_transfer.h"
 #include "keys/store_append.h"

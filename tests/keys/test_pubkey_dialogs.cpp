@@ -7,7 +7,7 @@
 
 #include "common/clock.h"
 #include "common/files.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/maintainer.h"
 #include "keys/key_select.h"
 #include "keys/pell_file.h"
 #include "keys/ui/DeletePubEllky.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "common/files.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "keys/key_select.h"
 #include "keys/partner_key.h"
 #include "keys/pell_file.h"

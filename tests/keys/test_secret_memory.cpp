@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "common/secure.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
 #include "filecipher/lockfile.h"
 #include "keys/key_store.h"
 #include "session/login.h"
-#include "session/session_fixture.h"
+#include "session/session_case.h"
 #include "support/test_util.h"
 
 namespace {

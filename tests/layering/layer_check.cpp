@@ -145,6 +145,8 @@ class checker {
     assign_owners();
     check_includes();
     check_links();
+    check_uses_are_direct();
+    check_folder_floors();
     return faults_;
   }
 
@@ -230,6 +232,10 @@ class checker {
         continue;
       }
       row r{w[0], w[1], std::stoi(w[2]), {}};
+      if (!rows_.empty() && r.layer < rows_.back().layer)
+        fault(where + ": " + r.library + " (layer " + std::to_string(r.layer) + ") stands below " +
+              rows_.back().library + " (layer " + std::to_string(rows_.back().layer) +
+              "): rows go lowest first");
       if (row_of_.count(r.library)) {
         fault(where + ": " + r.library + " has a second row");
         continue;
@@ -425,21 +431,28 @@ class checker {
     }
   }
 
-  // Libraries that name may use: its row's uses, and theirs.
-  const std::set<std::string>& allowed(const std::string& name) {
-    auto hit = allowed_.find(name);
-    if (hit != allowed_.end()) return hit->second;
-    std::set<std::string> out;
+  // Libraries that name may include: the uses its row names, no more.
+  std::set<std::string> allowed(const std::string& name) const {
     auto r = row_of_.find(name);
-    if (r != row_of_.end())
-      for (const auto& u : rows_[r->second].uses) {
-        out.insert(u);
-        const auto& more = allowed(u);
-        out.insert(more.begin(), more.end());
-      }
-    return allowed_[name] = std::move(out);
+    if (r == row_of_.end()) return {};
+    return {rows_[r->second].uses.begin(), rows_[r->second].uses.end()};
   }
-  std::map<std::string, std::set<std::string>> allowed_;
+  // Libraries that name reaches through its uses and theirs: what it links.
+  const std::set<std::string>& reached(const std::string& name) {
+    auto hit = reached_.find(name);
+    if (hit != reached_.end()) return hit->second;
+    std::set<std::string> out;
+    for (const auto& u : allowed(name)) {
+      out.insert(u);
+      const auto& more = reached(u);
+      out.insert(more.begin(), more.end());
+    }
+    return reached_[name] = std::move(out);
+  }
+  std::map<std::string, std::set<std::string>> reached_;
+  std::map<std::string, std::set<std::string>> included_;  // library -> libraries it includes
+  // folder -> folder it includes -> the first such include
+  std::map<std::string, std::map<std::string, std::string>> folder_edges_;
 
   bool is_program(const std::string& name) const {
     auto u = units_.find(name);
@@ -451,6 +464,13 @@ class checker {
     if (is_program(used)) return false;
     if (is_program(user)) return true;
     return allowed(user).count(used) > 0;
+  }
+
+  bool may_link(const std::string& user, const std::string& used) {
+    if (user == used) return true;
+    if (is_program(used)) return false;
+    if (is_program(user)) return true;
+    return reached(user).count(used) > 0;
   }
 
   void check_includes() {
@@ -475,10 +495,18 @@ class checker {
           fault(where + " includes \"" + target + "\", which is no file under src/");
           continue;
         }
+        const std::string from_dir = parent_of(rel), to_dir = parent_of(target);
+        if (from_dir != to_dir && !folder_edges_[from_dir].count(to_dir))
+          folder_edges_[from_dir][to_dir] = where + " includes \"" + target + "\"";
         auto o = owner_.find(target);
         if (o == owner_.end()) continue;  // reported with its owner
-        if (!may_use(owner, o->second))
-          fault(where + " includes \"" + target + "\": " + owner + " may not use " + o->second);
+        included_[owner].insert(o->second);
+        if (!may_use(owner, o->second)) {
+          std::string why = reached(owner).count(o->second)
+                                ? " directly (its row reaches it only through another row)"
+                                : "";
+          fault(where + " includes \"" + target + "\": " + owner + " may not use " + o->second + why);
+        }
       }
     }
   }
@@ -491,9 +519,58 @@ class checker {
           continue;
         }
         if (!row_of_.count(l) && !is_program(l)) continue;  // an outside library
-        if (!may_use(name, l)) fault(name + " links " + l + ", which the table does not let it use");
+        if (!may_link(name, l)) fault(name + " links " + l + ", which the table does not let it use");
       }
     }
+  }
+
+  // A row names only what its library includes.
+  void check_uses_are_direct() {
+    for (const auto& r : rows_) {
+      if (!units_.count(r.library)) continue;
+      for (const auto& u : r.uses)
+        if (!included_[r.library].count(u))
+          fault("src/layers.txt: " + r.library + " uses " + u + ", but includes none of its headers");
+    }
+  }
+
+  // Folders (each ui/ one of its own) stand as floors: no chain of includes
+  // between folders leads back to where it started.
+  void check_folder_floors() {
+    std::map<std::string, int> state;  // 0 new, 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::function<bool(const std::string&)> visit = [&](const std::string& dir) {
+      state[dir] = 1;
+      path.push_back(dir);
+      for (const auto& [next, where] : folder_edges_[dir]) {
+        if (state[next] == 1) {
+          std::string loop;
+          auto start = std::find(path.begin(), path.end(), next);
+          for (auto it = start; it != path.end(); ++it) loop += "src/" + *it + " -> ";
+          fault("folders include each other: " + loop + "src/" + next + " (" + where + ")");
+          return true;
+        }
+        if (state[next] == 0 && visit(next)) return true;
+      }
+      path.pop_back();
+      state[dir] = 2;
+      return false;
+    };
+    for (const auto& [dir, edges] : folder_edges_)
+      if (state[dir] == 0 && visit(dir)) return;
+    // WARD_SUBSYSTEMS names the engine floors bottom first (a ui/ folder
+    // comes with its folder and may stand above later ones).
+    std::map<std::string, std::size_t> place;
+    for (std::size_t i = 0; i < subsystems_.size(); ++i) place[subsystems_[i]] = i;
+    auto top_folder = [](const std::string& dir) { return dir.substr(0, dir.find('/')); };
+    for (const auto& [dir, edges] : folder_edges_)
+      for (const auto& [next, where] : edges) {
+        if (is_ui_dir(dir) || is_ui_dir(next)) continue;
+        auto a = place.find(top_folder(dir)), b = place.find(top_folder(next));
+        if (a != place.end() && b != place.end() && b->second > a->second)
+          fault("WARD_SUBSYSTEMS (CMakeLists.txt) names " + top_folder(next) + " after " + top_folder(dir) +
+                ", which includes it (" + where + "): folders go bottom first");
+      }
   }
 };
 

@@ -54,12 +54,20 @@ TEST(LayeringSourceTree, EachPlantedFaultIsTheOnlyOneFound) {
        "ward_bytmix links ward_hashes, which the table does not let it use"},
       {"src/elliptic/CMakeLists.txt", "target_link_libraries(ward_elliptic PUBLIC ward_wxgui)",
        "ward_elliptic links ward_wxgui outside a ui/ folder"},
+      {"src/signing/sign_session.cpp", "#include \"filecipher/filecipher.h\"",
+       "ward_signing may not use ward_filecipher directly (its row reaches it only through another row)"},
+      {"src/hashes/skein.cpp", "#include \"tools/hash_text.h\"",
+       "src/hashes -> src/tools -> "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " + " + c.line);
     const auto faults = check_tree(WARD_SOURCE_DIR, planted_lines{{c.file, c.line}});
-    ASSERT_EQ(faults.size(), 1u) << listed(faults);
-    EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    ASSERT_TRUE(has_fault(faults, c.fault)) << "wanted: " << c.fault << "\nfound:" << listed(faults);
+    // An upward include also closes a loop of folders; nothing else is found.
+    for (const auto& f : faults)
+      EXPECT_TRUE(f.find(c.fault) != std::string::npos || f.find(" may not use ") != std::string::npos ||
+                  f.find("folders include each other") != std::string::npos)
+          << f;
   }
 }
 
@@ -127,6 +135,15 @@ TEST(LayeringSmallTree, EachFaultIsFound) {
       {"row without its fields",
        {{"src/layers.txt", "ward_base 1x\n"}},
        "src/layers.txt:1: a row is: library folder layer uses"},
+      {"folders that include each other",
+       {{"src/base/a.cpp", "#include \"top/t.h\"\n"}},
+       "folders include each other: src/base -> src/top -> src/base"},
+      {"row names a library it does not include",
+       {{"src/top/t.cpp", "#include \"top/t.h\"\n"}},
+       "src/layers.txt: ward_top uses ward_base, but includes none of its headers"},
+      {"rows not lowest first",
+       {{"src/layers.txt", rows_head + "ward_base_gui base/ui 10 ward_base\nward_top top 2 ward_base\n"}},
+       "ward_top (layer 2) stands below ward_base_gui (layer 10): rows go lowest first"},
       {"cycle: a row uses one below it",
        {{"src/layers.txt",
          "ward_base  base  1  ward_top\nward_top  top  2  ward_base\nward_base_gui base/ui 10 ward_base\n"}},
@@ -178,6 +195,9 @@ TEST(LayeringSmallTree, EachFaultIsFound) {
       {"folder not in the subsystem list",
        {{"src/gnupg/CMakeLists.txt", ""}},
        "src/gnupg is not in WARD_SUBSYSTEMS (CMakeLists.txt): it is not built"},
+      {"subsystem list not bottom first",
+       {{"CMakeLists.txt", "set(WARD_SUBSYSTEMS top base)\n"}},
+       "WARD_SUBSYSTEMS (CMakeLists.txt) names base after top, which includes it"},
       {"subsystem list names a missing folder",
        {{"CMakeLists.txt", "set(WARD_SUBSYSTEMS base top tools)\n"}},
        "WARD_SUBSYSTEMS names tools, but src/tools/CMakeLists.txt does not exist"},

@@ -120,8 +120,7 @@ TEST_F(RandpoolTest, BadPoolFilesAreNotLoaded) {
 }
 
 TEST_F(RandpoolTest, FourCancelledChoicesGiveUp) {
-  wxString saved = secrets_dir;
-  secrets_dir = dir.wx();  // holds no randpool.rnpl
+  ward::secrets_dir_scope secrets(dir.wx());  // holds no randpool.rnpl
   for (int i = 0; i < 4; ++i) responder.answer_file(wxString());
   randpool p;
   EXPECT_FALSE(p.ensure_ready());
@@ -132,12 +131,10 @@ TEST_F(RandpoolTest, FourCancelledChoicesGiveUp) {
   EXPECT_TRUE(messages[0].StartsWith(wxT("Random Pool needs secure initialisation for proper hatching!")));
   EXPECT_EQ(messages[messages.size() - 2], wxT("you didn't select a file!\nWardlight will be closing down"));
   EXPECT_EQ(messages.back(), wxT("no success after four attempts\nWardlight will be closing down"));
-  secrets_dir = saved;
 }
 
 TEST_F(RandpoolTest, EnsureReadyPrimesFromChosenFileAndTypedText) {
-  wxString saved = secrets_dir;
-  secrets_dir = dir.wx();
+  ward::secrets_dir_scope secrets(dir.wx());
   responder.answer_file(wxString());  // first choice cancelled
   responder.answer_file(dir.wxfile("seed.txt"));
   responder.answer_input(wxT("some typing"));
@@ -148,7 +145,6 @@ TEST_F(RandpoolTest, EnsureReadyPrimesFromChosenFileAndTypedText) {
   longnumber n;
   EXPECT_TRUE(p.fill_longnumber(n, 40));
   EXPECT_GE(n.alloc, 40u);
-  secrets_dir = saved;
 }
 
 TEST_F(RandpoolTest, ConcurrentDrawsLoseAndRepeatNothing) {

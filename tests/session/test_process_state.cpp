@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/key_session.h"
 #include "randpool/randpool.h"
 #include "session/process_state.h"
 

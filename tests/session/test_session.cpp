@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "elliptic/key_session.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/key_session.h"
+#include "ellkeys/maintainer.h"
 #include "session/login.h"
-#include "session_fixture.h"
+#include "session/session_case.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "app/ui/settings_dialog.h"
 #include "common/builtin.h"
-#include "recode_fixture.h"
+#include "keys/recode_fixture.h"
 #include "session/ui/changPasphr.h"
 #include "session/ui/dom_mac.h"
 #include "session/ui/hatching.h"
-#include "session/key_change.h"
+#include "keys/key_change.h"
 #include "session/login.h"
 #include "session/process_state.h"
 #include "session/session_files.h"

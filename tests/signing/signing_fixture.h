@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "session/process_state.h"
 #include "support/scripted_responder.h"
 #include "support/session_fixture.h"

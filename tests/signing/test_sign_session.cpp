@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/files.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
+#include "ellkeys/maintainer.h"
 #include "keys/key_store.h"
 #include "signing/sign_session.h"
 #include "signing/signature_file.h"

@@ -6,8 +6,8 @@
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/maintainer.h"
 #include "session/session_guard.h"
 #include "signing/ui/elliptic_verify.h"
 #include "signing/ui/sign_ellip.h"

@@ -11,7 +11,7 @@
 
 #include "common/files.h"
 #include "common/messages.h"
-#include "elliptic/ellkeys_fixture.h"
+#include "ellkeys/ellkeys_fixture.h"
 #include "signing/ects_file.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"

@@ -12,9 +12,9 @@
 
 #include "common/clock.h"
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ellkeys_fixture.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ellkeys_fixture.h"
+#include "ellkeys/maintainer.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "signing/timing_block.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/files.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/ell_sig.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/ell_sig.h"
 #include "keys/key_store.h"
 #include "signing/signature_file.h"
 #include "signing/verify_job.h"

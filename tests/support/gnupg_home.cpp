@@ -20,6 +20,10 @@ namespace ward::test {
 
 namespace {
 
+using gnupg::gpg_command;
+using gnupg::gpg_run;
+using gnupg::gpg_run_report;
+
 wxString wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 // A new file: whatever stood at the path goes first, and a link is never
@@ -39,7 +43,7 @@ int run_program(const std::vector<std::string>& argv, const std::string& input,
                 std::vector<std::string>* out, std::vector<std::string>* err = nullptr) {
   gpg_command c(wx(argv[0]));
   for (std::size_t i = 1; i < argv.size(); ++i) c.arg(wx(argv[i]));
-  c.bound_ms(gpg_bound_keygen_ms);
+  c.bound_ms(gnupg::gpg_bound_keygen_ms);
   wxArrayString in, o, e;
   if (!input.empty()) in.Add(wx(input));
   gpg_run_report r;

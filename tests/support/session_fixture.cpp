@@ -1,7 +1,7 @@
 #include "support/session_fixture.h"
 
 #include "common/messages.h"
-#include "elliptic/store_file.h"
+#include "ellkeys/store_file.h"
 #include "session/process_state.h"
 
 namespace ward::test {

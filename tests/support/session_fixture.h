@@ -13,8 +13,8 @@
 #include <random>
 
 #include "common/random_source.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/key_session.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/key_session.h"
 #include "session/session_state.h"
 #include "support/numbers.h"
 #include "support/scripted_responder.h"

@@ -13,7 +13,7 @@
 
 #include "common/files.h"
 #include "elliptic/elliptic.h"
-#include "elliptic/kyprep.h"
+#include "ellkeys/kyprep.h"
 #include "filecipher/filecipher.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"

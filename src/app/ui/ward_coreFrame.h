@@ -105,8 +105,6 @@ class ward_coreFrame : public wxFrame {
   // with `again`; test_each: stop after any run once a renewed login has
   // failed.  The window closes when one has.
   void run_reopening(const std::function<int()>& dialog, int again, bool test_each);
-  // A dialog that is not part of the program yet: its item stays disabled.
-  static int no_dialog() { return 0; }
 
   wxStaticBitmap* StaticBitmap2;
   wxStatusBar* StatusBar1;

@@ -18,7 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "ellcipher/encipher_op.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
 
 class elliptic_encipher : public wxDialog {

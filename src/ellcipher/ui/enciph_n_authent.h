@@ -14,7 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 class enciph_n_authent : public wxDialog {
  public:

@@ -97,7 +97,7 @@ gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint&, const wx
   Bind(wxEVT_BUTTON, &gnupg_sign::OnSelectKey, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &gnupg_sign::OnSelectFile, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &gnupg_sign::OnDoSign, this, ID_BUTTON4);
-  accept_drops(TextCtrl3, &sign_work_path,
+  accept_drops(TextCtrl3,
                [this](const wxString& path) { TextCtrl6->ChangeValue(path + wxT(".sig")); });
 
   if (check_setup(read_gpg_seckeys(), tr("Error, got empty keylist!\ncannot sign, aborting"), 5))

@@ -6,6 +6,7 @@
 #include "common/ui/drop_files.h"
 #include "gnupg/gpg_keys.h"
 #include "gnupg/ui/key_list_actions.h"
+#include "session/process_state.h"
 
 namespace {
 constexpr int kCloseTickMs = 1000;
@@ -14,8 +15,7 @@ constexpr int kCloseTickMs = 1000;
 gpg_dialog::gpg_dialog()
     : close_timer([this] { OnCloseTimer(); }),
       setup_failed(false),
-      drop_field_(nullptr),
-      work_path_(nullptr) {}
+      drop_field_(nullptr) {}
 
 gpg_dialog::~gpg_dialog() { close_timer.stop(); }
 
@@ -48,10 +48,8 @@ void gpg_dialog::OnCloseTimer() {
   close_timer.start(kCloseTickMs, true);
 }
 
-void gpg_dialog::accept_drops(wxTextCtrl* field, wxString* work_path,
-                              std::function<void(const wxString&)> follow_up) {
+void gpg_dialog::accept_drops(wxTextCtrl* field, std::function<void(const wxString&)> follow_up) {
   drop_field_ = field;
-  work_path_ = work_path;
   follow_up_ = std::move(follow_up);
   field->SetDropTarget(new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));
 }
@@ -61,6 +59,6 @@ void gpg_dialog::OnDropFile(const wxArrayString& files) {
   if (!drop_field_ || !ward::accept_dropped_file(files, path)) return;
   drop_field_->Clear();
   drop_field_->ChangeValue(path);
-  if (work_path_) *work_path_ = wxFileName(path).GetPath();
+  sign_work_path = wxFileName(path).GetPath();
   if (follow_up_) follow_up_(path);
 }

@@ -2,8 +2,8 @@
 // finds no key cannot end its modal loop from its constructor, so it marks
 // itself failed, and a one-second timer ends it with 0 as soon as its modal
 // loop runs.  Drop: one existing file dropped on the dialog's file field
-// replaces the field's text, its folder is remembered, and the dialog's own
-// follow-up runs.
+// replaces the field's text, its folder is remembered in sign_work_path (on
+// every dialog that takes drops), and the dialog's own follow-up runs.
 #pragma once
 
 #include <functional>
@@ -36,10 +36,9 @@ class gpg_dialog : public wxDialog {
   // second.
   void OnCloseTimer();
 
-  // Takes drops on field; an accepted file's folder goes to *work_path
-  // (sign_work_path or cipher_work_path), then follow_up runs with its path.
-  void accept_drops(wxTextCtrl* field, wxString* work_path,
-                    std::function<void(const wxString&)> follow_up = nullptr);
+  // Takes drops on field; an accepted file's folder goes to sign_work_path,
+  // then follow_up runs with its path.
+  void accept_drops(wxTextCtrl* field, std::function<void(const wxString&)> follow_up = nullptr);
   void OnDropFile(const wxArrayString& files);
 
   ward::timer close_timer;
@@ -47,6 +46,5 @@ class gpg_dialog : public wxDialog {
 
  private:
   wxTextCtrl* drop_field_;
-  wxString* work_path_;
   std::function<void(const wxString&)> follow_up_;
 };

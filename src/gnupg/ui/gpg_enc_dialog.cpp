@@ -93,7 +93,7 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnSelectPlainfile, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnSelectRecipient, this, ID_BUTTON6);
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnMakeCipher, this, ID_BUTTON3);
-  accept_drops(TextCtrl2, &cipher_work_path, [this](const wxString& path) {
+  accept_drops(TextCtrl2, [this](const wxString& path) {
     if (ward::file_exists(path))
       propose_cipher(path);
     else

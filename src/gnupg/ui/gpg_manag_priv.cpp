@@ -72,11 +72,27 @@ gpg_manag_priv::gpg_manag_priv(wxWindow* parent, wxWindowID id, const wxPoint&, 
   Bind(wxEVT_BUTTON, &gpg_manag_priv::OnMakeNew, this, ID_BUTTON2);
   start_close_timer();
 
-  if (check_setup(read_gpg_seckeys(),
-                  tr("No private Key present!\nPlease Create one using GnuPG directly "
-                     "first.\nAborting!"),
-                  3))
+  const int listed = read_gpg_seckeys();
+  if (listed == 0) {
+    // An empty keyring: the dialog stays, so that the first key can be made.
+    show_heading();
+    Button2->SetDefault();
+    Button2->SetFocus();
+  } else if (check_setup(listed,
+                         tr("No private Key present!\nPlease Create one using GnuPG directly "
+                            "first.\nAborting!"),
+                         3)) {
     refill_list(ListBox1, gpg_seckeys, list_pick::none);
+  }
+}
+
+void gpg_manag_priv::show_heading() {
+  StaticText1->SetLabel(gpg_seckeys.size() > 0
+                            ? tr("Manage GnuPG private Keys\nSelect key and action.")
+                            : tr("Manage GnuPG private Keys\nThe keyring holds no private key:\n"
+                                 "\"Make new\" makes the first one."));
+  GetSizer()->Fit(this);
+  GetSizer()->SetSizeHints(this);
 }
 
 gpg_manag_priv::~gpg_manag_priv() = default;
@@ -115,7 +131,9 @@ void gpg_manag_priv::OnExportKey(wxCommandEvent&) {
 }
 
 void gpg_manag_priv::OnImportKey(wxCommandEvent&) {
-  if (ward::gnupg::import_chosen_file(true)) refill_list(ListBox1, gpg_seckeys, list_pick::last);
+  if (!ward::gnupg::import_chosen_file(true)) return;
+  refill_list(ListBox1, gpg_seckeys, list_pick::last);
+  show_heading();
 }
 
 void gpg_manag_priv::OnMakeNew(wxCommandEvent&) {
@@ -126,4 +144,5 @@ void gpg_manag_priv::OnMakeNew(wxCommandEvent&) {
     return;
   }
   refill_list(ListBox1, gpg_seckeys, list_pick::first);
+  show_heading();
 }

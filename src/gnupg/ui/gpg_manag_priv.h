@@ -1,7 +1,8 @@
 // The private keys GnuPG holds: choose the signing key, import, export,
 // delete and make keys.  Results: 1 after "Exit", a double click or "Select
-// for\nsigning" with a line chosen; 0 when it closed itself because GnuPG
-// holds no private key; the close box gives the toolkit's cancel code.  The
+// for\nsigning" with a line chosen; 0 when it closed itself because the
+// listing failed; the close box gives the toolkit's cancel code.  With an
+// empty keyring it stays open, says so and has "Make new" ready.  The
 // signing dialog uses it as its key chooser (gpg_sec_selected,
 // gpg_signing_key_id).
 #pragma once
@@ -36,6 +37,8 @@ class gpg_manag_priv : public gpg_dialog {
   void OnExportKey(wxCommandEvent& event);
   void OnImportKey(wxCommandEvent& event);
   void OnMakeNew(wxCommandEvent& event);
+  // The heading: the usual one, or that the keyring holds no private key.
+  void show_heading();
 
   wxButton* Button1;
   wxStaticText* StaticText1;

@@ -106,7 +106,7 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint&, const wx
   Bind(wxEVT_BUTTON, &gpg_verify::OnSelectSigner, this, ID_BUTTON6);
   Bind(wxEVT_BUTTON, &gpg_verify::OnDoVerify, this, ID_BUTTON3);
   TextCtrl3->SetBackgroundColour(grey);
-  accept_drops(TextCtrl2, &sign_work_path,
+  accept_drops(TextCtrl2,
                [this](const wxString& path) { find_signature(path, false); });
 
   show_public_keys(TextCtrl4, TextCtrl5);

@@ -1,7 +1,7 @@
 #include "keys/ui/LoadEllKey.h"
 
 #include "common/messages.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 #include "keys/key_select.h"
 #include "keys/ui/key_select_layout.h"
 #include "session/session_state.h"

@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 class LoadSave_ell_pub : public wxDialog {
  public:
@@ -24,9 +24,6 @@ class LoadSave_ell_pub : public wxDialog {
   static const long ID_BUTTON4, ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
       ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_STATICTEXT5, ID_TEXTCTRL4, ID_STATICTEXT6,
       ID_TEXTCTRL5, ID_BUTTON1, ID_BUTTON2, ID_BUTTON3;
-
-  // The key the fields were last filled from or read into.
-  const ell_pubkey& working_key() const { return working_; }
 
  private:
   void OnSaveLocally(wxCommandEvent& event);

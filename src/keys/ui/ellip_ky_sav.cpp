@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "bytmix/lonu_mix.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"

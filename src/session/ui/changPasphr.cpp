@@ -6,7 +6,7 @@
 #include "common/secure.h"
 #include "common/ui/thrower.h"
 #include "longnumber/longnumber.h"
-#include "session/key_change.h"
+#include "keys/key_change.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_state.h"

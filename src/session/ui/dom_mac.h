@@ -8,7 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
-#include "session/domain_alert.h"
+#include "keys/domain_alert.h"
 
 class dom_mac : public wxDialog {
  public:

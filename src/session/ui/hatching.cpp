@@ -4,7 +4,7 @@
 
 #include "common/messages.h"
 #include "common/secure.h"
-#include "session/key_change.h"
+#include "keys/key_change.h"
 #include "session/process_state.h"
 #include "session/session_files.h"
 #include "session/session_guard.h"

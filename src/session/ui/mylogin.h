@@ -24,9 +24,6 @@ class mylogin : public wxDialog {
   void OnLogin(wxCommandEvent& event);
   void OnTimer();
 
-  int misses() const { return miss_count; }
-  bool salt_failed() const { return salt_fatal; }
-
   static const long ID_STATICTEXT1;
   static const long ID_TEXTCTRL1;
   static const long ID_BUTTON1;

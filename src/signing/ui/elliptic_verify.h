@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 class elliptic_verify : public wxDialog {
  public:

@@ -13,7 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "common/clock.h"
-#include "elliptic/ell_keys.h"
+#include "ellkeys/ell_keys.h"
 
 class time_verify : public wxDialog {
  public:

@@ -9,8 +9,8 @@
 #include "common/ui/control_grid.h"
 #include "common/ui/drop_files.h"
 #include "common/ui/thrower.h"
-#include "elliptic/ell_keys.h"
-#include "elliptic/maintainer.h"
+#include "ellkeys/ell_keys.h"
+#include "ellkeys/maintainer.h"
 #include "keys/ui/ellky_load1.h"
 #include "session/process_state.h"
 #include "session/session_guard.h"
@@ -200,7 +200,7 @@ void timstamp::OnSelectKey(wxCommandEvent&) {
   busy_scope working(busy);
   {
     ellky_load1 selector(this);
-    if (selector.ShowModal() == 1) key_chosen_ = true;
+    selector.ShowModal();
     show_key();
     ell_privkey& key = ward::session::current_privkey();
     ell_domain dom;

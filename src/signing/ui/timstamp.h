@@ -49,7 +49,6 @@ class timstamp : public wxDialog {
       ID_STATICTEXT7, ID_BUTTON2, ID_STATICTEXT8, ID_TEXTCTRL1, ID_TEXTCTRL2;
 
   const wxString& timing_text() const { return timing_text_; }
-  bool key_chosen() const { return key_chosen_; }
 
  private:
   void OnCancel(wxCommandEvent& event);
@@ -78,7 +77,6 @@ class timstamp : public wxDialog {
 
   unsigned tick_count = 0;
   bool busy = false;
-  bool key_chosen_ = false;
   bool refused_ = false;
   wxString stampee_path, timing_text_, client_name, hash_id;
   std::time_t stamp_time = 0;

@@ -10,6 +10,7 @@
 #include <wx/thread.h>
 
 #include "bytmix/bytmix.h"
+#include "common/messages.h"
 
 // The keyed multiplicative lane mix with its two first passes swapped and a
 // walk of factor * L steps (the byte mixer of the light functions).
@@ -17,10 +18,6 @@ int vlight_mult_swapped(uint32_t L, const unsigned char* src, unsigned char* dst
                         uint32_t key, double factor);
 
 namespace ward::bytmix_detail {
-// The "News:" box with the text passed through the translation lookup.
-void news(const char* text);
-// show_message with the text passed through the translation lookup.
-void timed(const char* text, int seconds);
 using ::xor_into;
 
 // Jobs a caller hands to the lane pool (lane_pool.cpp) and waits for.  The
@@ -69,5 +66,3 @@ bool start_lane(lane_group& g, std::function<void()> fn);
 void set_thread_start_fault(int n);
 }  // namespace ward::bytmix_detail
 
-// The short names the family's sources use.
-using ward::bytmix_detail::news;

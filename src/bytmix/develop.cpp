@@ -35,7 +35,7 @@ int run_step(const step& st, unsigned char* b, int32_t L, int32_t rounds) {
 void report(const char* name, int number) {
   char text[64];
   std::snprintf(text, sizeof text, "error %d in %s!", number, name);
-  news(text);
+  info_box(text);
 }
 
 struct two_branch {
@@ -86,7 +86,7 @@ int develop_paths(path_chain chain, unsigned char* block, int32_t L, int32_t rou
                   uint32_t paths, int32_t mode) {
   const char* name = chain == CHAIN_O ? "develop_o" : "develop_x";
   if (paths < 2 || paths > 128) {
-    news("path parameter in develop_x\ndoes not make sense");
+    info_box("path parameter in develop_x\ndoes not make sense");
     return 0;
   }
   if (L < 2) {

@@ -20,7 +20,7 @@ typedef std::function<int(u8* work, u8* out, int32_t M)> develop_fn;
 u8* expand(int32_t L, const u8* input, int32_t S, bool out_separate, const develop_fn& dev,
            const char* message) {
   if (L < 1 || S < 1 || !input) {
-    news(message);
+    info_box(message);
     return nullptr;
   }
   const int32_t M = L > S ? L : S;
@@ -29,7 +29,7 @@ u8* expand(int32_t L, const u8* input, int32_t S, bool out_separate, const devel
   if (!work || !out) {
     std::free(work);
     if (out_separate) std::free(out);
-    news(message);
+    info_box(message);
     return nullptr;
   }
   std::memcpy(work, input, static_cast<size_t>(L));
@@ -41,7 +41,7 @@ u8* expand(int32_t L, const u8* input, int32_t S, bool out_separate, const devel
   if (out_separate) ward::wipe_and_free(work, static_cast<size_t>(M));
   if (!ok) {
     ward::wipe_and_free(out, static_cast<size_t>(M));
-    news(message);
+    info_box(message);
     return nullptr;
   }
   // Cut to S bytes: the rest is wiped in place (the caller wipes S bytes).

@@ -40,7 +40,7 @@ int kbytmixx_feistel(int32_t h, const unsigned char* half, unsigned char* output
   ward::wiped_bytes W = round_work(h, half, K, roundkey, Z, M, mask);
   ward::wiped_bytes D(W.size());
   if (!kbytmixx(static_cast<int32_t>(W.size()), W.data(), D.data(), count)) {
-    news("warning, something wrong in kbytmixx");
+    info_box("warning, something wrong in kbytmixx");
     return 0;
   }
   std::memcpy(output, D.data() + (K > 0 ? K / 2 : 0), static_cast<size_t>(h));
@@ -51,7 +51,7 @@ int kdevelop_b_v3(int32_t h, unsigned char* half, int32_t K, const unsigned char
                   int32_t rounds, int32_t Z, int32_t M, const unsigned char* mask) {
   ward::wiped_bytes W = round_work(h, half, K, roundkey, Z, M, mask);
   if (!develop_b(W.data(), static_cast<int32_t>(W.size()), rounds)) {
-    news("warning, something wrong in develop_b");
+    info_box("warning, something wrong in develop_b");
     return 0;
   }
   std::memcpy(half, W.data() + (K > 0 ? K / 2 : 0), static_cast<size_t>(h));
@@ -66,11 +66,11 @@ int roundfun(int32_t h, int32_t K, unsigned char* half, const unsigned char* rou
   const bool has_mask = M > 0 && mask;
   const bool has_key = K > 0 && roundkey;
   if (number == 12 || number == 14 || number == 17 || number > 20) {
-    news("Error: unknown algorithm number in roundfun!");
+    info_box("Error: unknown algorithm number in roundfun!");
     return 0;
   }
   if (!has_mask && !has_key) {
-    news("Error: no key for the round function!");
+    info_box("Error: no key for the round function!");
     return 0;
   }
   ward::wiped_bytes key;
@@ -85,7 +85,7 @@ int roundfun(int32_t h, int32_t K, unsigned char* half, const unsigned char* rou
   }
   if (number == 19) {
     if (!kdevelop_b_v3(h, half, kl, kp, r, 20, M, mask)) {
-      news("error in kdevelop_b_v3");
+      info_box("error in kdevelop_b_v3");
       return 0;
     }
     return 1;
@@ -100,7 +100,7 @@ int roundfun(int32_t h, int32_t K, unsigned char* half, const unsigned char* rou
   else
     ok = k_develop_v4(h, half, has_mask ? M : 0, has_mask ? mask : nullptr, kl, kp, r, kd);
   if (!ok) {
-    news("error in k_develop_v4");
+    info_box("error in k_develop_v4");
     return 0;
   }
   return 1;
@@ -110,11 +110,11 @@ int dofeistel(int32_t n, int32_t K, const unsigned char* input, unsigned char* o
               const unsigned char* roundkey, int32_t s, int32_t r, int32_t M,
               const unsigned char* mask, uint32_t number) {
   if (n < 2) {
-    news("block too small");
+    info_box("block too small");
     return 0;
   }
   if (n % 2) {  // an odd byte would stay in clear
-    news("ERROR\nblocklen must be even!!!");
+    info_box("ERROR\nblocklen must be even!!!");
     return 0;
   }
   const int rounds = static_cast<signed char>(static_cast<u8>(s));
@@ -129,14 +129,14 @@ int dofeistel(int32_t n, int32_t K, const unsigned char* input, unsigned char* o
   for (int i = 0; i < count; ++i) {
     if (rounds > 0) {
       if (!round_value(Rh)) {
-        news("roundfun ERROR!");
+        info_box("roundfun ERROR!");
         return 0;
       }
       xor_into(Lh.data(), F.data(), h);
       std::swap(Lh, Rh);  // (R, L XOR F(R))
     } else {
       if (!round_value(Lh)) {
-        news("roundfun ERROR!");
+        info_box("roundfun ERROR!");
         return 0;
       }
       xor_into(Rh.data(), F.data(), h);

@@ -48,7 +48,7 @@ span_kind span_of(uint32_t number) {
 int k_develop_core(int32_t L, u8* block, int32_t K, const u8* key, int32_t T, const u8* tail,
                    int32_t r, uint32_t number, memblo* table) {
   if (number > 16) {
-    news("unknown algorithm in k_develop_v4");
+    info_box("unknown algorithm in k_develop_v4");
     return 0;
   }
   if (L < 0) L = 0;
@@ -81,7 +81,7 @@ int k_develop_core(int32_t L, u8* block, int32_t K, const u8* key, int32_t T, co
   }
   if (L) std::memcpy(block, W.data() + T / 2, static_cast<size_t>(L));
   if (!ok) {
-    news("error in applying oneway-fn in k_develop_v4");
+    info_box("error in applying oneway-fn in k_develop_v4");
     return 0;
   }
   return 1;
@@ -114,7 +114,7 @@ int k_develop_with(int (*dev)(u8*, int32_t, int32_t), const char* message, u8* b
   u8* P = prepared_key(S, block, K, key);
   if (!P || !dev(P, S, rounds)) {
     if (P) ward::wipe_and_free(P, static_cast<size_t>(S));
-    news(message);
+    info_box(message);
     return 0;
   }
   std::memcpy(block, P, static_cast<size_t>(S));
@@ -182,7 +182,7 @@ int kbytmixx_keyed(int32_t S, const unsigned char* block, unsigned char* out, in
   u8* P = prepared_key(S, block, K, key);
   int ok = P && kbytmixx(S, P, out, count);
   if (P) ward::wipe_and_free(P, static_cast<size_t>(S));
-  if (!ok) news("warning, something wrong in kbytmixx");
+  if (!ok) info_box("warning, something wrong in kbytmixx");
   return ok;
 }
 
@@ -191,7 +191,7 @@ int kbytmix1_keyed(int32_t S, const unsigned char* block, unsigned char* out, in
   u8* P = prepared_key(S, block, K, key);
   int ok = P && kbytmix1(S, P, out);
   if (P) ward::wipe_and_free(P, static_cast<size_t>(S));
-  if (!ok) news("warning, something wrong in kbytmixx");
+  if (!ok) info_box("warning, something wrong in kbytmixx");
   return ok;
 }
 

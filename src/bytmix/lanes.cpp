@@ -16,7 +16,6 @@
 #include "bytmix/bytmix_internal.h"
 #include "common/messages.h"
 
-using ward::bytmix_detail::timed;
 
 oneway_thr::oneway_thr(int32_t length, unsigned char* source, unsigned char* destination,
                        int32_t rounds, uint32_t key, signed char subrounds, unsigned char* result,
@@ -47,7 +46,7 @@ bool start_lane(lane_group& g, std::function<void()> fn) {
   int n = start_count++;
   bool refused = start_fault >= 0 && n == start_fault;
   if (refused || !g.run(std::move(fn))) {
-    timed("Can't create the thread!", 3);
+    show_message("Can't create the thread!", 3);
     return false;
   }
   return true;
@@ -82,7 +81,7 @@ uint64_t lane_steps(size_t n, int32_t rounds) {
 
 int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int32_t a, int32_t b) {
   if (k < 0) {
-    timed("allocation error  (0) in developln2", 5);
+    show_message("allocation error  (0) in developln2", 5);
     return 0;
   }
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
@@ -95,7 +94,7 @@ int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int
     int ok = (i & 1) ? bytadd_a(L, lane, lane, rounds, a8, 2)
                      : bytmult_a(L, lane, lane, rounds, a8 + 6, 2);
     if (!ok) {
-      timed("bytadd error in develop_ln2", 5);
+      show_message("bytadd error in develop_ln2", 5);
       return 0;
     }
     xor_into(acc.data(), lane, n);
@@ -107,7 +106,7 @@ int develop_ln2(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int
 int develop_ln2_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t k, int32_t a,
                     int32_t b) {
   if (k < 0) {
-    timed("allocation error  (0) in developln2", 5);
+    show_message("allocation error  (0) in developln2", 5);
     return 0;
   }
   const size_t n = L > 0 ? static_cast<size_t>(L) : 0;
@@ -164,7 +163,7 @@ int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t p, i
   }
   pair.wait();
   if (!ra || !rb) {
-    news("error mult in develop_l!");
+    info_box("error mult in develop_l!");
     return 0;
   }
   ward::wiped_bytes R(A.data(), n);
@@ -178,14 +177,14 @@ int develop_l_thr(unsigned char* buffer, int32_t L, int32_t rounds, int32_t p, i
     if (L > 1) int_add_offset(L, A.data(), e, f);
     std::memcpy(B.data(), A.data(), n);
     if (!bytadd_a(L, A.data(), A.data(), rounds, e, 2)) {
-      news("error add in develop_l!");
+      info_box("error add in develop_l!");
       return 0;
     }
     xor_into(R.data(), A.data(), n);
     if (p % 2 == 0) {
       if (L > 1) int_add_offset(L, B.data(), e, f);
       if (!bytmult_a(L, B.data(), B.data(), rounds, e + 6, 2)) {
-        news("error mult in develop_l!");
+        info_box("error mult in develop_l!");
         return 0;
       }
       xor_into(R.data(), B.data(), n);

@@ -29,11 +29,11 @@ int develop_l(unsigned char* block, int32_t L, int32_t rounds, int32_t paths, ui
   M.assign(A.data(), n);
   premix(L, M.data(), c, static_cast<uint32_t>(d));
   if (!bytadd_a(L, A.data(), A.data(), rounds, c8, 2)) {
-    news("error add in develop_l!");
+    info_box("error add in develop_l!");
     return 0;
   }
   if (!bytmult_a(L, M.data(), M.data(), rounds, c8 + 6, 2)) {
-    news("error mult in develop_l!");
+    info_box("error mult in develop_l!");
     return 0;
   }
   R.assign(A.data(), n);
@@ -45,14 +45,14 @@ int develop_l(unsigned char* block, int32_t L, int32_t rounds, int32_t paths, ui
     premix(L, A.data(), e, f);
     std::memcpy(M.data(), A.data(), n);
     if (!bytadd_a(L, A.data(), A.data(), rounds, e, 2)) {
-      news("error add in develop_l!");
+      info_box("error add in develop_l!");
       return 0;
     }
     xor_into(R.data(), A.data(), n);
     if (paths % 2 == 0) {
       premix(L, M.data(), e, f);
       if (!bytmult_a(L, M.data(), M.data(), rounds, e + 6, 2)) {
-        news("error mult in develop_l!");
+        info_box("error mult in develop_l!");
         return 0;
       }
       xor_into(R.data(), M.data(), n);
@@ -74,11 +74,11 @@ int develop_ln(unsigned char* block, int32_t L, int32_t rounds, int32_t count, u
   premix(L, M.data(), b, static_cast<uint32_t>(c));
   if (count > 2) P.assign(M.data(), n);
   if (!bytadd_a(L, A.data(), A.data(), rounds, b8, 2)) {
-    news("error add in develop_l!");
+    info_box("error add in develop_l!");
     return 0;
   }
   if (!bytmult_a(L, M.data(), M.data(), rounds, b8 + 6, 2)) {
-    news("error mult in develop_l!");
+    info_box("error mult in develop_l!");
     return 0;
   }
   R.assign(A.data(), n);
@@ -90,7 +90,7 @@ int develop_ln(unsigned char* block, int32_t L, int32_t rounds, int32_t count, u
     int ok = (i & 1) ? bytmult_a(L, A.data(), A.data(), rounds, key, 2)
                      : bytadd_a(L, A.data(), A.data(), rounds, key, 2);
     if (!ok) {
-      news("error add in develop_l!");
+      info_box("error add in develop_l!");
       return 0;
     }
     xor_into(R.data(), A.data(), n);
@@ -109,11 +109,11 @@ int develop_l2_lanes(unsigned char* block, int32_t L, int32_t rounds, unsigned c
   premix(L, A, 3, 1);
   std::memcpy(M, A, n);
   if (!bytadd_a(L, A, A, rounds, 1, 2)) {
-    news("error add in develop_l!");
+    info_box("error add in develop_l!");
     return 0;
   }
   if (!bytmult_a(L, M, M, rounds, 7, 2)) {
-    news("error mult in develop_l!");
+    info_box("error mult in develop_l!");
     return 0;
   }
   xor_into(A, M, n);
@@ -136,7 +136,7 @@ int develop_l_memblo(unsigned char* block, int32_t L, int32_t rounds, memblo* ta
   unsigned char* A = table->block(0);
   unsigned char* M = A ? table->block(1) : nullptr;
   if (!A || !M || table->size() < L) {
-    news("error1 in develop_l!");
+    info_box("error1 in develop_l!");
     return 0;
   }
   return develop_l2_lanes(block, L, rounds, A, M);

@@ -32,13 +32,13 @@ void memblo::assign(int32_t size, int32_t count) {
   table_ = static_cast<unsigned char**>(
       std::malloc(sizeof(unsigned char*) * static_cast<size_t>(count > 0 ? count : 1)));
   if (!table_) {
-    news("memblo assignement failed(1)");
+    info_box("memblo assignement failed(1)");
     return;
   }
   for (int32_t i = 0; i < count; ++i) {
     table_[i] = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size > 0 ? size : 1)));
     if (!table_[i]) {
-      news("memblo assignement failed(2)");
+      info_box("memblo assignement failed(2)");
       release_blocks(i);
       std::free(table_);
       table_ = nullptr;
@@ -50,7 +50,7 @@ void memblo::assign(int32_t size, int32_t count) {
 
 unsigned char* memblo::block(int32_t index) {
   if (ready_ && table_ && index >= 0 && index < count_) return table_[index];
-  news("illegal request in memblo");
+  info_box("illegal request in memblo");
   return nullptr;
 }
 
@@ -59,7 +59,7 @@ int memblo::reassign(int32_t count) {
   ready_ = 0;
   void* grown = std::realloc(table_, sizeof(unsigned char*) * static_cast<size_t>(count > 0 ? count : 1));
   if (!grown) {
-    news("memblo reassignement failed(1)");
+    info_box("memblo reassignement failed(1)");
     std::free(table_);
     table_ = nullptr;
     return 0;
@@ -69,7 +69,7 @@ int memblo::reassign(int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     table_[i] = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size_ > 0 ? size_ : 1)));
     if (!table_[i]) {
-      news("memblo assignement failed(2)");
+      info_box("memblo assignement failed(2)");
       release_blocks(i);
       std::free(table_);
       table_ = nullptr;

@@ -7,12 +7,6 @@
 
 namespace ward::bytmix_detail {
 
-void news(const char* text) { info_box(tr(text)); }
-
-void timed(const char* text, int seconds) {
-  show_message(tr(text), seconds);
-}
-
 }  // namespace ward::bytmix_detail
 
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n) {

@@ -29,11 +29,12 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// Also UTF-8: any other name would become the empty name in the folder.
 bool bare_name(const std::string& n) {
   if (n.empty() || n == "." || n == "..") return false;
   for (char c : n)
     if (c == '/' || text_scan::is_white(c) || c == '\0') return false;
-  return true;
+  return !wxString::FromUTF8(n.data(), n.size()).empty();
 }
 
 std::string utf8(const wxString& s) {
@@ -178,6 +179,12 @@ bool settle(const wxString& dir, const intent& rec, bool& forward) {
     if (!matches(in(stage, it.staged), it.size, it.sum) &&
         !matches(in(dir, it.target), it.size, it.sum))
       forward = false;
+  }
+  // A target that is no file (a folder, the staging folder) would stop the
+  // steps half way: none is taken.
+  for (const auto& it : rec.items) {
+    const wxString target = in(dir, it.target);
+    if (exists_any(target) && !is_regular(target)) return false;
   }
   bool ok = true;
   for (const auto& it : rec.items) {

@@ -151,6 +151,15 @@ bool bare_file_name(const wxString& n) {
          n.Find(wxUniChar(0)) == wxNOT_FOUND;
 }
 
+wxString controls_as_underscores(const wxString& name) {
+  wxString out = name;
+  for (wxString::iterator it = out.begin(); it != out.end(); ++it) {
+    const wxUniChar c = *it;
+    if ((c >= 0x01 && c <= 0x1f) || c == 0x7f) *it = wxT('_');
+  }
+  return out;
+}
+
 static wxString folder_of(const wxString& path) {
   int cut = path.Find(wxT('/'), true);
   if (cut == wxNOT_FOUND) return wxT(".");

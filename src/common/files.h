@@ -19,6 +19,10 @@ bool file_exists(const wxString& path);   // a regular file
 // A name that stays in the folder it is put in: not empty, not "." or "..",
 // no "/" and no NUL.
 bool bare_file_name(const wxString& name);
+// A name read from outside data as the file it names is created: every
+// control character (U+0001 to U+001F and U+007F) becomes "_", so no
+// terminal or listing shows escape sequences from it.
+wxString controls_as_underscores(const wxString& name);
 bool dir_exists(const wxString& path);
 bool remove_file(const wxString& path);   // true when gone afterwards; a fault point
 long long file_size(const wxString& path);  // -1 when absent

@@ -7,6 +7,7 @@
 #include <wx/strconv.h>
 #include <wx/translation.h>
 
+#include "common/cancel.h"
 #include "common/responder.h"
 
 unsigned char gui_ready = 1;
@@ -25,6 +26,17 @@ namespace ward {
 progress_notice::~progress_notice() = default;
 busy_notice::~busy_notice() = default;
 responder::~responder() = default;
+
+int responder::password(const wxString& message, const wxString&, wxString& answer) {
+  return input(message, answer, true);
+}
+
+void responder::run_long(const std::function<void()>& work) {
+  const cancel_run run;
+  work();
+}
+
+void responder::on_window_thread(const std::function<void()>& f) { f(); }
 
 namespace {
 console_responder console;
@@ -132,10 +144,20 @@ int info_box(const wxString& text) {
   return 1;
 }
 
+int info_box(const char* text) { return info_box(tr(text)); }
+
+int show_message(const char* text, int seconds) { return show_message(tr(text), seconds); }
+
 int ask_yes_no(const wxString& question) { return ward::current_responder().ask(question); }
 
 int ask_input(const wxString& prompt, wxString& answer, bool masked) {
   int r = ward::current_responder().input(prompt, answer, masked);
+  if (r != 1) answer.clear();
+  return r == 1 ? 1 : 0;
+}
+
+int ask_passphrase(const wxString& message, wxString& answer) {
+  int r = ward::current_responder().password(message, tr("Passphrase Dialog"), answer);
   if (r != 1) answer.clear();
   return r == 1 ? 1 : 0;
 }

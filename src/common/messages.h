@@ -24,6 +24,9 @@ wxString tr(const wxString& text);
 int show_message(const wxString& text, int seconds);
 // The "News:" box; always 1.
 int info_box(const wxString& text);
+// info_box and show_message of a text in the sources, passed through tr.
+int info_box(const char* text);
+int show_message(const char* text, int seconds);
 // The toolkit's plain message box: OK, centred, its standard caption.
 int plain_box(const wxString& text);
 // Yes/no question (AskDialog): 1 = "Ok", 0 = "No" or closed.
@@ -32,6 +35,9 @@ int ask_yes_no(const wxString& question);
 // text.  1 = answer holds the text, 0 = cancelled or timed out (answer empty).
 // masked hides the typed characters (passwords, pass phrases).
 int ask_input(const wxString& prompt, wxString& answer, bool masked = false);
+// The toolkit's password dialog captioned "Passphrase Dialog", with no time
+// limit: 1 = answer holds the text, 0 = cancelled (answer empty).
+int ask_passphrase(const wxString& message, wxString& answer);
 
 namespace ward {
 using secrets_dir_scope = seam_scope<wxString, set_secrets_dir>;

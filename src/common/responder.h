@@ -3,6 +3,7 @@
 // a scripted one.  Without an installed responder the console form is used.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/arrstr.h>
@@ -48,6 +49,10 @@ class responder {
   virtual int ask(const wxString& question) = 0;
   // Text input; 1 with answer filled, or 0 with answer emptied.
   virtual int input(const wxString& prompt, wxString& answer, bool masked) = 0;
+  // The toolkit's password entry dialog under caption, masked and with no
+  // time limit; 1 with answer filled, or 0 with answer emptied.  By default
+  // the masked text input.
+  virtual int password(const wxString& message, const wxString& caption, wxString& answer);
   // File chooser (style: wxFD_OPEN, wxFD_SAVE, ...); empty when cancelled.
   virtual wxString choose_file(const wxString& message, const wxString& default_dir,
                                const wxString& default_file, const wxString& wildcard,
@@ -63,6 +68,15 @@ class responder {
                                                     const wxString& message, int maximum,
                                                     long style) = 0;
   virtual std::unique_ptr<busy_notice> busy(const wxString& text) = 0;
+
+  // A long run behind its progress display, as one cancel_run (common/cancel.h).
+  // The GUI form runs work on a worker thread while the GUI thread shows the
+  // display and every window the worker asks for, the worker waiting for
+  // each answer; the other forms run work here.
+  virtual void run_long(const std::function<void()>& work);
+  // f where windows live (the GUI thread), the caller waiting: for the
+  // callbacks of a long run that show a dialog or read one.
+  virtual void on_window_thread(const std::function<void()>& f);
 };
 
 // The overrides of every responder, declared once for the classes that
@@ -86,6 +100,14 @@ class responder {
 
 // The responder in force (the console one when none is installed).
 responder& current_responder();
+
+// f's result, f run where windows live (responder::on_window_thread).
+template <class F>
+auto on_window_thread(F f) {
+  decltype(f()) r{};
+  current_responder().on_window_thread([&] { r = f(); });
+  return r;
+}
 // Installs r (not owned); nullptr restores the console responder.  Returns
 // the responder installed before (nullptr: the console one).
 responder* set_responder(responder* r);

@@ -5,6 +5,7 @@
 // in their lead-in), and a restored compound is split.
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"
@@ -52,13 +53,6 @@ name_step block_name_search(const std::string& piece, int pass, long long cut, s
   return name_step::next;
 }
 
-restore_rules block_rules() {
-  restore_rules r;
-  r.find_name = block_name_search;
-  r.old_notice_in_box = true;
-  return r;
-}
-
 // A reserved piece put in place at target by the "_old" rule; false (nothing
 // changed) when target is no regular file or the renames fail.
 bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
@@ -73,6 +67,13 @@ bool put_in_place(reserved_file& piece, const wxString& target, bool& moved) {
 }
 
 }  // namespace
+
+restore_rules block_rules() {
+  restore_rules r;
+  r.find_name = block_name_search;
+  r.old_notice_in_box = true;
+  return r;
+}
 
 reserved_file::reserved_file(const wxString& dir, const wxString& prefix)
     : path_(make_temp_file(dir, prefix)) {
@@ -135,11 +136,20 @@ void decipher_session::DoDecipherSplit() {
                   "edit/fix Keyid and domain-name if Bx,By seem reasonable\nand then try again."));
     return;
   }
-  // The body follows the header's end mark.
-  int32_t body = 0;
-  if (!seek_terminator(cipher_path, wxT("X:"), &body, 0)) {
-    info_box(tr("Splitting not successful\n no deciphering"));
-    return;
+  // The body follows the header's end mark.  Without one the whole file is
+  // header and the body is empty: the unlock then fails with its own box.
+  long long body = 0;
+  int32_t end = 0;
+  if (seek_terminator(cipher_path, wxT("X:"), &end, 0)) {
+    body = end;
+  } else {
+    const long long size = file_size(cipher_path);
+    if (size < 0) {
+      info_box(tr("Splitting not successful\n no deciphering"));
+      return;
+    }
+    show_message(tr("Warning, Splitmarker not found"), 1);
+    body = size;
   }
   warn_key_id();
   longnumber key;
@@ -148,7 +158,10 @@ void decipher_session::DoDecipherSplit() {
   const int ok =
       unlock_stored_file_legacy(body, cipher_path, restored, key, hdr_algo, 1, block_rules());
   key.wipe();
-  if (ok != 1) return;
+  if (ok != 1) {
+    if (cancel_requested()) show_message(tr(decipher_aborted_text), 3);
+    return;
+  }
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
   if (split_compound(restored, false) != detail::compound_split::failed)
@@ -176,8 +189,10 @@ void decipher_session::DoDecipherCBC(const wxString& path) {
   if (!domain_and_key(cbc_key)) return;
   wxString restored;
   if (unlock_stored_file_legacy(decap_offset, path, restored, cbc_key, hdr_algo, 1,
-                                block_rules()) != 1)
+                                block_rules()) != 1) {
+    if (cancel_requested()) show_message(tr(decipher_aborted_text), 3);
     return;
+  }
   show_message(tr("Plainfile restored successfully"), 2);
   if (!restored.EndsWith(wxT(".sf")) || enforce) return;
   split_recovered(restored,

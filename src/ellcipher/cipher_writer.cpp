@@ -13,6 +13,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -291,8 +292,15 @@ route_params route_params::sign_then_encipher() {
 
 write_status write_cipher_file(const cipher_request& request, const route_params& route) {
   if (refused(request, route)) return write_status::refused;
-  return route.order == draw_order::header_first ? run_header_first(request, route)
-                                                 : run_separate(request, route);
+  const write_status st = route.order == draw_order::header_first
+                              ? run_header_first(request, route)
+                              : run_separate(request, route);
+  // A cancelled engine fails like any other; its working files are gone.
+  if (st == write_status::failed && cancel_requested()) {
+    show_message(tr("Aborted, do nothing!"), 3);
+    return write_status::aborted;
+  }
+  return st;
 }
 
 }  // namespace ward::ellcipher

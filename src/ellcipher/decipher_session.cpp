@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -40,6 +41,18 @@ bool listed(const char* const (&table)[N], const wxString& identifier) {
 wxString from_utf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
 const wxString end_mark = wxT("X:");
+
+// What the key loader tells of a record it could not take; null for none.
+const char* record_fault(privkey_lookup found) {
+  switch (found) {
+    case privkey_lookup::not_found: return "Key read Error!";
+    case privkey_lookup::no_holder: return "Name read Error!";
+    case privkey_lookup::no_domain: return "DomainName read Error!";
+    case privkey_lookup::no_d: return "Privkey d read Error!";
+    case privkey_lookup::bad_d: return "error reading d";
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -101,7 +114,16 @@ int decipher_session::read_header(const wxString& path) {
 int decipher_session::load_priv_key(const wxString& key_id) {
   if (!guard()) return 0;
   ell_privkey k;
-  if (!load_privkey_by_id(k, key_id)) return 0;
+  const privkey_lookup found = find_privkey_by_id(k, key_id);
+  if (found == privkey_lookup::store_unreadable) {
+    show_message(tr("could not unlock private key file!\naborting."), 3);
+    return 0;
+  }
+  if (found != privkey_lookup::loaded) {
+    // A key of an unknown domain has been refused with its own message.
+    if (const char* fault = record_fault(found)) info_box(tr(fault));
+    return 0;
+  }
   k.holder = keys::underscores_to_blanks(k.holder);
   sel_key.assign(k);
   session_domain(sel_key.domain_name, dec_domain);  // known: the load refuses others
@@ -219,7 +241,7 @@ bool decipher_session::remove_cap(int& decapped) {
   }
   while (!done && !refused_) {
     if (ask_cap_word(tr("cipher may be NADA-Capped, give NADA-Cap key!"), word, legacy) != 1) {
-      show_message(tr("Aborted, Do nothing!"), 3);
+      show_message(tr(decipher_aborted_text), 3);
       ward::wipe(word);
       return false;
     }
@@ -274,6 +296,7 @@ void decipher_session::split_recovered(const wxString& restored, const char* leg
 }
 
 void decipher_session::OnDoDecipher() {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   if (!guard()) return;
   const bool enforce = enforce_only();
   cipher_path = file_field();
@@ -313,7 +336,7 @@ void decipher_session::OnDoDecipher() {
                                    v.rounds, v.develop_rounds, v.half_block, 1, hdr_algo, 1);
   key.wipe();
   if (ok != 1) {
-    show_message(tr("Could not decipher, aborting"), 3);
+    show_message(tr(cancel_requested() ? decipher_aborted_text : "Could not decipher, aborting"), 3);
     return;
   }
   if (!restored.EndsWith(wxT(".sf")) || enforce) {

@@ -27,6 +27,9 @@
 
 namespace ward::ellcipher {
 
+// Said when the user gives up a decipherment (the cap question, or Cancel).
+inline constexpr const char* decipher_aborted_text = "Aborted, Do nothing!";
+
 class decipher_session {
  public:
   decipher_session();

@@ -163,7 +163,7 @@ struct cipher_request {
 enum class write_status {
   written,
   refused,  // nothing drawn, nothing written
-  aborted,  // the cap question gave up
+  aborted,  // the cap question gave up, or the run was cancelled (after the message)
   failed,   // after the failing step's message; no file left behind
 };
 

@@ -5,6 +5,7 @@
 
 #include "ellkeys/ell_keys.h"
 #include "elliptic/elliptic.h"
+#include "filecipher/lockfile.h"
 
 namespace ward::ellcipher {
 
@@ -40,6 +41,11 @@ class reserved_file {
 namespace detail {
 enum class compound_split { current, older, failed };
 }  // namespace detail
+
+// How the block family restores a stored file: the name searched in the
+// metainfo as the older writers need it (an "X:" may stand in their lead-in,
+// up to 11 pieces), the "_old" notice in the "News:" box.
+restore_rules block_rules();
 
 // The success text of a compound split in the current layout.
 extern const char* const split_success_text;

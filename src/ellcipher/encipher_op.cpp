@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -151,6 +152,7 @@ namespace {
 // (plain file, base cipher, cipher file name, recipient domain, point).
 encipher_result encipher_along(const encipher_fields& f, const cap_question& ask_cap,
                                const route_params& route) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   if (!file_exists(f.plain_path)) {
     show_message(tr("file to encipher does not exist!\nDo Nothing."), 3);
     return encipher_result::refused;

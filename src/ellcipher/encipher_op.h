@@ -68,7 +68,7 @@ struct encipher_fields {
 enum class encipher_result {
   enciphered,  // "enciphered"
   refused,     // a check stopped it before anything was written
-  aborted,     // the cap question gave up
+  aborted,     // the cap question gave up, or the run was cancelled
   failed,      // "encipherin failed" after the failing step's message
 };
 

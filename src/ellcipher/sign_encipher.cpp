@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 
 #include "common/builtin.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/splice.h"
@@ -171,6 +172,7 @@ bool take_recipient_key(const ell_pubkey& record) {
 }
 
 sign_encipher_result sign_then_encipher(const sign_encipher_fields& f, const cap_question& ask_cap) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   using R = sign_encipher_result;
   // Nothing is signed or written under a session that could not be re-armed.
   if (!check_activity()) return R::stopped;
@@ -215,6 +217,10 @@ sign_encipher_result sign_then_encipher(const sign_encipher_fields& f, const cap
   wxString hash_id = sign_hash_identifier(f.hash_choice);
   longnumber sig_r, sig_s;
   if (sign_file(F, DS, signer.d, sig_r, sig_s, hash_id, 1, f.deterministic ? 1 : 0, &word) != 0) {
+    if (cancel_requested()) {
+      show_message(tr("Aborted, do nothing!"), 3);
+      return R::aborted;
+    }
     show_message(tr("Alert!\n signing failed! did nothing."), 2);
     return R::failed;
   }

@@ -77,7 +77,7 @@ enum class sign_encipher_result {
   enciphered,  // both closing messages shown, default key names set
   stopped,     // the session could not be re-armed: nothing done
   refused,     // a check stopped it before anything was written
-  aborted,     // the cap question gave up
+  aborted,     // the cap question gave up, or the run was cancelled
   failed,      // a step failed after its message
 };
 

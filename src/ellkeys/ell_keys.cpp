@@ -312,26 +312,34 @@ ell_privkey ell_privkey::generate(const ell_domain& dom, const wxString& key_id,
   return k;
 }
 
-bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
+privkey_lookup find_privkey_by_id(ell_privkey& key, const wxString& key_id) {
   const longnumber* sfk = ward::get_key_session().secret_file_key;
+  if (!sfk) return privkey_lookup::store_unreadable;
   // Append, rewrite and recode forms alike: id: ID Name: H DomainName: D d: X.
+  std::string text;
+  if (ward::keys::open_store(ward::keys::store_id::priv_keys).read(text) !=
+      ward::keys::read_result::ok)
+    return privkey_lookup::store_unreadable;
   ward::keys::store_record v;
-  const int found = find_store_record(ward::keys::store_id::priv_keys, key_id, kPrivWidths, v);
-  if (found == 1) {
-    show_message(tr("could not unlock private key file!\naborting."), 3);
-    return false;
+  size_t read = 0;
+  bool found = false;
+  {
+    ward::keys::record_reader rr(text, kPrivWidths);
+    found = rr.find(std::string(key_id.utf8_str().data()));
+    if (found) read = rr.values(v, 1);
   }
-  if (found != 0) {
-    show_message(tr("Private Key not found/File read Error!"), 3);
-    return false;
-  }
+  ward::wipe(text);
+  if (!found) return privkey_lookup::not_found;
+  if (read < 2) return privkey_lookup::no_holder;
+  if (read < 3) return privkey_lookup::no_domain;
+  if (read < 4) return privkey_lookup::no_d;
   const wxString dom_name = from_utf8(v.domain());
   ell_domain dom;
   if (!find_session_domain(dom_name, dom)) {
     show_message(tr("reject to load key based on unknown domain!\nmust import domain: \"") +
                      dom_name + tr("\" t first!"),
                  5);
-    return false;
+    return privkey_lookup::unknown_domain;
   }
   longnumber secret;
   secret.lock_memory();
@@ -339,15 +347,29 @@ bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
   secret.recount_always();
   if (!ok || secret.used == 0 || secret.compare(dom.q) >= 0) {
     secret.wipe();
-    show_message(tr("Private Key not found/File read Error!"), 3);
-    return false;
+    return privkey_lookup::bad_d;
   }
   key.set(secret, dom_name, key_id, from_utf8(v.holder()));
   secret.wipe();
   key.q.assign(dom.g);
   key.q.mult(key.d, dom, 0);
-  show_message(tr("new private key accepted."), 2);
-  return true;
+  return privkey_lookup::loaded;
+}
+
+bool load_privkey_by_id(ell_privkey& key, const wxString& key_id) {
+  switch (find_privkey_by_id(key, key_id)) {
+    case privkey_lookup::loaded:
+      show_message(tr("new private key accepted."), 2);
+      return true;
+    case privkey_lookup::store_unreadable:
+      show_message(tr("could not unlock private key file!\naborting."), 3);
+      return false;
+    case privkey_lookup::unknown_domain:
+      return false;
+    default:
+      show_message(tr("Private Key not found/File read Error!"), 3);
+      return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -377,11 +399,12 @@ bool read_pubkey_file(ell_pubkey& key, const wxString& path) {
     show_message(tr("malformed key\ncannot load"), 2);
     return false;
   };
-  if (!field("ID_of_key:", 300)) return malformed();
+  if (!field("ID_of_key:", pell_text_bytes)) return malformed();
   key.id = from_utf8(v);
-  if (!field("Name_of_Keyholder:", 300)) return malformed();
+  if (!field("Name_of_Keyholder:", pell_text_bytes)) return malformed();
   key.holder = from_utf8(v);
-  if (!field("EllipCurve_Domain_Name:", 300) || !readable_domain_name(v)) return malformed();
+  if (!field("EllipCurve_Domain_Name:", pell_text_bytes) || !readable_domain_name(v))
+    return malformed();
   key.domain_name = from_utf8(v);
   if (!field("Ax:", 600)) return malformed();
   hex_into(key.q.x, v);

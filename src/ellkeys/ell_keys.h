@@ -68,9 +68,26 @@ class ell_privkey {
 // holder and the public point d * G.  The record is unchanged on false.
 bool load_privkey_by_id(ell_privkey& key, const wxString& key_id);
 
+// The same look-up, telling the user nothing but the refusal of a key of
+// an unknown domain: what it found, for callers with messages of their own.
+enum class privkey_lookup {
+  loaded,
+  store_unreadable,  // the store did not unlock or read
+  not_found,         // no record filed under the ID
+  no_holder,         // the record's fields, the first one missing
+  no_domain,
+  no_d,
+  bad_d,             // a d field that does not read back as a key
+  unknown_domain,    // refused after its message
+};
+privkey_lookup find_privkey_by_id(ell_privkey& key, const wxString& key_id);
+
 // Reads a .pell public key exchange file into id, holder, domain name and
 // q.x, q.y (in place); the point is not checked.
 bool read_pubkey_file(ell_pubkey& key, const wxString& path);
+// The longest ID, holder or domain name a .pell file holds, in UTF-8 bytes:
+// the reader takes no more, and the writer cuts each text value to it.
+inline constexpr std::size_t pell_text_bytes = 300;
 // A .pell file larger than this is refused unread (its five fields take at
 // most about 2 KB; docs/formats.md).
 inline constexpr std::size_t max_pell_bytes = 16 << 10;

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "bytmix/lonu_mix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -240,7 +241,7 @@ int sign_file(const wxString& file, const ell_domain& dom, const longnumber& d, 
   }
   longnumber h;
   if (!sig_file_digest(h, file, hash_id, hash_progress != 0)) {
-    show_message(tr(" hash calculation failed"), 5);
+    if (!ward::cancel_requested()) show_message(tr(" hash calculation failed"), 5);
     return -1;
   }
   warn_short_digest(hash_id, dom);
@@ -364,7 +365,7 @@ int ell_sig_precalc::sign_file(const wxString& file, const ell_domain& dom,
   if (!key_fits(key.d, dom)) return -1;
   longnumber h;
   if (!sig_file_digest(h, file, hash_id, true)) {
-    show_message(tr(" hash calculation failed"), 5);
+    if (!ward::cancel_requested()) show_message(tr(" hash calculation failed"), 5);
     return -1;
   }
   warn_short_digest(hash_id, dom);

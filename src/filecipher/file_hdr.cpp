@@ -217,6 +217,7 @@ int decipher_file_hdr(long long offset, const wxString& cipher_path, wxString& r
   }
   engine_params p = stored_params(rounds, develop_rounds, half_block, chained);
   p.workers = threaded ? 4 : 1;
+  p.progress = true;  // a long run shows how far it is and can be stopped
   return restore_stored_file(offset, cipher_path, restored, key, keylen, algo, p,
                              restore_rules());
 }
@@ -236,7 +237,7 @@ wxString restore_target(const wxString& folder, const std::string& stored) {
   if (stored.find('\0') != std::string::npos) return wxString();
   const std::size_t slash = stored.rfind('/');
   const std::string bare = slash == std::string::npos ? stored : stored.substr(slash + 1);
-  const wxString name = wxString::FromUTF8(bare.data(), bare.size());
+  const wxString name = controls_as_underscores(wxString::FromUTF8(bare.data(), bare.size()));
   if (name.empty() || name == wxT(".") || name == wxT("..")) return wxString();
   return folder + wxT("/") + name;
 }
@@ -294,7 +295,7 @@ int unlock_stored_file_legacy(long long offset, const wxString& cipher_path, wxS
                                     lk::lock_params(algo, progress), rules, &st);
   // A missing file and a failed write have been reported as such.
   if (st != cipher_status::ok && st != cipher_status::no_input &&
-      st != cipher_status::write_failed)
+      st != cipher_status::write_failed && st != cipher_status::aborted)
     lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
                   "Grave Problem:");
   return r;

@@ -32,11 +32,12 @@ constexpr std::size_t check_bytes = 16;
 void say(const engine_params& p, const char* text, int seconds);
 void news(const engine_params& p, const char* text);
 
-// Progress in whole percent of `total` bytes, shown when asked for.
+// Progress in whole percent of `total` bytes, shown when asked for; the
+// cancel request is read at every chunk (common/cancel.h).
 class progress_meter {
  public:
   progress_meter(const engine_params& p, bool enciphering, long long total);
-  // false when the user stopped it.
+  // false when the user stopped the run.
   bool advance(long long bytes);
 
  private:

@@ -59,7 +59,8 @@ int decipher_filename(const wxString& path, const longnumber& key) {
   // The name is the bytes up to the first zero byte.
   uint32_t len = 0;
   while (len < n.alloc && n.data[len] != 0) ++len;
-  const wxString name = wxString::FromUTF8(reinterpret_cast<const char*>(n.data), len);
+  const wxString name =
+      ward::controls_as_underscores(wxString::FromUTF8(reinterpret_cast<const char*>(n.data), len));
   n.wipe();
   info_box(name);
   return rename_to(path, {from.folder, name});

@@ -13,8 +13,8 @@ class longnumber;
 // hidden path, also when the rename fails.  1 when the file was renamed; 0
 // after a message otherwise.
 int encipher_filename(const wxString& path, const longnumber& key, wxString* new_path);
-// path: a file named by encipher_filename.  The deciphered name is shown in the
-// "News:" box; 1 when the file was renamed to it, 0 after a message otherwise
+// path: a file named by encipher_filename.  The deciphered name, each control
+// character as "_", is shown in the "News:" box; 1 when the file was renamed to it, 0 after a message otherwise
 // (a wrong key gives a wrong name, which may be refused).
 int decipher_filename(const wxString& path, const longnumber& key);
 // Hides and restores secrets_dir + "/DiesIstMeinFilenameTest.txt"; true when

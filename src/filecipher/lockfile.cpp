@@ -278,7 +278,8 @@ bool unlock_file_legacy(const wxString& path, const longnumber& key, const wxStr
                                    lk::lock_params(algo, progress));
   if (st != cipher_status::ok) {
     // A missing file and a failed write have been reported as such.
-    if (st != cipher_status::no_input && st != cipher_status::write_failed)
+    if (st != cipher_status::no_input && st != cipher_status::write_failed &&
+        st != cipher_status::aborted)
       lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
                     "Grave Problem:");
     return false;
@@ -296,14 +297,14 @@ bool lock_file_legacy(const wxString& path, const longnumber& key, const wxStrin
   if (lk::path_refused(path)) return false;
   const cipher_entry* e = find_cipher(algo);
   const secret_bytes k = lk::key_bytes(key);
-  bool ok = false;
+  cipher_status st = cipher_status::unknown_cipher;
   if (!e)
     info_box(tr("unknown algorithm! \n aborting (1)"));
   else
-    ok = encipher_file(path, path + wxString::FromAscii(e->suffix), algo, k.data(), k.size(),
-                       lk::lock_params(algo, progress)) == cipher_status::ok;
-  if (!ok) {
-    red_alert();
+    st = encipher_file(path, path + wxString::FromAscii(e->suffix), algo, k.data(), k.size(),
+                       lk::lock_params(algo, progress));
+  if (st != cipher_status::ok) {
+    if (st != cipher_status::aborted) red_alert();  // the caller says that it stopped
     return false;
   }
   return remove_plain(path);
@@ -471,7 +472,7 @@ bool unlock_container_to_memory(const wxString& container_path, const longnumber
 }
 
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
-                             const wxString& algo, std::string& plain) {
+                             const wxString& algo, std::string& plain, bool* undecipherable) {
   plain.clear();
   if (lk::path_refused(locked_path)) return false;
   if (!find_cipher(algo)) {
@@ -486,10 +487,14 @@ bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
   const secret_bytes k = lk::key_bytes(key);
   secret_bytes out;
   memory_sink sink(out);
-  if (decipher_stream(algo, k.data(), k.size(), lk::lock_params(algo, 0), src, sink) !=
-      cipher_status::ok) {
-    lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
-                  "Grave Problem:");
+  engine_params params = lk::lock_params(algo, 0);
+  params.quiet = undecipherable != nullptr;  // the caller tells of a failure
+  if (decipher_stream(algo, k.data(), k.size(), params, src, sink) != cipher_status::ok) {
+    if (undecipherable)
+      *undecipherable = true;
+    else
+      lk::alert_box("error deciphering, \n cannot proceed! \n cipherfile corrupted?",
+                    "Grave Problem:");
     return false;
   }
   plain.assign(reinterpret_cast<const char*>(out.data()), out.size());

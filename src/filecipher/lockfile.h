@@ -78,8 +78,11 @@ bool unlock_container_bytes(const std::string& container, const longnumber& key,
 bool unlock_container_to_memory(const wxString& container_path, const longnumber& key,
                                 std::string& plain);
 // plain from the legacy-locked file at locked_path (path + the suffix of algo).
+// With undecipherable given, bytes that do not decipher under key (a wrong
+// key or a damaged file) set it and are left to the caller to report.
 bool unlock_legacy_to_memory(const wxString& locked_path, const longnumber& key,
-                             const wxString& algo, std::string& plain);
+                             const wxString& algo, std::string& plain,
+                             bool* undecipherable = nullptr);
 // The notice that legacy stores moved into the container form, naming how
 // many: shown once per process, at the first conversion.
 void report_store_conversions(int count);
@@ -128,8 +131,8 @@ struct restore_rules {
 std::string stored_name_at(const std::string& piece, std::size_t from);
 
 // Where a stored name restores to: the name without any folder part (up to
-// and including its last "/") in folder; empty when what is left is empty,
-// ".", ".." or holds NUL.
+// and including its last "/") in folder, each control character as "_";
+// empty when what is left is empty, ".", ".." or holds NUL.
 wxString restore_target(const wxString& folder, const std::string& stored);
 
 // Makes room at target: an existing regular file there becomes target +

@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include "bytmix/bytmix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -154,6 +155,7 @@ progress_meter::progress_meter(const engine_params& p, bool enciphering, long lo
 
 bool progress_meter::advance(long long bytes) {
   done_ += bytes;
+  if (cancel_point()) return false;
   if (!shown_) return true;
   int pct = static_cast<int>(done_ >= total_ ? 100 : done_ * 100 / total_);
   if (pct == last_) return true;

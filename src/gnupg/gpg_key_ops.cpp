@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/files.h"
 #include "common/messages.h"
 #include "gnupg/gpg_channel.h"
 #include "gnupg/gpg_keys.h"
@@ -122,9 +123,9 @@ export_outcome export_key(bool secret, const wxString& output, const wxString& k
 
 wxString export_file_name(const wxString& display_line) {
   wxString name;
-  for (const wxUniChar c : display_line + wxT(".asc")) {
+  for (const wxUniChar c : ward::controls_as_underscores(display_line + wxT(".asc"))) {
     if (c == wxT('<') || c == wxT('>')) continue;
-    name += c == wxT(' ') || c == wxT('/') || c < 0x20 || c == 0x7f ? wxUniChar(wxT('_')) : c;
+    name += c == wxT(' ') || c == wxT('/') ? wxUniChar(wxT('_')) : c;
   }
   return name;
 }

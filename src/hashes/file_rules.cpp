@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/secure.h"
@@ -29,7 +30,7 @@ bool accept_file_name(const wxString& name, bool verbose, std::string& path) {
 }
 
 void report_file_result(int result, bool verbose) {
-  if (!verbose) return;
+  if (!verbose || ward::cancel_requested()) return;  // a cancelled run says so itself
   if (result == 1) info_box(tr(" opening file to sign failed"));
   if (result == 2) info_box(tr(" reading file to sign failed"));
 }
@@ -41,6 +42,7 @@ bool skip_leading(std::FILE* f, int32_t skip) {
 }
 
 long read_chunk(std::FILE* f, uint8_t* buffer, size_t n) {
+  if (ward::cancel_point()) return -1;
   const size_t got = std::fread(buffer, 1, n, f);
   if (got < n && std::ferror(f)) return -1;
   return static_cast<long>(got);

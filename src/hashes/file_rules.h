@@ -32,7 +32,8 @@ void report_file_result(int result, bool verbose);
 // when the stream ends or fails first.
 bool skip_leading(std::FILE* f, int32_t skip);
 
-// Reads up to n bytes; a short count means end of file, -1 a stream error.
+// Reads up to n bytes; a short count means end of file, -1 a stream error or
+// a cancelled run (read before every chunk).
 long read_chunk(std::FILE* f, uint8_t* buffer, size_t n);
 
 // Opens path for reading with a large stream buffer; nullptr on failure.

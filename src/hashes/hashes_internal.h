@@ -7,14 +7,13 @@
 
 #include <wx/string.h>
 
+#include "common/messages.h"
 #include "common/responder.h"
 
 class longnumber;
 
 namespace ward::lonu_hash_detail {
 
-// info_box with the translated text.
-void report(const char* text);
 // The empty-remainder warning (10 s) when verbose.
 void warn_empty(bool verbose);
 
@@ -46,13 +45,15 @@ struct block_plan {
 void pad_block(unsigned char* p, uint32_t got, uint32_t s);
 // Reads and pads the first chunk; a short read is reported and fails.
 bool read_first_chunk(std::FILE* f, unsigned char* p, const block_plan& plan);
+// False also when the run was cancelled (then without a message).
 bool read_full_block(std::FILE* f, unsigned char* p, uint32_t s);
 // P[i] ^= X[s-1-i].
 void mirror_xor(unsigned char* p, const unsigned char* x, uint32_t s);
 // set_bytes, recount, 4 spare bytes.
 void set_hash_result(longnumber& result, const unsigned char* value, uint32_t s);
 
-// Progress in whole percent of the chained blocks; no abort.
+// Progress in whole percent of the chained blocks.  A cancel is read between
+// blocks (read_full_block), not here.
 class block_progress {
  public:
   block_progress(bool on, const char* message);

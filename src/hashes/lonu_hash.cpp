@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bytmix/bytmix.h"
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -21,7 +22,6 @@
 
 namespace ward::lonu_hash_detail {
 
-void report(const char* text) { info_box(tr(text)); }
 
 void warn_empty(bool verbose) {
   if (verbose)
@@ -62,16 +62,16 @@ bool skip_bytes(std::FILE* f, int32_t skip) {
 // the skipped bytes are read.  Returns the bytes left, or -1 after a report.
 long long open_and_skip(std::FILE* f, int32_t skip, bool verbose, bool report_not_open) {
   if (!f) {
-    if (report_not_open || verbose) report("plainfile \n not opened error");
+    if (report_not_open || verbose) info_box("plainfile \n not opened error");
     return -1;
   }
   const long long length = open_length(f);
   if (length < 0 || skip < 0 || length < skip) {
-    report("error!\nplainfile too short.");
+    info_box("error!\nplainfile too short.");
     return -1;
   }
   if (!skip_bytes(f, skip)) {
-    report("cipher file read error\ncannot continue");
+    info_box("cipher file read error\ncannot continue");
     return -1;
   }
   return length - skip;
@@ -90,7 +90,7 @@ void pad_block(unsigned char* p, uint32_t got, uint32_t s) {
 bool read_first_chunk(std::FILE* f, unsigned char* p, const block_plan& plan) {
   const size_t got = read_bytes(f, p, plan.first);
   if (got != plan.first) {
-    report("Error reading File 8-O");
+    info_box("Error reading File 8-O");
     return false;
   }
   pad_block(p, static_cast<uint32_t>(got), plan.size);
@@ -98,8 +98,9 @@ bool read_first_chunk(std::FILE* f, unsigned char* p, const block_plan& plan) {
 }
 
 bool read_full_block(std::FILE* f, unsigned char* p, uint32_t s) {
+  if (ward::cancel_point()) return false;  // stopped: nothing to report
   if (read_bytes(f, p, s) != s) {
-    report("Error reading File 8-O");
+    info_box("Error reading File 8-O");
     return false;
   }
   return true;
@@ -115,8 +116,9 @@ void set_hash_result(longnumber& result, const unsigned char* value, uint32_t s)
   result.grow_by(4);
 }
 
-// Application-modal progress display that hides itself at the end, no abort
-// button (wxPD_APP_MODAL | wxPD_AUTO_HIDE).
+// Application-modal progress display that hides itself at the end
+// (wxPD_APP_MODAL | wxPD_AUTO_HIDE); the responder adds Cancel in a run that
+// can be stopped.
 constexpr long kProgressStyle = 6;
 
 block_progress::block_progress(bool on, const char* message) {
@@ -168,7 +170,7 @@ uint32_t family_number(const wxString& id) {
 }
 
 bool fail(const char* message) {
-  report(message);
+  info_box(message);
   return false;
 }
 
@@ -290,15 +292,15 @@ bool family_file_hash(longnumber& result, std::FILE* file, long long length, uin
   memblo work;
   work.assign(static_cast<int32_t>(s), 4);
   if (!file) {
-    if (verbose) report("plainfile \n not opened error");
+    if (verbose) info_box("plainfile \n not opened error");
     return false;
   }
   if (s == 0 || s > 0x7FFFFFFFu) {
-    report("illegal block size in hashing");
+    info_box("illegal block size in hashing");
     return false;
   }
   if (skip < 0 || length <= skip || !skip_bytes(file, skip)) {
-    report("cipher file read error\ncannot continue");
+    info_box("cipher file read error\ncannot continue");
     return false;
   }
   const block_plan plan(static_cast<unsigned long long>(length - skip), s);
@@ -311,7 +313,7 @@ bool family_file_hash(longnumber& result, std::FILE* file, long long length, uin
     num = 9;
   }
   const bool single = plan.n == 1;
-  if (single && verbose) report("warning!!\n File is very small!!\npadding necessary");
+  if (single && verbose) info_box("warning!!\n File is very small!!\npadding necessary");
   if (!read_first_chunk(file, P.data(), plan)) return false;
   const int32_t L = static_cast<int32_t>(s);
   if (keys && !co_develop_ln2(P.data(), L, keys->raw, keys->raw_len, 2, 3, 1))
@@ -387,7 +389,7 @@ bool vorta_4_or_5(longnumber& result, const wxString& file_name, uint32_t s, boo
   auto develop = [&]() { return five ? develop_x5(P.data(), L, 2, 5) : develop_e(P.data(), L, 2); };
   if (plan.n == 1) {
     if (five)
-      report("warning!!\n File is too small!!\npadding necessary");
+      info_box("warning!!\n File is too small!!\npadding necessary");
     else if (verbose)
       show_message(tr("warning!!\n File is too small!!\npadding necessary"), 3);
   }
@@ -507,7 +509,7 @@ bool first_generation(longnumber& result, const wxString& file_name, int32_t blo
   const block_plan plan(static_cast<unsigned long long>(left), s);
   if (plan.n == 1 && verbose) {
     if (nzjab)
-      report("warning!!\n File is too small!!\npadding necessary");
+      info_box("warning!!\n File is too small!!\npadding necessary");
     else
       show_message(tr("warning!!\n File is too small!!\npadding necessary"), 3);
   }
@@ -559,7 +561,7 @@ bool get_lonu_hash_state65(wxString& text, const wxString& file_name, int32_t pr
   constexpr uint32_t s = 65;
   file_ptr f(ward::open_file(file_name, "rb"));
   if (!f) {
-    if (verbose) report("plainfile \n not opened error");
+    if (verbose) info_box("plainfile \n not opened error");
     return false;
   }
   const long long length = open_length(f.get());
@@ -570,7 +572,7 @@ bool get_lonu_hash_state65(wxString& text, const wxString& file_name, int32_t pr
     return false;
   }
   const block_plan plan(static_cast<unsigned long long>(length), s);
-  if (plan.n == 1 && verbose) report("warning!!\n File is too small!!\npadding necessary");
+  if (plan.n == 1 && verbose) info_box("warning!!\n File is too small!!\npadding necessary");
   state65 a{}, b{}, m{};
   unsigned char buf[s];
   auto to_state = [](const unsigned char* p, state65& st) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "common/cancel.h"
 #include "common/messages.h"
 #include "hashes/file_rules.h"
 #include "longnumber/longnumber.h"
@@ -131,7 +132,7 @@ bool get_lonu_hmac_sha(longnumber& result, const wxString& file_name, const long
   uint8_t digest[64];
   const int rc = file_digest(path, bits, skip, digest);
   if (rc != 0) {
-    if (verbose) {
+    if (verbose && !ward::cancel_requested()) {
       if (rc == 1) info_box(tr(" opening file to sign failed(1)"));
       if (rc == 2) info_box(tr(" reading file to sign failed(2)"));
     }

@@ -14,11 +14,19 @@ const char* const pell_extension = ".pell";
 
 namespace {
 
+// The first cut characters (all for 0), then no more than the reader takes:
+// pell_text_bytes, ending on a whole character.
 std::string utf8_cut(const wxString& s, size_t cut) {
   // The buffer may point into the string: keep the cut copy alive.
   const wxString v = cut > 0 && s.length() > cut ? s.Left(cut) : s;
   const wxScopedCharBuffer u = v.utf8_str();
-  return std::string(u.data(), u.length());
+  std::string bytes(u.data(), u.length());
+  if (bytes.size() > pell_text_bytes) {
+    size_t end = pell_text_bytes;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+    bytes.resize(end);
+  }
+  return bytes;
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ extern const char* const pell_extension;  // ".pell"
 
 // The five lines "ID_of_key: I \n", "Name_of_Keyholder: H \n",
 // "EllipCurve_Domain_Name: D \n", "Ax: X \n", "Ay: Y \n": the texts in UTF-8,
-// the coordinates as lowercase hex, most significant byte first.  cut > 0:
-// each text value is cut to its first cut characters.
+// the coordinates as lowercase hex, most significant byte first.  Each text
+// value is cut to what the reader takes back (pell_text_bytes, on a whole
+// character) and, for cut > 0, first to its first cut characters.
 std::string pell_text(const ell_pubkey& key, size_t cut = 0);
 
 // Longest file name the export takes, in characters.

@@ -350,7 +350,7 @@ bool read_privkey_export(const wxString& path, const import_rules& rules, import
       show_message(tr("warning: could not determine\nsymmetric algorithm\nguessing"), 1);
   }
   wxString password;
-  if (ask_input(tr(rules.password_prompt), password, true) != 1 || password.empty()) {
+  if (ask_passphrase(tr(rules.password_prompt), password) != 1 || password.empty()) {
     if (rules.empty_password_box)
       info_box(tr("Empty passphrase - aborting"));
     else
@@ -379,9 +379,14 @@ bool read_privkey_export(const wxString& path, const import_rules& rules, import
   if (!salted)
     locked = path.Left(path.length() < 3 ? 0 : path.length() - 3) + wxString::FromAscii(suffix);
   std::string plain;
-  if (!unlock_legacy_to_memory(locked, out.key, out.algo, plain)) {
-    ward::current_responder().message_box(tr("could not unlock importfile!\nDo nothing!"),
-                                          tr("Message"), wxOK | wxCENTRE);
+  bool undecipherable = false;
+  if (!unlock_legacy_to_memory(locked, out.key, out.algo, plain, &undecipherable)) {
+    // A wrong password reads as a damaged file: one message says both.
+    if (undecipherable)
+      info_box(tr("wrong password or damaged file"));
+    else
+      ward::current_responder().message_box(tr("could not unlock importfile!\nDo nothing!"),
+                                            tr("Message"), wxOK | wxCENTRE);
     return false;
   }
   const bool whole = read_record(plain, rules, out);

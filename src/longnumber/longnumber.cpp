@@ -38,7 +38,7 @@ uint32_t settle_count(const longnumber& n, int64_t k) {
     return 0;
   }
   n.used = static_cast<uint32_t>(k + 1);
-  if (n.used > 0x7FFFFE) report("warning: overflow in bitcounting possible!!!\n arithmetic errors in divisions possible");
+  if (n.used > 0x7FFFFE) info_box("warning: overflow in bitcounting possible!!!\n arithmetic errors in divisions possible");
   n.topbit = static_cast<int32_t>(8 * k + top_bit_of_byte(n.data[k]));
   n.counted = 1;
   return n.used;
@@ -121,7 +121,7 @@ longnumber::longnumber(uint32_t n)
     if (data)
       alloc = n;
     else
-      report("Error creating\n longnumber");
+      info_box("Error creating\n longnumber");
   }
 }
 
@@ -273,9 +273,9 @@ int32_t longnumber::top_bit() const {
 
 int32_t longnumber::top_bit_in(uint32_t nbytes) const {
   if (nbytes == 0) return -1;
-  if (nbytes > 0x800000) report("error, overflow in return value possible");
+  if (nbytes > 0x800000) info_box("error, overflow in return value possible");
   if (nbytes > alloc) {
-    report("can't be serious!! \n index out of bounds");
+    info_box("can't be serious!! \n index out of bounds");
     return -1;
   }
   int64_t k = top_nonzero_byte(data, nbytes);
@@ -285,9 +285,9 @@ int32_t longnumber::top_bit_in(uint32_t nbytes) const {
 
 int32_t longnumber::top_bit_in_b(int32_t bit) const {
   if (bit < 0) return -1;
-  if (bit > 0x800000) report("error, overflow in return value possible");
+  if (bit > 0x800000) info_box("error, overflow in return value possible");
   if (static_cast<uint32_t>(bit) / 8 >= alloc) {
-    report("can't be serious!! \n index out of bounds");
+    info_box("can't be serious!! \n index out of bounds");
     return -1;
   }
   int64_t k = top_nonzero_byte(data, static_cast<uint32_t>(bit) / 8 + 1);
@@ -298,14 +298,14 @@ int32_t longnumber::top_bit_in_b(int32_t bit) const {
 // ---- sizing -------------------------------------------------------------------
 
 bool longnumber::resize(uint32_t n, uint8_t warn) {
-  if (warn == 1 && n < used) report("warning: longnum truncated");
+  if (warn == 1 && n < used) info_box("warning: longnum truncated");
   if (n == 0) {
-    report("warning: longnum of length 0 \ndoes not make sense!");
+    info_box("warning: longnum of length 0 \ndoes not make sense!");
     return false;
   }
   uint32_t old = alloc;
   if (n != alloc && !set_alloc(n)) {
-    report("resize error");
+    info_box("resize error");
     return false;
   }
   if (n <= old && n <= used) counted = 0;
@@ -501,7 +501,7 @@ bool longnumber::testbit(int32_t i) const {
 
 void longnumber::setbit(int32_t i, uint8_t value) {
   if (i < 0 || static_cast<uint32_t>(i) / 8 >= alloc) {
-    report("out of bounds in setbit");
+    info_box("out of bounds in setbit");
     return;
   }
   if (value)
@@ -603,7 +603,7 @@ int32_t longnumber::compare(const longnumber& other) const {
 int32_t longnumber::restcompare(const longnumber& other, int32_t i) const {
   if (other.highest_bit() > highest_bit() || i < 0 ||
       static_cast<uint32_t>(i) >= 8 * alloc || static_cast<uint32_t>(i) >= 8 * other.alloc) {
-    report("Wrong use of restcompare");
+    info_box("Wrong use of restcompare");
     return -2;
   }
   for (int32_t k = i; k >= 0; --k) {
@@ -631,7 +631,7 @@ bool longnumber::increment_at(uint32_t k) {
     if (i + 1 >= used) counted = 0;
     return true;
   }
-  report("increment ERROR");
+  info_box("increment ERROR");
   counted = 0;
   return false;
 }
@@ -646,7 +646,7 @@ bool longnumber::decrement_at(uint32_t k) {
     if (i + 1 == used) counted = 0;
     return true;
   }
-  report("decrementERROR");
+  info_box("decrementERROR");
   counted = 0;
   return false;
 }
@@ -675,7 +675,7 @@ bool longnumber::decrpos(uint32_t k, uint32_t w) {
   for (int i = 0; i < 4; ++i) data[k + i] = static_cast<unsigned char>(s >> (8 * i));
   if (w > x) {
     if (!decrement_at(k + 4)) {
-      report("decrpos failed!");
+      info_box("decrpos failed!");
       return false;
     }
     return true;

@@ -134,18 +134,18 @@ int32_t longnumber::addnum(const longnumber& o, int flag) {
     }
   }
   if (alloc < used + 4 && !resize(used + 4, 1)) {
-    report("resize-error 1 in addnum");
+    info_box("resize-error 1 in addnum");
     return -1;
   }
   o.count();
   if (o.used > alloc && !resize(o.used + 4, 1)) {
-    report("resize-error 1 in addnum");
+    info_box("resize-error 1 in addnum");
     return -1;
   }
   bool ok = add_at(data, alloc, 0, o.data, o.used);
   counted = 0;
   if (!ok) {
-    report("overflow in add\n care for carry!");
+    info_box("overflow in add\n care for carry!");
     return -1;
   }
   return 0;
@@ -155,18 +155,18 @@ int32_t longnumber::addnum_plain(const longnumber& o) {
   count();
   o.count();
   if (alloc == used && !resize(alloc + 2, 1)) {
-    report("resize-error 1 in addnum");
+    info_box("resize-error 1 in addnum");
     return -1;
   }
   if (o.used >= alloc && !resize(o.used + 2, 1)) {
-    report("resize-error 2in addnum");
+    info_box("resize-error 2in addnum");
     return -1;
   }
   if (o.has_lean) return add_rare(o);
   bool ok = add_at(data, alloc, 0, o.data, o.used);
   counted = 0;
   if (!ok) {
-    report("overflow in add\n care for carry!");
+    info_box("overflow in add\n care for carry!");
     return 1;
   }
   return 0;
@@ -182,8 +182,8 @@ int32_t longnumber::add_rare(const longnumber& m) {
     unsigned char v = tp[2 + 2 * e];
     if (!add_at(data, alloc, tp[1 + 2 * e], &v, 1)) {
       counted = 0;
-      report("increment ERROR");
-      report("error in addrare1");
+      info_box("increment ERROR");
+      info_box("error in addrare1");
       return -1;
     }
   }
@@ -191,8 +191,8 @@ int32_t longnumber::add_rare(const longnumber& m) {
     unsigned char v = tm[2 + 2 * e];
     if (!sub_at(data, alloc, tm[1 + 2 * e], &v, 1)) {
       counted = 0;
-      report("decrementERROR");
-      report("error in addrare2");
+      info_box("decrementERROR");
+      info_box("error in addrare2");
       return -1;
     }
   }
@@ -212,7 +212,7 @@ int32_t add_scaled(longnumber& n, const longnumber& o, uint32_t k, unsigned t, u
     n.count();
     uint32_t need = k + o.used + (f < 2 ? 4 : 6);
     if (n.alloc < need && !n.resize(need, 1)) {
-      report("resize-error 1 in addnum_om");
+      info_box("resize-error 1 in addnum_om");
       return -1;
     }
   }
@@ -222,7 +222,7 @@ int32_t add_scaled(longnumber& n, const longnumber& o, uint32_t k, unsigned t, u
   wipe_vec(p);
   n.counted = 0;
   if (!ok) {
-    report(add_error);
+    info_box(add_error);
     return -1;
   }
   return 0;
@@ -243,7 +243,7 @@ int32_t longnumber::addnum_om_bit(const longnumber& o, uint32_t s, uint32_t f, i
 int32_t longnumber::subtrnum(const longnumber& o, int) {
   int c = compare(o);
   if (c < 0) {
-    report("wrong call on subtrnum");
+    info_box("wrong call on subtrnum");
     return 0;
   }
   if (c == 0) {
@@ -271,7 +271,7 @@ int32_t longnumber::subtrnum_q_opt(const longnumber& m, uint32_t k, uint8_t flag
   if (m.used == 0) return 1;
   uint32_t old = used;
   if (!sub_at(data, alloc, k, m.data, m.used)) {
-    report_timed("error in subtrnum_q", 1);
+    show_message("error in subtrnum_q", 1);
     counted = 0;
     return 0;
   }
@@ -293,7 +293,7 @@ int32_t longnumber::subtrnum_q_b(const longnumber& m, uint32_t s, uint8_t flag) 
   wipe_vec(p);
   counted = 0;
   if (!ok) {
-    report("error in subtrnum_q_b");
+    info_box("error in subtrnum_q_b");
     return 0;
   }
   recount_from_bit(static_cast<int32_t>(8 * (old > s / 8 + m.used + 4 ? old : s / 8 + m.used + 4)) - 1);
@@ -308,8 +308,8 @@ int32_t longnumber::subtr_rare(const longnumber& m, uint32_t k) {
     unsigned char v = tm[2 + 2 * e];
     if (!v) continue;
     if (!add_at(data, alloc, k + tm[1 + 2 * e], &v, 1)) {
-      report("increment ERROR");
-      report("error in subtr_rare2");
+      info_box("increment ERROR");
+      info_box("error in subtr_rare2");
       counted = 0;
       return 0;
     }
@@ -318,8 +318,8 @@ int32_t longnumber::subtr_rare(const longnumber& m, uint32_t k) {
     unsigned char v = tp[2 + 2 * e];
     if (!v) continue;
     if (!sub_at(data, alloc, k + tp[1 + 2 * e], &v, 1)) {
-      report("decrementERROR");
-      report("error in subtr_rare3");
+      info_box("decrementERROR");
+      info_box("error in subtr_rare3");
       counted = 0;
       return 0;
     }
@@ -344,14 +344,14 @@ bool sub_lean_scaled(longnumber& n, const longnumber& m, uint32_t s, u64 f, cons
   for (unsigned e = 0; e < tm[0]; ++e) {
     uint32_t c = small_bytes((static_cast<u64>(tm[2 + 2 * e]) * f) << t, b);
     if (!add_at(n.data, n.alloc, k + tm[1 + 2 * e], b, c)) {
-      report(add_error);
+      info_box(add_error);
       return false;
     }
   }
   for (unsigned e = 0; e < tp[0]; ++e) {
     uint32_t c = small_bytes((static_cast<u64>(tp[2 + 2 * e]) * f) << t, b);
     if (!sub_at(n.data, n.alloc, k + tp[1 + 2 * e], b, c)) {
-      report(sub_error);
+      info_box(sub_error);
       return false;
     }
   }
@@ -376,8 +376,8 @@ bool longnumber::subtrnum_om(const longnumber& o, uint32_t s, uint32_t f, int fl
   wipe_vec(p);
   counted = 0;
   if (!ok) {
-    report("decrpos failed!");
-    report("error1 in subtrnum_om");
+    info_box("decrpos failed!");
+    info_box("error1 in subtrnum_om");
     return false;
   }
   return true;
@@ -405,7 +405,7 @@ bool longnumber::subtrnum_om_q(const longnumber& o, uint32_t k, uint32_t f, int 
   wipe_vec(p);
   counted = 0;
   if (!ok) {
-    report("error1 in addnum_om");
+    info_box("error1 in addnum_om");
     return false;
   }
   return true;
@@ -420,7 +420,7 @@ int32_t longnumber::sub_if_not_less(const longnumber& o) {
     return 1;
   }
   if (!sub_at(data, alloc, 0, o.data, o.used)) {
-    report("ERROR c");
+    info_box("ERROR c");
     counted = 0;
     return 0;
   }
@@ -436,7 +436,7 @@ int32_t longnumber::cheapmod(const longnumber& m) {
     count();
     return 1;
   }
-  report("cheapmod_alarm!");
+  info_box("cheapmod_alarm!");
   return 0;
 }
 
@@ -445,7 +445,7 @@ bool longnumber::add_rare_check() {
   longnumber t(8);
   t.add_rare(*this);
   if (t.compare(*this) != 0) {
-    report("inconsistent number in add_rare!");
+    info_box("inconsistent number in add_rare!");
     return false;
   }
   return true;
@@ -480,7 +480,7 @@ int32_t longnumber::overnum(const longnumber& o, longnumber& out) const {
   }
   if (ha < ho) {
     out.setzero();
-    report("wrong use of overnum");
+    info_box("wrong use of overnum");
     return -1;
   }
   out.copy_plain(*this);

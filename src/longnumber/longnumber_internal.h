@@ -7,12 +7,6 @@
 
 namespace lonu_detail {
 
-// Reports a text through the translation lookup and the News box.
-inline void report(const char* text) { info_box(tr(text)); }
-inline void report_timed(const char* text, int seconds) {
-  show_message(tr(text), seconds);
-}
-
 // Significant value of n as words (counts n first); w gets max(words, min_words).
 inline size_t to_words(const longnumber& n, words64::wbuf& w, size_t min_words = 0) {
   n.count();
@@ -69,8 +63,6 @@ using lonu_detail::below_modulus;
 using lonu_detail::copy_alloc;
 using lonu_detail::count_stored;
 using lonu_detail::powmod_words;
-using lonu_detail::report;
-using lonu_detail::report_timed;
 using lonu_detail::set_size;
 using lonu_detail::store_words;
 using lonu_detail::to_words;

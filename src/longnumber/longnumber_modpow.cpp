@@ -111,7 +111,7 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
     words64::mul(p, x, xn, y, yn);
   size_t rn;
   if (zn == 0) {
-    report("Division by 0 in lonumodulo_qqq");
+    info_box("Division by 0 in lonumodulo_qqq");
     rn = 0;
   } else {
     words64::mod(r, p, xn + yn, z, zn);
@@ -181,7 +181,7 @@ int32_t longnumber::quadmodul(const longnumber& m, uint8_t reduce_first) {
   longnumber t(0u);
   t.copy_plain(*this);
   if (multmod(t, m, 0) < 0) {
-    report("Error1 in quadmodul");
+    info_box("Error1 in quadmodul");
     return -1;
   }
   return r;
@@ -192,7 +192,7 @@ int32_t longnumber::quadmodul_qq(const longnumber& m) {
   longnumber t(0u);
   t.copy_plain(*this);
   if (quadmodul_qq_core(t, m) < 0) {
-    report("Error1 in quadmodul_qq");
+    info_box("Error1 in quadmodul_qq");
     return -1;
   }
   return r;
@@ -218,7 +218,7 @@ int32_t longnumber::quadmodul_qqq(const longnumber& m, uint8_t reduce_first) {
   longnumber t(0u);
   t.copy_plain(*this);
   if (multmod_words(t, m, reduce_first) < 0) {
-    report("Error1 in quadmodul_qqq");
+    info_box("Error1 in quadmodul_qqq");
     return -1;
   }
   return r;
@@ -301,7 +301,7 @@ int32_t longnumber::squeeze(const longnumber& b) {
   b.recount_always();
   uint32_t len = used + b.used;
   if (len > alloc && !resize(len, 1)) {
-    report("ERROR");
+    info_box("ERROR");
     return -1;
   }
   if (len == 0) {
@@ -320,8 +320,8 @@ int32_t longnumber::squeeze(const longnumber& b) {
   for (uint32_t i = 0; i < used; ++i) {
     for (uint32_t j = 0; j < b.used; ++j) {
       unsigned p = static_cast<unsigned>(data[i]) * b.data[j];
-      if (!sqeeze(p & 0xFF, buf, i + j, len - 1)) report("squeeze ERROR a");
-      if (!sqeeze(p >> 8, buf, i + j + 1, len - 1)) report("squeeze ERROR b");
+      if (!sqeeze(p & 0xFF, buf, i + j, len - 1)) info_box("squeeze ERROR a");
+      if (!sqeeze(p >> 8, buf, i + j + 1, len - 1)) info_box("squeeze ERROR b");
     }
   }
   std::memcpy(data, buf, len);
@@ -353,7 +353,7 @@ int32_t longnumber::squeeze_submod(const longnumber& b, const longnumber& m) {
   if (c < 0) addnum_plain(m);
   count();
   if (!sub_if_not_less(t)) {
-    report("ERROR c");
+    info_box("ERROR c");
     return 0;
   }
   counted = 0;
@@ -375,7 +375,7 @@ int32_t longnumber::squeeze_quadmod(const longnumber& m) {
   longnumber t(0u);
   t.copy_plain(*this);
   if (squeeze(t) == -1) {
-    report("Error1 in quadmodul");
+    info_box("Error1 in quadmodul");
     return -1;
   }
   return r1 + squeeze_mod(m);
@@ -527,14 +527,14 @@ int32_t squeeze_check_dump(longnumber& a, const longnumber& e, const longnumber&
         p1.to_hex_msb(h1);
         p2.to_hex_msb(h2);
         info_box(wxString(h1) + tr("<-akku,\n slidefac->") + wxString(h2));
-        report("error found");
+        info_box("error found");
         ok = false;
       }
     }
     if (ok && i < h) {
       q1.lonumodulo_qqq(m);
       longnumber f1(q1);
-      if (q1.multmod(f1, m, 0) < 0) report("Error1 in quadmodul");
+      if (q1.multmod(f1, m, 0) < 0) info_box("Error1 in quadmodul");
       q2.squeeze_quadmod(m);
       if (q1.compare(q2) != 0) {
         if (dumps < max_dumps) {

@@ -35,7 +35,7 @@ int32_t longnumber::mod_core(const longnumber& m) {
   count();
   m.count();
   if (m.used == 0) {
-    report("Division by 0 in lonumodulo_qqq");
+    info_box("Division by 0 in lonumodulo_qqq");
     return -1;
   }
   if (used == 0 || compare(m) < 0) return 1;
@@ -51,7 +51,7 @@ int32_t longnumber::divnum_qqq_e(const longnumber& d, longnumber& r) {
   r.setzero();
   int c = compare(d);
   if (d.used == 0) {
-    report_timed("ERROR!\ndivision by zero in divnum_qqq_e", 1);
+    show_message("ERROR!\ndivision by zero in divnum_qqq_e", 1);
     return -1;
   }
   if (d.used == 1 && d.data[0] == 1) return 1;
@@ -101,7 +101,7 @@ int32_t longnumber::multnum_pushlong(const longnumber& b) {
   uint32_t p = ((used + b.used + 2) & ~3u) + 4;
   if (grown < p) grown = p;
   if (alloc < grown && !resize(grown, 1)) {
-    report("ERROR");
+    info_box("ERROR");
     return -1;
   }
   product_into(*this, b, grown, p);
@@ -121,7 +121,7 @@ bool sqeeze(unsigned int carry, unsigned char* buffer, uint32_t pos, uint32_t la
     ++pos;
   }
   if (carry) {
-    report("ERROR in sqeeze");
+    info_box("ERROR in sqeeze");
     return false;
   }
   return true;
@@ -141,7 +141,7 @@ bool reduce_entry(longnumber& a, const longnumber& m, int32_t* res) {
   m.recount_always();
   a.recount_always();
   if (m.used == 0) {
-    report("Division by 0 in lonumodulo_qqq");
+    info_box("Division by 0 in lonumodulo_qqq");
     a.set_zero_int();
     *res = -1;
     return false;
@@ -188,7 +188,7 @@ int32_t longnumber::lonumodulo(const longnumber& m) {
   count();
   m.count();
   if (m.used == 0) {
-    report("div by 0 rejected");
+    info_box("div by 0 rejected");
     return -1;
   }
   const int32_t settled = below_modulus(*this, m);
@@ -215,7 +215,7 @@ int32_t longnumber::addmod(longnumber& b, const longnumber& m, int reduce_inputs
   }
   count();
   if (alloc < used + 4 && !resize(used + 4, 1)) {
-    report("resize-error 1 in addnum");
+    info_box("resize-error 1 in addnum");
     return -1;
   }
   b.count();
@@ -235,7 +235,7 @@ int32_t longnumber::addmod(longnumber& b, const longnumber& m, int reduce_inputs
   size_t sbytes = sn ? (sn - 1) * 8 + (words64::bitlen(x[sn - 1]) + 7) / 8 : 0;
   bool overflow = sbytes > alloc;
   if (overflow) {
-    report("overflow in add\n care for carry!");
+    info_box("overflow in add\n care for carry!");
     words64::store(data, alloc, x.p(), w + 1);
     counted = 0;
     cheapmod(m);

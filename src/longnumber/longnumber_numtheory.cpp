@@ -185,11 +185,11 @@ int32_t get_mod_inv(const longnumber& a, longnumber& out, const longnumber& m) {
   int32_t r = longnumber::bezout(a, m, g, out, y);
   g.count();
   if (!(g.used == 1 && g.data[0] == 1)) {
-    report("this and modul not relative prime in get_mod_inv,\n invalid result!");
+    info_box("this and modul not relative prime in get_mod_inv,\n invalid result!");
     return 0;
   }
   if (r == 0) {
-    report("Error in Bezout");
+    info_box("Error in Bezout");
     return 0;
   }
   return 1;
@@ -298,8 +298,8 @@ int32_t trueroot_test(longnumber& x) {
   longnumber c(x), t(x);
   x.multnum_pushlong(t);
   int32_t r = x.int_sqrt(nullptr);
-  report(r ? "trueroot found :-))  " : "trueroot not found :-(  ");
-  report(x.compare(c) == 0 ? "calculated correctly" : "falsely calculated !!");
+  info_box(r ? "trueroot found :-))  " : "trueroot not found :-(  ");
+  info_box(x.compare(c) == 0 ? "calculated correctly" : "falsely calculated !!");
   return r;
 }
 
@@ -472,11 +472,11 @@ int32_t longnumber::naf_split(longnumber& k, longnumber& add, longnumber& sub) {
 
 void longnumber::makerandom(int n) {
   if (n < 0) {
-    lonu_detail::report_timed("negative bytenumber does not\nmake sense\nAborting makerandom!", 3);
+    show_message("negative bytenumber does not\nmake sense\nAborting makerandom!", 3);
     return;
   }
   if (!resize(static_cast<uint32_t>(n) + 2, 0)) {
-    report("err in makerand");
+    info_box("err in makerand");
     return;
   }
   free_lean();
@@ -502,12 +502,12 @@ void draw_below(longnumber& x, const longnumber& bound, bool nonzero) {
   bound.count();
   uint32_t L = bound.used;
   if (L == 0 || (nonzero && L == 1 && bound.data[0] == 1)) {
-    report("err in makerand");
+    info_box("err in makerand");
     x.set_zero_int();
     return;
   }
   if (!x.resize(L + 1, 0)) {
-    report("err in makerand");
+    info_box("err in makerand");
     return;
   }
   x.free_lean();

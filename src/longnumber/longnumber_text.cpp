@@ -29,7 +29,7 @@ bool longnumber::to_hex(std::wstring& out, int lsb_first) {
     return true;
   }
   if (2u * used > 32767u) {
-    report("number too large\nfor wxString");
+    info_box("number too large\nfor wxString");
     return false;
   }
   grow_by(4);
@@ -56,7 +56,7 @@ std::string hex_of(const longnumber& v) {
 bool longnumber::from_hex(const std::wstring& text) {
   counted = 0;
   if (text.empty()) {
-    report("empty string");
+    info_box("empty string");
     recount_always();
     return false;
   }
@@ -67,7 +67,7 @@ bool longnumber::from_hex(const std::wstring& text) {
     if (v < 16) digits.push_back(static_cast<unsigned char>(v));
   }
   if (digits.empty()) {
-    report("no hex in string");
+    info_box("no hex in string");
     recount_always();
     return false;
   }
@@ -93,7 +93,7 @@ bool longnumber::to_decimal_b(std::wstring& out) {
     return true;
   }
   if (static_cast<double>(used) * 2.40824 > 32767.0) {
-    report("number too large\nfor wxString");
+    info_box("number too large\nfor wxString");
     return false;
   }
   grow_by(4);
@@ -123,7 +123,7 @@ bool longnumber::to_decimal_b(std::wstring& out) {
 // Reads decimal digits; any other character is refused (false, value kept).
 bool longnumber::from_decimal(const std::wstring& text) {
   if (text.empty()) {
-    report("empty string");
+    info_box("empty string");
     return false;
   }
   for (size_t i = 0; i < text.size(); ++i) {
@@ -173,7 +173,7 @@ bool longnumber::to_binary(wxString& out) {
     return true;
   }
   if (9u * used > 32767u) {
-    report("number too large\nfor wxString");
+    info_box("number too large\nfor wxString");
     return false;
   }
   const wxString one = tr("1"), zero = tr("0"),
@@ -244,7 +244,7 @@ double longnumber::to_double_debug() {
     sum += data[k] * p;
     p *= 256.0;
   }
-  report("longnumber converted");
+  info_box("longnumber converted");
   return sum;
 }
 
@@ -275,12 +275,12 @@ bool longnumber::lonufil_read(const wxString& path) {
   if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
   if (n > 60000) {
-    report("Error loading Longnumber from File\n number too long(>60 kbyte)!");
+    info_box("Error loading Longnumber from File\n number too long(>60 kbyte)!");
     std::fclose(f);
     return false;
   }
   if (n <= 0) {
-    report("warning: longnum of length 0 \ndoes not make sense!");
+    info_box("warning: longnum of length 0 \ndoes not make sense!");
     std::fclose(f);
     return false;
   }

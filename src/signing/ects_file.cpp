@@ -8,6 +8,7 @@
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/text_scan.h"
@@ -20,6 +21,8 @@ namespace ward::stamp {
 namespace {
 
 const char kFailed[] = "Error!\nFailed to create timestamp.";
+const char kStampAborted[] = "Time stamp aborted:\nno stamp was written.";
+const char kCheckAborted[] = "Time stamp check aborted:\nthe stamp was not checked.";
 
 }  // namespace
 
@@ -74,6 +77,7 @@ bool resolve_domain(const wxString& name, const ell_domain& current, const ellip
 // ---------------------------------------------------------------------------
 
 bool make_stamp(const stamp_job& job) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   if (!file_exists(job.document)) {
     show_message(tr("file stamp does not exist!\nDo Nothing."), 3);
     return false;
@@ -88,7 +92,7 @@ bool make_stamp(const stamp_job& job) {
   longnumber doc_digest(8), timing_digest(8);
   std::vector<unsigned char> combined;
   if (!stamp_digests(job.hash_id, job.document, timing_file, doc_digest, timing_digest)) {
-    show_message(tr(kFailed), 20);
+    show_message(tr(cancel_requested() ? kStampAborted : kFailed), cancel_requested() ? 3 : 20);
     return false;
   }
   if (!combined_digest(doc_digest, timing_digest, combined)) {
@@ -100,7 +104,7 @@ bool make_stamp(const stamp_job& job) {
   wxString hash_id = job.hash_id;
   if (digest_file.empty() || !job.domain || !job.key ||
       sign_file(digest_file, *job.domain, *job.key, r, s, hash_id, 1, 0, nullptr) != 0) {
-    show_message(tr(kFailed), 20);
+    show_message(tr(cancel_requested() ? kStampAborted : kFailed), cancel_requested() ? 3 : 20);
     return false;
   }
   atomic_file out(job.target);
@@ -125,6 +129,7 @@ bool read_stamp(const wxString& path, std::string& out) {
 
 verdict check_stamp(const wxString& document, const wxString& stamp, const ell_pubkey& signer,
                     const ell_domain& current, const ellipse_list* list, check_outcome& out) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   out = check_outcome();
   if (!file_exists(stamp)) {
     show_message(tr("stampfile does not exist!\nDo Nothing."), 3);
@@ -169,8 +174,10 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
   // Without the marker there is no timing block that the signature could cover.
   if (!marked) return out.result = verdict::rejected;
   longnumber doc_digest(8), timing_digest(8);
-  if (!stamp_digests(hash_id, document, timing_file, doc_digest, timing_digest))
+  if (!stamp_digests(hash_id, document, timing_file, doc_digest, timing_digest)) {
+    if (cancel_requested()) show_message(tr(kCheckAborted), 3);
     return verdict::stopped;
+  }
   std::vector<unsigned char> combined;
   if (!combined_digest(doc_digest, timing_digest, combined)) {
     show_message(tr("Alarm! Error in timstamp!"), 20);
@@ -197,6 +204,10 @@ verdict check_stamp(const wxString& document, const wxString& stamp, const ell_p
   ell_point point;
   if (!point.assign(signer.q)) info_box(tr("copy ep error"));
   const bool valid = verify_file_threaded(digest_file, dom, point, r, s, hash_id, 1);
+  if (cancel_requested()) {
+    show_message(tr(kCheckAborted), 3);
+    return verdict::stopped;
+  }
   return out.result = valid ? verdict::valid : verdict::rejected;
 }
 

@@ -1,9 +1,11 @@
 #include "signing/sign_session.h"
 
 #include <memory>
+#include <vector>
 
 #include <wx/filename.h>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -15,6 +17,8 @@
 #include "signing/signature_file.h"
 
 namespace ward::signing {
+
+const char* const sign_aborted_text = "Signing aborted:\nno signature was written.";
 
 prec_Thread* precalc_thread = nullptr;
 
@@ -149,6 +153,7 @@ void sign_session::discard_thread() {
 }
 
 int sign_session::create_signature(const wxString& field, int hash_index, bool deterministic) {
+  const ward::cancel_run stoppable;  // Cancel on the progress display stops it
   if (!ensure_key() || !key_domain_for_key()) return 0;
   const wxString file = field.BeforeFirst(wxT('\n'));
   if (!ward::file_exists(file)) {
@@ -175,7 +180,10 @@ int sign_session::create_signature(const wxString& field, int hash_index, bool d
     res = context.sign_file(file, key_domain, current_privkey(), r, s, hash_id);
     context.flags[2] = 1;
   }
-  if (res < 0) return 0;
+  if (res < 0) {
+    if (ward::cancel_requested()) show_message(tr(sign_aborted_text), 3);
+    return 0;
+  }
   if (ward::file_exists(file + wxT(".ecsg")) &&
       !ask_yes_no(tr("Elliptic Signature is already present\n overwrite(OK) or Cancel?")))
     return 0;
@@ -188,6 +196,7 @@ int sign_session::create_signature(const wxString& field, int hash_index, bool d
 }
 
 bool sign_session::sign_several(int hash_index, bool deterministic, several_result& result) {
+  const ward::cancel_run stoppable;  // Cancel on the progress display stops it
   result = several_result();
   wxArrayString paths;
   if (!ward::current_responder().choose_files(tr("Select files for signing"),
@@ -216,8 +225,19 @@ bool sign_session::sign_several(int hash_index, bool deterministic, several_resu
     }
   }
   result.files = n;
-  for (int i = 0; i < n; ++i) {
-    if (progress) progress->update(i, wxString());
+  // The signatures are written once every file is signed: a cancelled run
+  // writes none.
+  struct signed_file {
+    wxString path;
+    longnumber r, s;
+    wxString id;
+  };
+  std::vector<signed_file> done;
+  bool stopped = false;
+  for (int i = 0; i < n && !stopped; ++i) {
+    if (progress && !progress->update(i, wxString())) stopped = true;
+    if (ward::cancel_point()) stopped = true;
+    if (stopped) break;
     const wxString& path = paths[static_cast<size_t>(i)];
     if (!ward::file_exists(path)) {
       show_message(tr("File to sign does not exist\nskipping."), 1);
@@ -228,14 +248,25 @@ bool sign_session::sign_several(int hash_index, bool deterministic, several_resu
     wxString id = hash_id;
     if (sign_file(path, key_domain, current_privkey(), r, s, id, 0, deterministic ? 1 : 0,
                   &word) < 0) {
+      if (ward::cancel_requested()) {
+        stopped = true;
+        break;
+      }
       show_message(wxString::Format(tr("signing failed at signature number %i"), i),
                    1);
       ++result.failed;
       continue;
     }
-    if (!write_ecsg_file(path, key_domain.name, r, s, id)) ++result.failed;
+    done.push_back({path, r, s, id});
   }
   progress.reset();
+  if (stopped || ward::cancel_requested()) {
+    show_message(tr(sign_aborted_text), 3);
+    if (discarded) start_precalc();
+    return false;
+  }
+  for (const signed_file& f : done)
+    if (!write_ecsg_file(f.path, key_domain.name, f.r, f.s, f.id)) ++result.failed;
   ::default_privkey_name = current_privkey().id;
   info_box(several_summary(result));
   if (discarded) start_precalc();

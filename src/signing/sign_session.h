@@ -35,6 +35,9 @@ bool take_document_name(wxString& name, const wxString& question);
 // The summary box text of a list of signatures.
 wxString several_summary(const several_result& r);
 
+// Said when the user stopped a signing run.
+extern const char* const sign_aborted_text;
+
 class sign_session {
  public:
   sign_session();

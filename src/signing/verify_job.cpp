@@ -1,5 +1,6 @@
 #include "signing/verify_job.h"
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/responder.h"
@@ -80,6 +81,7 @@ void set_size_probe(std::function<long long(const wxString&)> probe) {
 }
 
 prove_result prove_signature(const prove_input& in, wxString& file_name, bool* threaded) {
+  const ward::cancel_run stoppable;  // Cancel on the progress display stops it
   if (threaded) *threaded = false;
   const wxString doc = in.document;
   if (name_too_long(doc)) return prove_result::stopped;
@@ -180,6 +182,10 @@ prove_result prove_signature(const prove_input& in, wxString& file_name, bool* t
     verdict = verify_file_threaded(doc, dom, point, f.r, f.s, f.hash_id, 1);
   }
   if (threaded) *threaded = use_thread;
+  if (ward::cancel_requested()) {
+    show_message(tr("Verification aborted:\nthe signature was not checked."), 3);
+    return prove_result::stopped;
+  }
   return verdict ? prove_result::verified : prove_result::rejected;
 }
 

@@ -72,6 +72,7 @@ ciph_outcome decipher_body(const wxString& name, long long start, const ciph_alg
   if (!output_name(name, algo, out) ||
       decipher_file(start, name, out, wxString::FromAscii(algo.identifier), K.data, ciph_keylen,
                     engine_values(algo)) != cipher_status::ok) {
+    if (cancel_requested()) return aborted_run(ciph_decipher_aborted);
     info_box(tr("deciphering FAILED!"));
     return ciph_outcome::failed;
   }
@@ -82,6 +83,7 @@ ciph_outcome decipher_body(const wxString& name, long long start, const ciph_alg
 }  // namespace
 
 ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString& name = in.file;
   if (!name.EndsWith(wxT("ciph"))) show_message(tr("warning: \nDeciphering a non-cipher !?!"), 4);
   int32_t marker_end = 0;
@@ -155,6 +157,7 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
   if (start >= file_size(name) || start > INT32_MAX ||
       !body_mac(mac, name, keys.M, algo, header_hash, static_cast<int32_t>(start)) ||
       !same_mac(mac, stored_mac)) {
+    if (cancel_requested()) return aborted_run(ciph_decipher_aborted);
     show_message(tr(rejected), 2);
     return ciph_outcome::stopped;
   }
@@ -163,6 +166,7 @@ ciph_outcome decipher_ciph(const ciph_inputs& in, longnumber* header_salt) {
 }
 
 ciph_outcome decipher_ciph_older(const ciph_inputs& in, longnumber* header_salt) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString& name = in.file;
   if (!name.EndsWith(wxT(".ciph")))
     show_message(tr("warning: \nDeciphering a non-cipher !?!"), 4);

@@ -78,6 +78,7 @@ bool rewrite_with(const wxString& target, const std::string& header,
 }  // namespace
 
 ciph_outcome encipher_ciph(const ciph_inputs& in) {
+  const cancel_run stoppable;  // Cancel on the progress display stops it
   const wxString& name = in.file;
   if (!file_exists(name)) {
     show_message(tr("File does not exist!\n Do nothing."), 4);
@@ -144,6 +145,7 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
   keys.K.wipe();
   if (!ok) {
     out.discard();
+    if (cancel_requested()) return aborted_run(ciph_encipher_aborted);
     info_box(tr("enciphering FAILED!"));
     return ciph_outcome::stopped;
   }
@@ -161,6 +163,7 @@ ciph_outcome encipher_ciph(const ciph_inputs& in) {
       ok = rewrite_with(target, header, camouflage, out, body_start);
   }
   out.discard();
+  if (!ok && cancel_requested()) return aborted_run(ciph_encipher_aborted);
   if (!ok) {
     show_message(tr("Error!\nFailed to create ciph-file from components"), 20);
     return ciph_outcome::failed;

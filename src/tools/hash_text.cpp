@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
 #include "hashes/jh.h"
@@ -90,6 +91,7 @@ wxString fit_hash_text(wxString& text) {
 
 hash_run make_hash(const wxString& file, int row,
                    const std::function<void(const wxString&)>& show_field) {
+  const ward::cancel_run stoppable;  // Cancel on the progress display stops it
   hash_run run;
   longnumber digest(8);
   if (!ward::file_exists(file)) {
@@ -108,6 +110,7 @@ hash_run make_hash(const wxString& file, int row,
   };
   if (!hash_file(digest, file, r)) {
     shown();
+    if (ward::cancel_requested()) show_message(tr("Hashing aborted:\nno hash file was written."), 3);
     return run;
   }
   run.output = file + wxT(".") + wxString::FromUTF8(r.identifier);

@@ -78,6 +78,7 @@ enum class ciph_outcome {
   written,     // the output is in place
   failed,      // the output step failed; nothing put in place
   older_form,  // the header has no MAC line (decipher_ciph_older reads it)
+  aborted,     // the user stopped the run; nothing written (after the message)
 };
 
 // Enciphers in.file into in.file + "_ciph".

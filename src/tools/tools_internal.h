@@ -6,12 +6,23 @@
 
 #include <wx/string.h>
 
+#include "common/cancel.h"
+#include "common/messages.h"
 #include "common/text_scan.h"
 #include "filecipher/filecipher.h"
 #include "longnumber/longnumber.h"
 #include "tools/password_cipher.h"
 
 namespace ward::tools::detail {
+
+// Said when the user stops a run; what the run wrote is gone.
+inline constexpr const char* ciph_encipher_aborted =
+    "Enciphering aborted:\nno cipher file was written.";
+inline constexpr const char* ciph_decipher_aborted = "Deciphering aborted:\nno file was written.";
+inline ciph_outcome aborted_run(const char* text) {
+  show_message(tr(text), 3);
+  return ciph_outcome::aborted;
+}
 
 // The lines every header starts with: salt, algo and stretch with the
 // domain name, read by the scans "salt: %400s ", "algo: %400s ",

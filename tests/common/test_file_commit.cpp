@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -190,6 +191,44 @@ TEST(FileCommit, UnreadableIntentRecordStopsAndTouchesNothing) {
   // And no change starts over it.
   EXPECT_FALSE(change(d));
   EXPECT_EQ(contents(d), before);
+}
+
+// Records that name what recovery must not touch: each stops the start-up
+// with every file as it was.  Fixed: a name that was not UTF-8 became the
+// empty name, so a staging folder ".stage-\xff" named the secrets folder
+// itself and recovery removed every file in it; a target so named, or a
+// folder as a target, was acted on up to that entry, leaving half a change.
+TEST(FileCommit, IntentRecordsThatCannotBeActedOnChangeNothing) {
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx",
+                static_cast<unsigned long long>(ward::commit_checksum("new a")));
+  const std::string head = "ward_intent: 1\nstage: .stage-Zx81pQ\n";
+  const std::string put_a = "put: new-0 5 " + std::string(sum) + " a -\n";
+  const struct {
+    std::string record;
+    const wchar_t* said;
+  } cases[] = {
+      {"ward_intent: 1\nstage: .stage-\xff\nremove: a -\nend\n", L"cannot be read"},
+      {head + put_a + "put: new-0 5 " + sum + " \x9e\xd4 -\nend\n", L"cannot be read"},
+      {head + "put: \xc3 5 " + sum + " a -\nend\n", L"cannot be read"},
+      {head + "remove: b \xe2\x82\nend\n", L"cannot be read"},
+      {head + put_a + "remove: sub -\nend\n", L"could not be completed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    ward::test::scripted_responder said;
+    temp_dir d;
+    fill(d, kOld);
+    ASSERT_EQ(::mkdir(d.file(".stage-Zx81pQ").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(d.file("sub").c_str(), 0700), 0);
+    ward::test::write_text(d.file(".stage-Zx81pQ/new-0"), "new a");
+    ward::test::write_text(d.file(".intent"), c.record);
+    const folder before = contents(d);
+    EXPECT_FALSE(ward::recover_folder(d.wx()));
+    EXPECT_EQ(contents(d), before);
+    EXPECT_EQ(ward::test::read_text(d.file(".stage-Zx81pQ/new-0")), "new a");
+    EXPECT_TRUE(said.saw(wxString(c.said)));
+  }
 }
 
 TEST(FileCommit, RecoverySweepsLeftOvers) {

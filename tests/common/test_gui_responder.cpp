@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -14,8 +15,10 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/progdlg.h>
+#include <wx/textdlg.h>
 #include <wx/textctrl.h>
 
+#include "common/cancel.h"
 #include "common/clock.h"
 #include "common/ui/AskDialog.h"
 #include "common/ui/AskInput.h"
@@ -166,6 +169,9 @@ TEST_F(GuiResponder, QuestionsAndChoosersStandOnTheAskingDialog) {
        wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST},
       {"folder", [&] { EXPECT_TRUE(r.choose_dir(wxT("folder"), wxString(), 0).empty()); },
        [](modal_watch& m, asked& a) { return answer_with<wxDirDialog>(m, a, wxID_CANCEL); }, 0},
+      {"password", [&] { EXPECT_EQ(r.password(wxT("pass:"), wxT("cap"), answer), 0); },
+       [](modal_watch& m, asked& a) { return answer_with<wxPasswordEntryDialog>(m, a, wxID_CANCEL); },
+       0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kind);
@@ -228,6 +234,57 @@ TEST_F(GuiResponder, ChoicesStayOutOfTheRecentlyUsedList) {
   EXPECT_FALSE(has(manager(), uri));
 }
 
+// The import's password question is the toolkit's password dialog,
+// captioned "Passphrase Dialog", masked and with no time limit.  Before, it
+// was the 90-second question.  Kept as passphrase_dialog.png in
+// $WARD_SCREENSHOTS.
+TEST_F(GuiResponder, ThePassphraseDialog) {
+  wxString answer;
+  int result = -1;
+  wxImage shot, before;
+  run_with([&] { result = ask_passphrase(wxT("Give private key export passwd!"), answer); },
+           {[&]() -> bool {
+              wxPasswordEntryDialog* d = find_top<wxPasswordEntryDialog>();
+              if (!d || !d->IsModal()) return false;
+              EXPECT_EQ(d->GetTitle(), wxT("Passphrase Dialog"));
+              EXPECT_EQ(d->GetValue(), wxString());
+              wxTextCtrl* field = nullptr;
+              for (wxWindow* w : d->GetChildren())
+                if (auto* t = dynamic_cast<wxTextCtrl*>(w)) field = t;
+              if (!field) {
+                ADD_FAILURE() << "no text field";
+                d->EndModal(wxID_CANCEL);
+                return true;
+              }
+              EXPECT_TRUE(field->HasFlag(wxTE_PASSWORD));
+              field->ChangeValue(wxT("pass word"));
+              d->Raise();
+              return true;
+            },
+            [&]() -> bool {
+              wxPasswordEntryDialog* d = find_top<wxPasswordEntryDialog>();
+              if (!d) return false;
+              clock.advance(3600);  // no time limit
+              before = shot;
+              shot = grab_screen(d->GetScreenRect());
+              const bool settled =
+                  !shot.IsOk() ||
+                  (before.IsOk() && before.GetSize() == shot.GetSize() &&
+                   std::memcmp(before.GetData(), shot.GetData(),
+                               size_t(shot.GetWidth()) * shot.GetHeight() * 3) == 0);
+              if (!settled) return false;
+              EXPECT_TRUE(d->IsModal());
+              wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);  // as the OK button
+              d->GetEventHandler()->ProcessEvent(ok);
+              return true;
+            }});
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(answer, wxT("pass word"));
+  if (const char* dir = std::getenv("WARD_SCREENSHOTS"))
+    if (shot.IsOk())
+      shot.SaveFile(wxString::FromUTF8(dir) + wxT("/passphrase_dialog.png"), wxBITMAP_TYPE_PNG);
+}
+
 TEST_F(GuiResponder, ProgressAndBusyAreWindows) {
   {
     auto p = ward::current_responder().progress(wxT("Hashing"), wxT("file 1"), 10, 0);
@@ -245,6 +302,111 @@ TEST_F(GuiResponder, ProgressAndBusyAreWindows) {
     auto b = ward::current_responder().busy(wxT("Adding file, wait please..."));
     EXPECT_EQ(shown_windows(), before + 1);
   }
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// The progress display of a run: its Cancel, Escape and its close box each
+// raise the cancel request, which the next update reports.  Before, the
+// display had no Cancel and Escape and the close box did nothing.
+TEST_F(GuiResponder, CancelEscapeAndTheCloseBoxStopARun) {
+  // A closed display raises the application's top window, which must not be
+  // an earlier test's busy notice waiting to be deleted.
+  wxTheApp->ProcessIdle();
+  const struct {
+    const char* way;
+    std::function<void(wxDialog*)> act;
+  } ways[] = {
+      {"Cancel",
+       [](wxDialog* d) {
+         wxWindow* b = d->FindWindow(wxID_CANCEL);
+         wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+         ev.SetEventObject(b);
+         b->GetEventHandler()->ProcessEvent(ev);
+       }},
+      {"Escape",
+       [](wxDialog* d) {
+         wxKeyEvent k(wxEVT_CHAR_HOOK);
+         k.m_keyCode = WXK_ESCAPE;
+         k.SetEventObject(d);
+         d->GetEventHandler()->ProcessEvent(k);
+       }},
+      {"close box", [](wxDialog* d) { close_box(d); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    const ward::cancel_run run;
+    auto p = ward::current_responder().progress(wxT("Enciphering Progress"), wxT("m"), 100, 0);
+    wxGenericProgressDialog* d = find_top<wxGenericProgressDialog>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->FindWindow(wxID_CANCEL), nullptr);
+    EXPECT_TRUE(p->update(10));
+    EXPECT_FALSE(ward::cancel_requested());
+    w.act(d);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(p->update(20));
+    EXPECT_TRUE(ward::cancel_requested());
+    EXPECT_TRUE(ward::cancel_point());  // the engine stops at its next chunk
+  }
+  EXPECT_FALSE(ward::cancel_requested());  // a request ends with its run
+  {
+    // Outside a run there is nothing to stop: no Cancel.
+    auto p = ward::current_responder().progress(wxT("Key preparation"), wxT("m"), 100, 0);
+    wxGenericProgressDialog* d = find_top<wxGenericProgressDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FindWindow(wxID_CANCEL), nullptr);
+  }
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// A long run: the work runs on a worker while the GUI thread shows its
+// progress display and its question; Cancel on the display reaches the
+// worker at once; the run ends when the work does.
+TEST_F(GuiResponder, ALongRunAsksFromItsWorkerAndStopsOnCancel) {
+  modal_watch watch;
+  const std::thread::id gui_thread = std::this_thread::get_id();
+  std::thread::id worked_on;
+  int answer = -1;
+  bool stopped = false;
+  bool shown_on_gui = false;
+  run_with(
+      [&] {
+        gui.run_long([&] {
+          worked_on = std::this_thread::get_id();
+          auto p = ward::current_responder().progress(wxT("Enciphering Progress"), wxT("m"), 100, 0);
+          EXPECT_TRUE(p->update(10));
+          answer = ask_yes_no(wxT("go on?"));
+          while (!ward::cancel_requested()) std::this_thread::yield();  // Cancel, below
+          stopped = ward::cancel_point() && !p->update(20);
+        });
+      },
+      {[&]() -> bool {
+         AskDialog* d = watch.innermost<AskDialog>();
+         if (!d) return false;
+         shown_on_gui = find_top<wxGenericProgressDialog>() != nullptr;
+         d->EndModal(1);
+         return true;
+       },
+       on<wxGenericProgressDialog>([](wxGenericProgressDialog* d) {
+         wxWindow* b = d->FindWindow(wxID_CANCEL);
+         wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+         ev.SetEventObject(b);
+         b->GetEventHandler()->ProcessEvent(ev);
+       })});
+  EXPECT_NE(worked_on, gui_thread);
+  EXPECT_NE(worked_on, std::thread::id());
+  EXPECT_TRUE(shown_on_gui);
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(ward::cancel_requested());
+  EXPECT_EQ(gui.queued(), 0u);
   wxTheApp->ProcessPendingEvents();
 }
 

@@ -14,6 +14,7 @@
 #include "common/secure.h"
 #include "ellcipher/ui/Cap_Questn.h"
 #include "support/gui_driver.h"
+#include "support/scripted_responder.h"
 
 namespace {
 
@@ -117,6 +118,49 @@ TEST_F(CapQuestn, Results) {
   }
 }
 
+// Enciphering asks for the word twice.  Before, one masked entry took a
+// mistyped word unseen and the recipient could never open the file.
+TEST_F(CapQuestn, TwiceRefusesTwoDifferentWords) {
+  wxString answer = wxT("intrinsic");
+  bool legacy = false;
+  {
+    Cap_Questn d(nullptr, prompt, &answer, &legacy, cap_entry::twice);
+    wxTextCtrl* again = part<wxTextCtrl>(&d, "ID_TEXTCTRL2");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->HasFlag(wxTE_PASSWORD));
+    EXPECT_EQ(again->GetValue(), wxT("intrinsic"));  // as the first field opens
+    EXPECT_EQ(part<wxStaticText>(&d, "ID_STATICTEXT2")->GetLabel(), wxT("once more:"));
+    // "intrinsic" as proposed needs no second typing.
+    EXPECT_EQ(run_modal(d, {[&] { click(&d, wxT("ID_BUTTON2")); }}), 1);
+    EXPECT_EQ(answer, wxT("intrinsic"));
+  }
+  ward::test::scripted_responder said;  // the refusal's message
+  Cap_Questn d(nullptr, prompt, &answer, &legacy, cap_entry::twice);
+  wxTextCtrl* first = part<wxTextCtrl>(&d, "ID_TEXTCTRL1");
+  wxTextCtrl* again = part<wxTextCtrl>(&d, "ID_TEXTCTRL2");
+  const int r = run_modal(
+      d, {[&] {
+            first->SetValue(wxT("green tea"));
+            // Enter in the first field goes on to the second while they differ.
+            press_enter(&d, wxT("ID_TEXTCTRL1"));
+            EXPECT_TRUE(d.IsModal());
+            again->SetValue(wxT("green tee"));
+            EXPECT_TRUE(said.log().empty());
+            click(&d, wxT("ID_BUTTON2"));
+            EXPECT_TRUE(d.IsModal());
+            EXPECT_EQ(said.texts("message"),
+                      std::vector<wxString>{
+                          wxT("The two cap keys differ!\nPlease type the same key twice.")});
+            EXPECT_EQ(again->GetValue(), wxString());  // to be typed again
+            again->SetValue(wxT("green tea"));
+            press_enter(&d, wxT("ID_TEXTCTRL2"));
+          }});
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(answer, wxT("green tea"));
+  EXPECT_EQ(first->GetValue(), wxString(ward::passphrase_filler));
+  EXPECT_EQ(again->GetValue(), wxString(ward::passphrase_filler));
+}
+
 TEST_F(CapQuestn, NoTimeLimit) {
   wxString answer = wxT("intrinsic");
   bool legacy = false;
@@ -131,6 +175,14 @@ TEST_F(CapQuestn, NoTimeLimit) {
                           click(&d, wxT("ID_BUTTON2"));
                         }});
   EXPECT_EQ(r, 1);
+}
+
+// The question with its second entry, as enciphering asks it.
+TEST_F(CapQuestn, ScreenshotTwice) {
+  wxString answer = wxT("intrinsic");
+  bool legacy = false;
+  Cap_Questn d(nullptr, prompt, &answer, &legacy, cap_entry::twice);
+  EXPECT_TRUE(shoot(d, "cap_questn_twice.png").IsOk());
 }
 
 // A screen grab of the question; WARD_SCREENSHOT names a file to keep it in.

@@ -32,6 +32,13 @@ class Decipher : public ops_fixture {
     EXPECT_FALSE(bytes.empty());
     return bytes;
   }
+  // A clear header to bob under the identifier, ending in its end mark.
+  std::string header_to_bob(const wxString& identifier) {
+    ell_point B;
+    B.assign(bob.q);
+    B.mult(number_hex("99"), current_domain, 0);
+    return ward::ellcipher::cipher_header_text(bob.id, current_domain.name, B, identifier);
+  }
   // Enciphers doc.txt to k under the identifier (cap: null none, else the
   // word), then removes the plain file.
   void encipher_doc(const ell_privkey& k, const wxString& identifier, const wchar_t* cap,
@@ -105,6 +112,63 @@ TEST_F(Decipher, WordCapsAskAgainAfterAWrongWordAndStopWhenAborted) {
   }
 }
 
+// A cap word under the legacy KDF comes off only with the box ticked: the
+// decipher session hands the box's answer on.  Before, it handed 0 whatever
+// the box said, and such a file could never be deciphered ("attempt
+// failed!" for ever).
+TEST_F(Decipher, ALegacyKdfCapWordComesOffOnlyWithTheBoxTicked) {
+  write_text(work.file("doc.txt"), document);
+  ward::ellcipher::encipher_fields f = fields_for(bob, wxT("V_cnt_1c"), "doc.txt");
+  f.cap = true;
+  ASSERT_EQ(encipher_from_fields(f,
+                                 [](wxString& word, bool& legacy) {
+                                   word = wxT("green tea");
+                                   legacy = true;
+                                   return 1;
+                                 }),
+            encipher_result::enciphered);
+  ASSERT_TRUE(ward::remove_file(work.wxfile("doc.txt")));
+  ui.clear();
+  {
+    scripted_session s;
+    s.cap_answers = {{wxT("green tea"), false, 1}, {wxT("green tea"), false, 0}};
+    decipher(s);
+    EXPECT_TRUE(ui.saw(wxT("attempt failed!\nTry again ?")));
+    EXPECT_TRUE(ui.saw(wxT("Aborted, Do nothing!")));
+    EXPECT_EQ(files(), (names{"cipher"}));
+  }
+  ui.clear();
+  scripted_session s;
+  s.cap_answers = {{wxT("green tea"), true, 1}};
+  decipher(s);
+  EXPECT_TRUE(ui.saw(wxT("successful decapping!")));
+  EXPECT_FALSE(ui.saw(wxT("attempt failed!")));
+  EXPECT_EQ(read_text(work.file("doc.txt")), document);
+  EXPECT_EQ(files(), (names{"cipher", "doc.txt"}));
+}
+
+// A clear header without its end mark: the splitter's warning, then the
+// unlock's box on the empty body; no plaintext.  Before, one box said
+// "Splitting not successful".
+TEST_F(Decipher, AClearHeaderWithoutItsEndMarkGivesTheSplittersWarning) {
+  std::string header = header_to_bob(wxT("Vorta_lc"));
+  ASSERT_EQ(header.substr(header.size() - 3), " X:");
+  header.resize(header.size() - 3);
+  write_text(work.file("cipher"), header + " " + std::string(300, 'b'));
+  ui.answer_box(wxOK);
+  scripted_session s;
+  decipher(s);
+  EXPECT_EQ(ui.texts("message").front(), wxT("Warning, Splitmarker not found"));
+  ASSERT_EQ(ui.texts("box").size(), 1u);
+  for (const auto& e : ui.log())
+    if (e.kind == "box") {
+      EXPECT_EQ(e.detail, wxT("Grave Problem:"));
+    }
+  EXPECT_FALSE(ui.saw(wxT("Splitting not successful")));
+  EXPECT_FALSE(ui.saw(wxT("restored successfully")));
+  EXPECT_EQ(files(), (names{"cipher"}));
+}
+
 TEST_F(Decipher, AContradictingIdAnsweredOkLoadsTheKeyTheHeaderNames) {
   encipher_doc(carol, wxT("V_cnt_1c"), L"sesame");
   scripted_session s;
@@ -120,11 +184,7 @@ TEST_F(Decipher, AContradictingIdAnsweredOkLoadsTheKeyTheHeaderNames) {
 }
 
 TEST_F(Decipher, UnknownIdentifiersAndAMissingFileStop) {
-  ell_point B;
-  B.assign(bob.q);
-  B.mult(number_hex("99"), current_domain, 0);
-  write_text(work.file("cipher"),
-             ward::ellcipher::cipher_header_text(bob.id, current_domain.name, B, wxT("Vorta_3")) +
+  write_text(work.file("cipher"), header_to_bob(wxT("Vorta_3")) +
                  std::string(200, 'b'));
   scripted_session s;
   decipher(s);
@@ -247,6 +307,40 @@ TEST_F(Decipher, LoadPrivKeyFindsTheThirdRecordAndLeavesTheStoreAsItWas) {
   EXPECT_EQ(ward::test::list_dir(secrets.path()), stores);
 }
 
+// The loader's messages: one on success, and the record's fault named.
+// Before, "new private key accepted." came first, and every fault read
+// "Private Key not found/File read Error!".
+TEST_F(Decipher, LoadPrivKeyTellsWhatItFound) {
+  scripted_session s;
+  current_privkey = erik;
+  EXPECT_EQ(s.load_priv_key(wxT("bob-1")), 1);
+  EXPECT_EQ(ui.texts("message"),
+            std::vector<wxString>{wxT("sucessfully selected appropriate private key.")});
+  EXPECT_TRUE(ui.texts("info").empty());
+  std::string order;  // a d field that reads back as q itself
+  ASSERT_TRUE(
+      ward::keys::make_d_field(current_domain.q, ward::session::secret_file_key(), order));
+  struct row {
+    std::string store;
+    const wchar_t* seen;
+  } rows[] = {
+      {"  \n id: other  Name: O DomainName: p256r1\n d: 12  \n", L"Key read Error!"},
+      {"  \n id: lost\n", L"Name read Error!"},
+      {"  \n id: lost  Name: L DomName: p256r1\n d: 12  \n", L"DomainName read Error!"},
+      {"  \n id: lost  Name: L DomainName: p256r1\n", L"Privkey d read Error!"},
+      {"  \n id: lost  Name: L DomainName: p256r1\n d: " + order + "  \n", L"error reading d"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.store);
+    ui.clear();
+    ASSERT_TRUE(ward::keys::priv_key_store().write(c.store));
+    EXPECT_EQ(s.load_priv_key(wxT("lost")), 0);
+    EXPECT_EQ(ui.texts("info"), std::vector<wxString>{wxString(c.seen)});
+    EXPECT_TRUE(ui.texts("message").empty());
+    EXPECT_EQ(current_privkey.id, wxT("bob-1"));
+  }
+}
+
 TEST_F(Decipher, AKeyOfAnUnknownDomainIsRefused) {
   file_keys({&bob}, "nowhere");
   const std::string keys_before = locked(ward::keys::priv_key_store());
@@ -319,6 +413,37 @@ TEST_F(Decipher, UnusableStoredNamesAreRefusedOnBothPaths) {
     scripted_session s;
     decipher(s);
     EXPECT_EQ(files(), (names{"cipher"}));
+  }
+}
+
+// Fixed: a stored name kept its control characters, so "ab\x1b[31mred\x07.txt"
+// was restored under exactly that name and coloured every listing of the folder.
+TEST_F(Decipher, StoredNamesLoseTheirControlCharactersOnBothPaths) {
+  const struct {
+    const char* stored;
+    const char* restored;
+  } cases[] = {
+      {"ab\x1b[31mred\x07.txt", "ab_[31mred_.txt"},
+      {"\x1b]0;title\x07", "_]0;title_"},
+      {"del\x7f.txt", "del_.txt"},
+      {"\x01\x08\x0e\x1f", "____"},
+      {"sub/\x1b[2Jx", "_[2Jx"},
+      {"../..\x1b", ".._"},
+      {"\xc3\xbc" "ber\x7f", "\xc3\xbc" "ber_"},
+      {"plain.txt", "plain.txt"},
+  };
+  for (const char* id : {"Vorta_lc", "V_cnt_1c"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(id) + " " + c.stored);
+      craft(bob, wxString::FromAscii(id), inner_of(c.stored), document);
+      scripted_session s;
+      decipher(s);
+      EXPECT_EQ(read_text(work.file(c.restored)), document);
+      names expected{"cipher", c.restored};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(files(), expected);
+      ASSERT_TRUE(ward::remove_file(work.wxfile(c.restored)));
+    }
   }
 }
 

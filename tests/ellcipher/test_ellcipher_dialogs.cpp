@@ -131,9 +131,17 @@ TEST_F(Dialogs, ACappedFileGoesFromOneDialogToTheOther) {
     part<wxTextCtrl>(&e, "ID_TEXTCTRL6")->ChangeValue(work.wxfile("cipher"));
     part<wxChoice>(&e, "ID_CHOICE1")->SetSelection(6);  // V_cnt_1c
     part<wxCheckBox>(&e, "ID_NADABOX")->SetValue(true);
+    // Enciphering asks for the word twice: the second entry must agree.
     run_modal(e, {[&] { click(&e, wxT("ID_BUTTON5")); },
-                  on<Cap_Questn>([](Cap_Questn* q) {
+                  on<Cap_Questn>([&](Cap_Questn* q) {
                     dynamic_cast<wxTextCtrl*>(child(q, wxT("ID_TEXTCTRL1")))->ChangeValue(wxT("quince"));
+                    wxTextCtrl* again = dynamic_cast<wxTextCtrl*>(child(q, wxT("ID_TEXTCTRL2")));
+                    ASSERT_NE(again, nullptr);
+                    EXPECT_EQ(again->GetValue(), wxT("intrinsic"));
+                    click(q, wxT("ID_BUTTON2"));
+                    EXPECT_TRUE(q->IsModal());
+                    EXPECT_TRUE(ui.saw(wxT("The two cap keys differ!")));
+                    again->ChangeValue(wxT("quince"));
                     click(q, wxT("ID_BUTTON2"));
                   }),
                   [&] {
@@ -153,6 +161,7 @@ TEST_F(Dialogs, ACappedFileGoesFromOneDialogToTheOther) {
                     click(&d, wxT("ID_BUTTON4"));
                   },
                   on<Cap_Questn>([](Cap_Questn* q) {
+                    EXPECT_EQ(wxWindow::FindWindowByName(wxT("ID_TEXTCTRL2"), q), nullptr);  // asked once
                     dynamic_cast<wxTextCtrl*>(child(q, wxT("ID_TEXTCTRL1")))->ChangeValue(wxT("quince"));
                     click(q, wxT("ID_BUTTON2"));
                   }),

@@ -11,6 +11,7 @@
 #include "ellkeys/ell_sig.h"
 #include "ellkeys/maintainer.h"
 #include "signing/signature_file.h"
+#include "support/cancel_table.h"
 
 namespace {
 
@@ -99,6 +100,18 @@ class SignEncipher : public ops_fixture {
   void expect_untouched(const std::map<std::string, std::string>& m) {
     for (const auto& e : m) EXPECT_EQ(read_text(work.file(e.first)), e.second) << e.first;
   }
+  // The cipher file deciphered by recipient in another folder, the compound
+  // kept whole: its bytes.
+  std::string compound_for(const ell_privkey& recipient) {
+    current_privkey = recipient;
+    scripted_session s;
+    s.enforce = true;
+    ward::test::temp_dir other;
+    write_text(other.file("cipher"), read_text(work.file("cipher")));
+    s.field = other.wxfile("cipher");
+    s.OnDoDecipher();
+    return read_text(other.file("doc.txt.sf"));
+  }
   bool success_shown() const {
     return ui.saw(wxT("concatenated signature and file successfully enciphered!")) ||
            ui.saw(wxT("enciphered"));
@@ -179,14 +192,7 @@ TEST_F(SignEncipher, TheCompoundHoldsSignatureMarkersFillerAndDocument) {
   current_privkey = bob;
   ASSERT_EQ(sign_then_encipher(fields(erik, 1, 4), answer(wxString())),
             sign_encipher_result::enciphered);
-  current_privkey = erik;
-  scripted_session s;
-  s.enforce = true;  // keep the compound whole
-  ward::test::temp_dir other;
-  write_text(other.file("cipher"), read_text(work.file("cipher")));
-  s.field = other.wxfile("cipher");
-  s.OnDoDecipher();
-  const std::string compound = read_text(other.file("doc.txt.sf"));
+  const std::string compound = compound_for(erik);
   const std::size_t end = compound.find("  end_sig:");
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(compound.rfind("Domnam: p256r1\n r: ", 0), 0u);
@@ -196,6 +202,50 @@ TEST_F(SignEncipher, TheCompoundHoldsSignatureMarkersFillerAndDocument) {
   const std::size_t blanks = split - end - 10;
   EXPECT_EQ(compound.substr(end + 10, blanks), std::string(blanks, ' '));
   EXPECT_EQ(compound.substr(split + 11), document);
+}
+
+// The filler holds floor(sqrt((256 b1 + b2) L / 16003)) + b3 blanks for a
+// document of L bytes, b1 and b2 drawn before its length is taken, b3
+// after.  Before, any count passed (no filler at all, another divisor).  A
+// deterministic signature draws nothing, so b1, b2, b3 are the run's first
+// three draws.
+TEST_F(SignEncipher, TheFillerCountFollowsTheDraws) {
+  struct row {
+    std::size_t length;
+    unsigned char b1, b2, b3;
+    std::size_t blanks;
+  } rows[] = {
+      {2395, 211, 107, 17, 107},  // sqrt(8100.02) = 90.0001: 16009 gives 89
+      {2395, 107, 211, 17, 81},   // b1 and b2 the other way round
+      {0, 5, 9, 41, 41},          // the empty document: b3 alone
+  };
+  current_privkey = bob;
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.blanks);
+    write_text(work.file("doc.txt"), std::string(c.length, 'd'));
+    sign_encipher_fields f = fields(erik, 1, 4);
+    f.deterministic = true;
+    ui.answer_input(wxT("fixed word"));
+    int drawn = 0;
+    {
+      ward::random_source_scope scripted{[&]() -> unsigned char {
+        const unsigned char first[] = {c.b1, c.b2, c.b3};
+        return drawn < 3 ? first[drawn++] : static_cast<unsigned char>(rng());
+      }};
+      ASSERT_EQ(sign_then_encipher(f, answer(wxString())), sign_encipher_result::enciphered);
+    }
+    ASSERT_EQ(drawn, 3);
+    const std::string compound = compound_for(erik);
+    const std::size_t end = compound.find("  end_sig:");
+    const std::size_t split = compound.find("split_here:");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(split, std::string::npos);
+    EXPECT_EQ(compound.substr(end + 10, split - end - 10), std::string(c.blanks, ' '));
+    EXPECT_EQ(compound.substr(split + 11), std::string(c.length, 'd'));
+    current_privkey = bob;
+    ASSERT_TRUE(ward::remove_file(work.wxfile("cipher")));
+    ui.clear();
+  }
 }
 
 TEST_F(SignEncipher, RefusalsWriteNothingAndShowNoSuccess) {
@@ -348,6 +398,24 @@ TEST_F(SignEncipher, AFailureAtEveryWriteIsReportedAndLeavesNothing) {
   EXPECT_FALSE(success_shown());
   EXPECT_FALSE(ward::file_exists(work.wxfile("cipher")));
   expect_untouched(planted);
+}
+
+}  // namespace
+
+namespace {
+
+// Cancel at the first, a middle and the last chunk of the signing hash and
+// of the body: the folder as it was, an older cipher file byte for byte.
+TEST_F(SignEncipher, ACancelledRunLeavesTheFolder) {
+  write_text(work.file("doc.txt"), std::string((2u << 20) + 1000, 'd'));
+  write_text(work.file("cipher"), "an older cipher file");
+  current_privkey = bob;
+  const sign_encipher_fields f = fields(carol, 0, 6);
+  ward::test::expect_cancel_leaves_folders({"sha256, A_erm_8x",
+                                            {work.path()},
+                                            [&] { sign_then_encipher(f, answer(wxString())); },
+                                            wxT("Aborted, do nothing!"),
+                                            {}});
 }
 
 }  // namespace

@@ -72,6 +72,16 @@ TEST_F(FilenameCipher, CraftedNamesAreRefused) {
   EXPECT_FALSE(ward::test::exists(d.path() + "/../escaped"));
 }
 
+// Fixed: a deciphered name kept its control characters, escape sequences
+// included, and the file was renamed to exactly that.
+TEST_F(FilenameCipher, DecipheredNamesLoseTheirControlCharacters) {
+  const std::string h = hidden_name("ab\x1b[31mred\x07\x7f.txt", key);
+  write_text(d.file(h), "hidden");
+  ASSERT_EQ(decipher_filename(d.wxfile(h), key), 1);
+  EXPECT_EQ(list_dir(d.path()), std::vector<std::string>{"ab_[31mred__.txt"});
+  EXPECT_EQ(r.texts("info"), std::vector<wxString>{wxT("ab_[31mred__.txt")});
+}
+
 TEST_F(FilenameCipher, NeverReplacesAFileAndReportsFailedRenames) {
   write_text(d.file("a.txt"), "a");
   const std::string h = hidden_name("a.txt", key);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "common/file_commit.h"
 #include "filecipher/filename_cipher.h"
 #include "common/files.h"
 #include "common/messages.h"
@@ -17,10 +18,14 @@
 #include "filecipher/filecipher_internal.h"
 #include "filecipher/lockfile.h"
 #include "fuzz_support.h"
+#include "keys/privkey_transfer.h"
+#include "randpool/randpool.h"
+#include "session/process_state.h"
 #include "session/session_files.h"
 #include "signing/ects_file.h"
 #include "signing/signature_file.h"
 #include "signing/timing_block.h"
+#include "tools/password_cipher.h"
 
 using ward::fuzz::get_file;
 using ward::fuzz::must;
@@ -186,6 +191,117 @@ int main(int argc, char** argv) {
     const wxString list = put_file("ellipse_list.els", " \nID: d MODUL: 0b END ");
     must(write_mac_file(key, list, wxString(mac_file_hash), wxString(mac_file_cipher)), "mac");
     seed("fuzz_mac_check", "mac", get_file(list + wxT(".mac")));
+  }
+  {  // the elliptic cipher's clear header
+    seed("fuzz_cipher_header", "header",
+         ward::ellcipher::cipher_header_text(wxT("bob-2"), p256.name, p256.g, wxT("V_cnt_1c")) +
+             "the body");
+    seed("fuzz_cipher_header", "hidden",
+         ward::ellcipher::cipher_header_text(wxT("xxx"), s253.name, s253.g, wxT("Vorta_lc")));
+  }
+  {  // inner streams: the lead-in, the stored name, filler, " X:", the payload
+    const std::string names[] = {"doc.txt", "my notes.txt", "report.pdf.sf"};
+    // identifier byte: even the counter and stream family, odd the block family
+    const char ids[] = {0, 1, 2, 3};
+    int n = 0;
+    for (const std::string& name : names)
+      for (char id : ids) {
+        const std::string inner = ward::ellcipher::draw_lead_in() + " fnam: " +
+                                  ward::ellcipher::stored_file_name(wxString::FromUTF8(
+                                      ("/home/user/" + name).c_str())) +
+                                  std::string(40, ' ') + " X:" + "the payload of " + name;
+        const std::string flags(1, static_cast<char>(n % 8));
+        seed("fuzz_inner_stream", ("stream" + std::to_string(n++)).c_str(),
+             std::string(1, id) + flags + inner);
+      }
+  }
+  {  // signature+document compounds, the current and the older layout
+    const std::string sig = ward::signing::ecsg_text(p256.name, p256.g.x, p256.g.y, wxT("sha2"));
+    seed("fuzz_compound", "current",
+         "\x01" + sig + " end_sig:" + std::string(30, ' ') + "split_here:" + "the document");
+    seed("fuzz_compound", "current_old_files",
+         "\x0f" + sig + " end_sig:" + "split_here:" + "the document split_here: again");
+    seed("fuzz_compound", "older", std::string(1, '\0') + sig + "split_here:" + "the document");
+  }
+  {  // password cipher files
+    ell_domain stretch;
+    stretch.set_stretchdom_253();
+    put_file("notes.txt", "a short plain text to encipher under a password");
+    for (int pos : {0, 3, 11}) {
+      for (bool camouflage : {false, true}) {
+        ward::tools::ciph_inputs in;
+        in.file = scratch_path("notes.txt");
+        in.password = wxT("correct horse");
+        in.domain = &stretch;
+        in.salt_hex = wxT("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+        in.stretch = 2;
+        in.pos = pos;
+        in.camouflage = camouflage;
+        must(ward::tools::encipher_ciph(in) == ward::tools::ciph_outcome::written, "ciph");
+        const std::string c = get_file(scratch_path("notes.txt_ciph"));
+        const std::string name = std::string(ward::tools::ciph_algo_at(pos).identifier) +
+                                 (camouflage ? "_camouflage" : "");
+        seed("fuzz_ciph", name.c_str(), std::string(1, '\0') + c);
+        // The older form: the same header without its MAC lines.
+        const std::size_t mac = c.find("MAC:"), mark = c.find(ward::tools::ciph_marker);
+        if (!camouflage && mac != std::string::npos && mark != std::string::npos)
+          seed("fuzz_ciph", (name + "_older").c_str(),
+               std::string(1, '\0') + c.substr(0, mac) + c.substr(mark));
+        ward::remove_file(scratch_path("notes.txt_ciph"));
+      }
+    }
+  }
+  {  // private key export files, salted and nude
+    stretch_domain.set_stretchdom_253();
+    ell_privkey k = ell_privkey::ell_privkey_from_int(123457, p256, wxT("bob-2"), wxT("Bob"));
+    ward::keys::export_key ek;
+    must(ek.derive(wxT("export password"), stretch_domain, 1), "export key");
+    must(ward::keys::write_privkey_export(scratch_path("bob"), k, ek, 1, stretch_domain.name),
+         "private key export");
+    const std::string salted = get_file(scratch_path("bob.ciph"));
+    seed("fuzz_privkey_import", "salted", std::string(1, '\0') + salted);
+    seed("fuzz_privkey_import", "salted_list", std::string(1, '\2') + salted);
+    // A nude file is the record locked under the password itself.
+    longnumber nude_key;
+    nude_key.set_from_wxstring(wxT("export password"));
+    std::string record;
+    must(ward::keys::export_record(k, nude_key, record), "record");
+    const wxString plain = put_file("bob", record);
+    must(lock_file_legacy(plain, nude_key, wxT("Vorta_o5"), 0), "nude lock");
+    const std::string nude = get_file(plain + wxT("_o5"));
+    seed("fuzz_privkey_import", "nude", std::string(1, '\1') + nude);
+    seed("fuzz_privkey_import", "nude_list", std::string(1, '\3') + nude);
+  }
+  {  // intent records the writer writes for the fuzz target's change
+    const std::string dir = ward::fuzz::fresh_folder("sec");
+    const wxString folder = wxString::FromUTF8(dir.c_str());
+    std::string record;
+    for (int removal = 0; removal < 2; ++removal) {
+      put_file("sec/a.kyf", "old a");
+      put_file("sec/b.kyf", "old b");
+      ward::fault_hook_scope capture([&](ward::fault_point p) {
+        if (p == ward::fault_point::renamed && record.empty())
+          record = get_file(folder + wxT("/.intent"));
+      });
+      ward::file_commit change(folder);
+      must(change.put(wxT("a.kyf"), "new a"), "intent put");
+      if (removal)
+        must(change.remove(wxT("b.kyf")), "intent remove");
+      else
+        must(change.put(wxT("b.kyf"), "new b"), "intent put");
+      must(change.commit() && !record.empty(), "intent record");
+      // The target's staging folder has a fixed name.
+      const std::size_t at = record.find(".stage-");
+      must(at != std::string::npos, "intent stage");
+      record.replace(at, 13, ".stage-fuzz00");
+      seed("fuzz_intent", removal ? "put_remove" : "put_put", record);
+      record.clear();
+    }
+  }
+  {  // a saved pool
+    randpool pool;
+    must(pool.save(scratch_path("randpool.rnpl")), "pool");
+    seed("fuzz_randpool", "saved", get_file(scratch_path("randpool.rnpl")));
   }
   {  // gpg 2.2's own output (tests/fuzz/gpg/capture.sh)
     const char* listings[] = {"listing_secret.txt", "listing_public.txt"};

@@ -1,11 +1,14 @@
 #include "fuzz_support.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <wx/defs.h>
 
 #include "common/files.h"
 #include "common/messages.h"
@@ -21,10 +24,51 @@ std::string& scratch_dir() {
   return dir;
 }
 
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// Removes dir's entries and sub-folders' entries (two levels deep at most).
+void empty_folder(const std::string& dir, int depth) {
+  for (const std::string& n : names_in(dir)) {
+    const std::string p = dir + "/" + n;
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (depth > 0) empty_folder(p, depth - 1);
+      rmdir(p.c_str());
+    } else {
+      unlink(p.c_str());
+    }
+  }
+}
+
 void remove_scratch() {
-  clear_scratch();
+  empty_folder(scratch_dir(), 2);
   rmdir(scratch_dir().c_str());
 }
+
+class answering_responder : public silent_responder {
+ public:
+  wxString text;
+  bool yes = false;
+  int ask(const wxString&) override { return yes ? 1 : 0; }
+  int message_box(const wxString& t, const wxString& c, long style) override {
+    if (yes && (style & wxYES_NO)) return wxYES;
+    return silent_responder::message_box(t, c, style);
+  }
+  int input(const wxString&, wxString& answer, bool) override {
+    answer = text;
+    return 1;
+  }
+};
 
 }  // namespace
 
@@ -84,6 +128,48 @@ void clear_scratch() {
   }
   closedir(d);
   for (const std::string& n : names) unlink((scratch_dir() + "/" + n).c_str());
+}
+
+folder_image image_of(const std::string& dir) {
+  folder_image out;
+  for (const std::string& n : names_in(dir)) {
+    const std::string p = dir + "/" + n;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      std::string bytes;
+      if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
+        std::fclose(f);
+      }
+      out[n] = {'f', bytes};
+    } else {
+      out[n] = {S_ISDIR(st.st_mode) ? 'd' : '?', std::string()};
+    }
+  }
+  return out;
+}
+
+bool only_regular_files(const folder_image& image) {
+  for (const auto& e : image)
+    if (e.second.kind != 'f') return false;
+  return true;
+}
+
+std::string fresh_folder(const std::string& name) {
+  const std::string p = scratch_dir() + "/" + name;
+  mkdir(p.c_str(), 0700);
+  empty_folder(p, 1);
+  return p;
+}
+
+void answer_with(const wxString& text, bool yes) {
+  static answering_responder answers;
+  answers.text = text;
+  answers.yes = yes;
+  set_responder(&answers);
 }
 
 const longnumber& key() {

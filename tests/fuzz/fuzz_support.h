@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <wx/string.h>
@@ -28,6 +29,25 @@ wxString put_file(const std::string& name, const uint8_t* data, std::size_t size
 std::string get_file(const wxString& path);
 // Removes every entry of the scratch folder.
 void clear_scratch();
+
+// A folder's entries (no "." and ".."): the kind of each ('f' a regular
+// file, 'd' a folder, '?' anything else) and a file's bytes.
+struct entry_image {
+  char kind;
+  std::string bytes;
+  bool operator==(const entry_image& o) const { return kind == o.kind && bytes == o.bytes; }
+};
+using folder_image = std::map<std::string, entry_image>;
+folder_image image_of(const std::string& dir);
+// True when every entry of the image is a regular file.
+bool only_regular_files(const folder_image& image);
+// scratch() + "/" + name as an empty folder (emptied when it exists, one level
+// of sub-folders included); its path.
+std::string fresh_folder(const std::string& name);
+
+// From now on every question is answered "yes" (or "no") and every input
+// with text.
+void answer_with(const wxString& text, bool yes);
 
 // The key every target reads and writes under (64 bytes, odd).
 const longnumber& key();

@@ -50,8 +50,8 @@ inline std::map<std::string, std::string> snapshot(const ward::test::temp_dir& d
 // alerts on a failed decipher or encipher) recorded and confirmed.
 class confirming_responder : public ward::test::scripted_responder {
  public:
-  int message_box(const wxString& text, const wxString& /*caption*/, long style) override {
-    record({"box", text, static_cast<int>(style), false, {}});
+  int message_box(const wxString& text, const wxString& caption, long style) override {
+    record({"box", text, static_cast<int>(style), false, {}, caption});
     return wxOK;
   }
 };

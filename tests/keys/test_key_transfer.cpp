@@ -119,19 +119,50 @@ TEST_F(transfer_test, ExistingTargetStaysAndPlainNameIsUntouched) {
   EXPECT_EQ(read_text(out.file("y")), "also mine");
 }
 
+// A wrong password says so, once.  Before, two boxes told of a corrupted
+// file and a failed unlock, and neither named the password.
 TEST_F(transfer_test, WrongPasswordChangesNothing) {
   ASSERT_TRUE(export_to("k"));
   const std::vector<unsigned char> before = read_bytes(out.file("k.ciph"));
-  said.answer_input(wxT("wrong"));
-  said.answer_box(wxOK);
-  said.answer_box(wxOK);
-  import_record r;
-  EXPECT_FALSE(read_privkey_export(out.wxfile("k.ciph"), workbench_import, r));
-  EXPECT_EQ(said.texts("box"), (std::vector<wxString>{
-                                  wxT("error deciphering, \n cannot proceed! \n cipherfile corrupted?"),
-                                  wxT("could not unlock importfile!\nDo nothing!")}));
+  const std::string nude = nude_file("key.prv", wxT("nude pw"), "Vorta_o5");
+  for (const char* file : {"k.ciph", "key.prv_o5"}) {
+    SCOPED_TRACE(file);
+    said.clear();
+    said.answer_input(wxT("wrong"));
+    import_record r;
+    EXPECT_FALSE(read_privkey_export(out.wxfile(file), list_import, r));
+    std::vector<wxString> seen;
+    for (const shown& e : said.log())
+      if (e.kind == "message" || e.kind == "info" || e.kind == "box") seen.push_back(e.text);
+    EXPECT_EQ(seen, std::vector<wxString>{wxT("wrong password or damaged file")});
+    EXPECT_EQ(said.texts("info"), seen);
+  }
   EXPECT_EQ(read_bytes(out.file("k.ciph")), before);
-  EXPECT_EQ(list_dir(out.path()), std::vector<std::string>{"k.ciph"});
+  EXPECT_EQ(list_dir(out.path()), (std::vector<std::string>{"k.ciph", "key.prv_o5"}));
+}
+
+// Both imports ask through the toolkit's password dialog, with no time
+// limit.  Before, the 90-second question asked.
+TEST_F(transfer_test, ThePasswordIsAskedInThePassphraseDialog) {
+  ASSERT_TRUE(export_to("k", wxT("pass word")));
+  for (const import_rules* rules : {&workbench_import, &list_import}) {
+    said.clear();
+    said.answer_input(wxT("pass word"));
+    import_record r;
+    ASSERT_TRUE(read_privkey_export(out.wxfile("k.ciph"), *rules, r));
+    expect_restored(r);
+    ASSERT_EQ(said.texts("password").size(), 1u);
+    EXPECT_TRUE(said.texts("input").empty());
+    for (const shown& e : said.log())
+      if (e.kind == "password") {
+        EXPECT_EQ(e.text, wxString(rules->password_prompt));
+        EXPECT_EQ(e.detail, wxT("Passphrase Dialog"));
+        EXPECT_TRUE(e.masked);
+      }
+  }
+  EXPECT_EQ(wxString(workbench_import.password_prompt), wxT("Give private key export passwd!"));
+  EXPECT_EQ(wxString(list_import.password_prompt),
+            wxT("Give passphrase of private key emitting instance!"));
 }
 
 TEST_F(transfer_test, NudeFileImportsAndStaysByteIdentical) {

@@ -236,7 +236,37 @@ TEST_F(workbench_test, PublicExportOnlyOfTheStoredKey) {
   EXPECT_TRUE(read.q.equals(mine.q));
 }
 
+// The choosers of both private key imports offer both forms.
+const wxString import_filter =
+    wxT("salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
+
+// The export password is asked twice; two different answers export
+// nothing.  Before, it was asked once and a typing error locked the key
+// away for good.
+TEST_F(workbench_test, ExportAsksThePasswordTwiceAndRefusesAMismatch) {
+  struct row {
+    const wchar_t* again;
+    int result;
+    bool message;
+  } rows[] = {{L"secret pv", 1, true}, {L"secret pw", 0, false}};
+  for (const row& c : rows) {
+    said.clear();
+    said.answer_input(wxT("secret pw"));
+    said.answer_input(c.again, c.result);
+    ellip_ky_sav d(nullptr);
+    run_modal(d, {[&] { click(&d, wxT("ID_BUTTON7")); }, [&] { click(&d, wxT("ID_BUTTON1")); }});
+    EXPECT_EQ(said.texts("input"),
+              (std::vector<wxString>{wxT("Give key_export password:"),
+                                     wxT("Repeat key_export password:")}));
+    EXPECT_EQ(said.saw(wxT("The two passwords differ!\nNothing exported.")), c.message);
+    EXPECT_TRUE(said.texts("file").empty());
+    EXPECT_EQ(said.pending(), 0u);
+    EXPECT_TRUE(list_dir(tray.path()).empty());
+  }
+}
+
 TEST_F(workbench_test, ExportThenImportRestoresAndMarksAPrivateOnlyClash) {
+  said.answer_input(wxT("secret pw"));
   said.answer_input(wxT("secret pw"));
   said.answer_file(tray.wxfile("out"));
   {
@@ -250,6 +280,12 @@ TEST_F(workbench_test, ExportThenImportRestoresAndMarksAPrivateOnlyClash) {
   said.answer_input(wxT("secret pw"));
   ellip_ky_sav d(nullptr);
   run_modal(d, {[&] { click(&d, wxT("ID_BUTTON8")); }, [&] { click(&d, wxT("ID_BUTTON1")); }});
+  EXPECT_EQ(said.texts("password"), std::vector<wxString>{wxT("Give private key export passwd!")});
+  // The export's chooser shows every file, the import's both forms.
+  std::vector<wxString> filters;
+  for (const shown& e : said.log())
+    if (e.kind == "file") filters.push_back(e.detail);
+  EXPECT_EQ(filters, (std::vector<wxString>{wxT("*"), import_filter}));
   EXPECT_TRUE(said.saw(wxT("key ID was changed immediately")));
   EXPECT_EQ(current_privkey.id, mine.id + wxT("x"));
   EXPECT_EQ(current_privkey.holder, mine.holder);
@@ -439,6 +475,9 @@ TEST_F(list_test, ImportFilesTheKeyOnceAndRefusesAPublicId) {
     if (row.result != 1) steps.push_back([&] { click(&d, wxT("ID_BUTTON2")); });
     EXPECT_EQ(run_modal(d, steps), row.result) << row.file;
     EXPECT_TRUE(said.saw(wxString::FromUTF8(row.seen))) << row.file;
+    EXPECT_EQ(said.texts("password"),
+              std::vector<wxString>{wxT("Give passphrase of private key emitting instance!")});
+    EXPECT_EQ(said.log().front().detail, import_filter);
   }
   wxArrayString lines, ids;
   list_key_names(priv_name_store(), 500, lines, ids);

@@ -106,6 +106,7 @@ TEST_F(pubkey_list_test, ExportReadsBackEqual) {
   said.answer_file(path);
   EXPECT_EQ(export_pubkey_file(k, wxT("Name?"), wxT("x.pell")), pell_export::written);
   EXPECT_EQ(said.log().front().folder, tray.wx());
+  EXPECT_EQ(said.log().front().detail, wxT("*.pell"));
   EXPECT_EQ(said.texts("message").back(), wxT("Public key exported to \n\n") + path);
   EXPECT_EQ(ward::test::read_text(path.utf8_string()), pell_text(k));
   ell_pubkey back;
@@ -114,6 +115,42 @@ TEST_F(pubkey_list_test, ExportReadsBackEqual) {
   EXPECT_EQ(back.holder, k.holder);
   EXPECT_EQ(back.domain_name, k.domain_name);
   EXPECT_TRUE(back.q.equals(k.q));
+}
+
+// One limit for writer and reader: a text value of 300 bytes goes out and
+// comes back whole, a longer one goes out cut to what the reader takes (on
+// a whole character).  Before, the workbench wrote IDs of up to 600
+// characters that no reader could read back.
+TEST_F(pubkey_list_test, TextValuesAtTheLimitAndOneByteOverReadBack) {
+  const std::string oe = "\xc3\xb6";  // two bytes
+  struct row {
+    std::string id;
+    std::string back;
+  } rows[] = {
+      {std::string(300, 'i'), std::string(300, 'i')},
+      {std::string(301, 'i'), std::string(300, 'i')},
+      {std::string(299, 'i') + oe, std::string(299, 'i')},  // the 301st byte is in the o
+      {std::string(298, 'i') + oe, std::string(298, 'i') + oe},
+  };
+  EXPECT_EQ(pell_text_bytes, 300u);
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.id.size());
+    ell_pubkey k = key(9, p256, wxString::FromUTF8(c.id.c_str()), wxString::FromUTF8(c.id.c_str()));
+    ward::test::write_text(tray.file("limit.pell"), pell_text(k));
+    ell_pubkey back;
+    ASSERT_TRUE(read_pubkey_file(back, tray.wxfile("limit.pell")));
+    EXPECT_EQ(back.id.utf8_string(), c.back);
+    EXPECT_EQ(back.holder.utf8_string(), c.back);
+    EXPECT_TRUE(back.q.equals(k.q));
+  }
+  // The reader alone refuses a value one byte over.
+  ell_pubkey k = key(9, p256, wxT("i"), wxT("h"));
+  std::string text = pell_text(k);
+  text.replace(text.find("i "), 1, std::string(301, 'i'));
+  ward::test::write_text(tray.file("over.pell"), text);
+  ell_pubkey back;
+  EXPECT_FALSE(read_pubkey_file(back, tray.wxfile("over.pell")));
+  EXPECT_TRUE(said.saw(wxT("malformed key\ncannot load")));
 }
 
 TEST_F(pubkey_list_test, ReaderTakesUpperCaseAndRefusesALeadingByte) {

@@ -10,6 +10,7 @@
 #include "signing/sign_session.h"
 #include "signing/signature_file.h"
 #include "signing_fixture.h"
+#include "support/cancel_table.h"
 
 using namespace signing_test;
 using namespace ward::signing;
@@ -270,3 +271,34 @@ TEST(take_document_name, a_signature_file_is_asked_about_and_no_takes_its_docume
     EXPECT_EQ(ui.pending(), 0u);
   }
 }
+
+namespace {
+
+// Cancel at the first, a middle and the last chunk: no signature written, an
+// older one as it was.
+TEST_F(sign_test, a_cancelled_signature_or_list_writes_nothing) {
+  ward::test::write_text(dir.file("b.txt"), std::string(200000, 'b'));
+  ward::test::write_text(dir.file("report.pdf.ecsg"), "an older signature");
+  sign_session s;
+  s.open();
+  ward::test::expect_cancel_leaves_folders({"one file",
+                                            {dir.path()},
+                                            [&] { s.create_signature(dir.wxfile("b.txt"), 1, false); },
+                                            wxT("Signing aborted:\nno signature was written."),
+                                            {}});
+  ward::test::expect_cancel_leaves_folders({"several files",
+                                            {dir.path()},
+                                            [&] {
+                                              several_result r;
+                                              s.sign_several(1, false, r);
+                                            },
+                                            wxT("Signing aborted:\nno signature was written."),
+                                            [&](ward::test::scripted_responder& r) {
+                                              wxArrayString paths;
+                                              paths.Add(doc);
+                                              paths.Add(dir.wxfile("b.txt"));
+                                              r.answer_files(paths);
+                                            }});
+}
+
+}  // namespace

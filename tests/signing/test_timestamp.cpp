@@ -13,6 +13,7 @@
 #include "common/messages.h"
 #include "ellkeys/ellkeys_fixture.h"
 #include "signing/ects_file.h"
+#include "support/cancel_table.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 
@@ -394,3 +395,21 @@ TEST_F(stamp_test, golden_ects_bytes_per_hash) {
 }
 
 }  // namespace
+
+// Cancel at the first, a middle and the last chunk of the hashing and the
+// signature: no stamp (an older one stays as it was), no working file.
+TEST_F(stamp_test, a_cancelled_stamp_or_check_leaves_the_folders) {
+  put_stamp("an older stamp");
+  ward::test::expect_cancel_leaves_folders(
+      {"stamp", {dir.path(), work.path()},
+       [&] { stamp(wxT("sha4"), timing_text(fields(), kWhen)); },
+       wxT("Time stamp aborted:\nno stamp was written."), {}});
+  ASSERT_TRUE(stamp(wxT("sha4"), timing_text(fields(), kWhen)));
+  ward::test::expect_cancel_leaves_folders({"check", {dir.path(), work.path()},
+                                            [&] {
+                                              check_outcome out;
+                                              check(out);
+                                            },
+                                            wxT("Time stamp check aborted:\nthe stamp was not checked."),
+                                            {}});
+}

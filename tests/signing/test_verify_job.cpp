@@ -10,6 +10,7 @@
 #include "signing/signature_file.h"
 #include "signing/verify_job.h"
 #include "signing_fixture.h"
+#include "support/cancel_table.h"
 
 using namespace signing_test;
 using namespace ward::signing;
@@ -293,6 +294,26 @@ TEST_F(verify_test, a_new_system_domain_only_after_it_reads_and_passes_the_check
   EXPECT_EQ(current_domain.name, wxT("outside_253"));
   EXPECT_TRUE(ui.saw(wxT("Domain: outside_253 has Group order size \n of 32 bytes\n simple test: d0 is in elliptic curve!")));
   EXPECT_TRUE(ui.saw(wxT("Found:\nSound arithmetics!")));
+}
+
+}  // namespace
+
+namespace {
+
+// Cancel at the first, a middle and the last chunk of the document's hash,
+// on the worker and on the calling thread: no verdict, no file changed.
+TEST_F(verify_test, a_cancelled_check_gives_no_verdict) {
+  ward::test::write_text(dir.file("report.pdf"), std::string(300000, 'r'));
+  sign_as(wxT("sha4"));
+  for (const long long size : {1000LL, verify_thread_limit + 1}) {
+    set_size_probe([size](const wxString&) { return size; });
+    ward::test::expect_cancel_leaves_folders(
+        {size > verify_thread_limit ? "calling thread" : "worker",
+         {dir.path()},
+         [&] { prove(input()); },
+         wxT("Verification aborted:\nthe signature was not checked."),
+         {}});
+  }
 }
 
 }  // namespace

@@ -61,17 +61,17 @@ size_t scripted_responder::pending() const {
 }
 
 int scripted_responder::message(const wxString& text, int seconds) {
-  record({"message", text, seconds, false, {}});
+  record({"message", text, seconds, false, {}, {}});
   return message_result_;
 }
 
 int scripted_responder::info(const wxString& text) {
-  record({"info", text, 0, false, {}});
+  record({"info", text, 0, false, {}, {}});
   return 1;
 }
 
-int scripted_responder::message_box(const wxString& text, const wxString&, long style) {
-  record({"box", text, static_cast<int>(style), false, {}});
+int scripted_responder::message_box(const wxString& text, const wxString& caption, long style) {
+  record({"box", text, static_cast<int>(style), false, {}, caption});
   std::lock_guard<std::mutex> hold(lock_);
   if (boxes_.empty()) {
     ADD_FAILURE() << "unexpected message box: " << text.utf8_str().data();
@@ -83,7 +83,7 @@ int scripted_responder::message_box(const wxString& text, const wxString&, long 
 }
 
 int scripted_responder::ask(const wxString& question) {
-  record({"ask", question, 0, false, {}});
+  record({"ask", question, 0, false, {}, {}});
   std::lock_guard<std::mutex> hold(lock_);
   if (asks_.empty()) {
     ADD_FAILURE() << "unexpected question: " << question.utf8_str().data();
@@ -95,7 +95,11 @@ int scripted_responder::ask(const wxString& question) {
 }
 
 int scripted_responder::input(const wxString& prompt, wxString& answer, bool masked) {
-  record({"input", prompt, 0, masked, {}});
+  record({"input", prompt, 0, masked, {}, {}});
+  return next_input(prompt, answer);
+}
+
+int scripted_responder::next_input(const wxString& prompt, wxString& answer) {
   std::lock_guard<std::mutex> hold(lock_);
   if (inputs_.empty()) {
     ADD_FAILURE() << "unexpected prompt: " << prompt.utf8_str().data();
@@ -108,9 +112,15 @@ int scripted_responder::input(const wxString& prompt, wxString& answer, bool mas
   return a.second;
 }
 
+int scripted_responder::password(const wxString& message, const wxString& caption,
+                                 wxString& answer) {
+  record({"password", message, 0, true, {}, caption});
+  return next_input(message, answer);
+}
+
 wxString scripted_responder::choose_file(const wxString& message, const wxString& default_dir,
-                                         const wxString&, const wxString&, long) {
-  record({"file", message, 0, false, default_dir});
+                                         const wxString&, const wxString& wildcard, long) {
+  record({"file", message, 0, false, default_dir, wildcard});
   std::lock_guard<std::mutex> hold(lock_);
   if (files_.empty()) {
     ADD_FAILURE() << "unexpected file chooser: " << message.utf8_str().data();
@@ -122,8 +132,8 @@ wxString scripted_responder::choose_file(const wxString& message, const wxString
 }
 
 bool scripted_responder::choose_files(const wxString& message, const wxString& default_dir,
-                                      const wxString&, wxArrayString& paths) {
-  record({"files", message, 0, false, default_dir});
+                                      const wxString& wildcard, wxArrayString& paths) {
+  record({"files", message, 0, false, default_dir, wildcard});
   std::lock_guard<std::mutex> hold(lock_);
   if (multi_.empty()) {
     ADD_FAILURE() << "unexpected multi-file chooser: " << message.utf8_str().data();
@@ -137,7 +147,7 @@ bool scripted_responder::choose_files(const wxString& message, const wxString& d
 
 wxString scripted_responder::choose_dir(const wxString& message, const wxString& default_path,
                                         long) {
-  record({"dir", message, 0, false, default_path});
+  record({"dir", message, 0, false, default_path, {}});
   std::lock_guard<std::mutex> hold(lock_);
   if (dirs_.empty()) {
     ADD_FAILURE() << "unexpected directory chooser: " << message.utf8_str().data();
@@ -151,12 +161,12 @@ wxString scripted_responder::choose_dir(const wxString& message, const wxString&
 std::unique_ptr<progress_notice> scripted_responder::progress(const wxString& title,
                                                               const wxString&, int maximum,
                                                               long) {
-  record({"progress", title, maximum, false, {}});
+  record({"progress", title, maximum, false, {}, {}});
   return std::make_unique<recorded_progress>(this);
 }
 
 std::unique_ptr<busy_notice> scripted_responder::busy(const wxString& text) {
-  record({"busy", text, 0, false, {}});
+  record({"busy", text, 0, false, {}, {}});
   return std::make_unique<recorded_busy>();
 }
 

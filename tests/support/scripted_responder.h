@@ -13,11 +13,12 @@
 namespace ward::test {
 
 struct shown {
-  std::string kind;  // "message", "info", "box", "ask", "input", "file", "files", "dir", "progress", "busy"
+  std::string kind;  // "message", "info", "box", "ask", "input", "password", "file", "files", "dir", "progress", "busy"
   wxString text;     // the text, prompt or title
   int seconds = 0;   // show_message seconds; progress value; box style
   bool masked = false;
   wxString folder;   // the start folder of a chooser
+  wxString detail;   // a chooser's wildcard, a box's or password dialog's caption
 };
 
 class scripted_responder : public responder {
@@ -29,6 +30,7 @@ class scripted_responder : public responder {
   void answer_ask(int result) { asks_.push_back(result); }
   void answer_box(int result) { boxes_.push_back(result); }
   void answer_input(const wxString& text, int result = 1) { inputs_.push_back({text, result}); }
+  // The password dialog takes its answers from the same queue as the input.
   void answer_file(const wxString& path) { files_.push_back(path); }
   void answer_files(const wxArrayString& paths) { multi_.push_back(paths); }
   void answer_dir(const wxString& path) { dirs_.push_back(path); }
@@ -45,10 +47,14 @@ class scripted_responder : public responder {
   size_t pending() const;
 
   WARD_RESPONDER_OVERRIDES
+  int password(const wxString& message, const wxString& caption, wxString& answer) override;
 
   void record(const shown& s);
 
  private:
+  // The next scripted input answer (the password dialog's too).
+  int next_input(const wxString& prompt, wxString& answer);
+
   mutable std::mutex lock_;
   std::vector<shown> log_;
   std::deque<int> asks_, boxes_;

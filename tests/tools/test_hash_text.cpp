@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "support/vector_file.h"
 #include "longnumber/longnumber.h"
+#include "support/cancel_table.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/hash_text.h"
@@ -216,3 +217,15 @@ TEST_F(HashText, FailuresWriteNothing) {
 }
 
 }  // namespace
+
+TEST_F(HashText, ACancelledHashWritesNoHashFileAndKeepsAnOldOne) {
+  const std::string file = dir.path() + "/doc.bin";
+  ward::test::write_bytes(file, ward::test::pattern(300000, 4));
+  for (int row : {0, 3, 8}) {
+    const std::string id = ward::tools::hash_row_at(row).identifier;
+    ward::test::write_text(file + "." + id, "an older hash text");
+    ward::test::expect_cancel_leaves_folders(
+        {id.c_str(), {dir.path()}, [&] { ward::tools::make_hash(wxString::FromUTF8(file), row); },
+         wxT("Hashing aborted:\nno hash file was written."), {}});
+  }
+}

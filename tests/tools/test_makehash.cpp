@@ -5,13 +5,17 @@
 
 #include <sys/stat.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dnd.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/clock.h"
 #include "common/messages.h"
+#include "common/ui/gui_responder.h"
+#include "common/ui/thrower.h"
 #include "session/process_state.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
@@ -116,6 +120,31 @@ TEST_F(HashDialog, MakeHash) {
   EXPECT_TRUE(ui.saw(wxT("defaulting to Vorta_l")));
   EXPECT_TRUE(exists(dir.file("abc.Vorta_l")));
   EXPECT_EQ(value(&d, "ID_TEXTCTRL2").length(), 1024u);
+}
+
+// Under the windowed responder the hash runs on the worker of a long run;
+// the GUI thread fills the field and shows the completion message.
+TEST_F(HashDialog, MakeHashRunsOnAWorker) {
+  ward::manual_clock clock;
+  const ward::clock_scope clock_in_force{&clock};
+  ward::gui_responder gui;
+  const ward::responder_scope gui_in_force{&gui};
+  makehash d(nullptr);
+  write_text(dir.file("abc"), "abc");
+  text(&d, "ID_TEXTCTRL1")->SetValue(dir.wxfile("abc"));
+  choice(&d)->SetSelection(0);
+  wxString field_when_told;
+  run_with([&] { click(&d, wxT("ID_BUTTON3")); },
+           {on<thrower>([&](thrower* t) {
+             field_when_told = value(&d, "ID_TEXTCTRL2");
+             t->EndModal(0);
+           })});
+  const wxString digest = wxT("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(field_when_told, digest);
+  EXPECT_EQ(value(&d, "ID_TEXTCTRL2"), digest);
+  EXPECT_EQ(read_text(dir.file("abc.sha2")), std::string(digest.utf8_str()));
+  EXPECT_EQ(gui.queued(), 0u);
+  wxTheApp->ProcessPendingEvents();
 }
 
 TEST_F(HashDialog, SelectFileStartsInTheDocumentsFolder) {

@@ -18,6 +18,7 @@
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 #include "common/random_source.h"
+#include "support/cancel_table.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
 #include "tools/password_cipher.h"
@@ -600,3 +601,25 @@ TEST_F(WorkingFiles, AFinishedRunReplacesOnlyTheTarget) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Cancel at the first, a middle and the last chunk (the MAC pass included)
+
+TEST_F(PasswordCipher, ACancelledRunLeavesTheFolderAndAnOldTarget) {
+  scripted_pool pool(12);
+  write_bytes(plain, pattern((2u << 20) + 1000, 9));
+  for (int pos : {0, 11}) {
+    const std::string id = ciph_algo_at(pos).identifier;
+    write_text(cipher, "an older cipher file");
+    ward::test::expect_cancel_leaves_folders({("encipher " + id).c_str(), {dir.path()},
+                                              [&] { encipher(pos, true); },
+                                              wxT("Enciphering aborted:\nno cipher file was written."),
+                                              {}});
+    ASSERT_EQ(encipher(pos, true), ciph_outcome::written);
+    // The plain file stands where the deciphered one goes.
+    ward::test::expect_cancel_leaves_folders({("decipher " + id).c_str(), {dir.path()},
+                                              [&] { decipher(cipher); },
+                                              wxT("Deciphering aborted:\nno file was written."),
+                                              {}});
+  }
+}

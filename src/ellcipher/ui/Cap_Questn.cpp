@@ -13,6 +13,8 @@ const long Cap_Questn::ID_BUTTON2 = wxNewId();
 const long Cap_Questn::ID_TEXTCTRL1 = wxNewId();
 const long Cap_Questn::ID_CHECKBOX1 = wxNewId();
 const long Cap_Questn::ID_TIMER1 = wxNewId();
+const long Cap_Questn::ID_STATICTEXT2 = wxNewId();
+const long Cap_Questn::ID_TEXTCTRL2 = wxNewId();
 
 wxBEGIN_EVENT_TABLE(Cap_Questn, wxDialog)
 wxEND_EVENT_TABLE()
@@ -25,9 +27,11 @@ constexpr int kRestarts = 2;
 }  // namespace
 
 Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answer_,
-                       bool* use_legacy_kdf_, wxWindowID id, const wxPoint&, const wxSize&)
+                       bool* use_legacy_kdf_, cap_entry entry, wxWindowID id, const wxPoint&,
+                       const wxSize&)
     : abort_button(nullptr),
       key_field(nullptr),
+      repeat_field(nullptr),
       heading(nullptr),
       timer([this] { OnTimer(); }),
       legacy_kdf_box(nullptr),
@@ -73,8 +77,22 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
   grid->Add(key_field, 1, flags, 5);
   spacer();
 
-  spacer();
-  spacer();
+  if (entry == cap_entry::twice) {
+    wxStaticText* again = new wxStaticText(this, ID_STATICTEXT2, tr("once more:"),
+                                           wxDefaultPosition, wxDefaultSize, 0,
+                                           wxT("ID_STATICTEXT2"));
+    again->SetFont(ward::sans_font(9));
+    grid->Add(again, 1, flags, 5);
+    repeat_field = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition,
+                                  wxSize(314, 20), wxTE_PROCESS_ENTER | wxTE_PASSWORD,
+                                  wxDefaultValidator, wxT("ID_TEXTCTRL2"));
+    repeat_field->SetBackgroundColour(wxColour(247, 169, 143));
+    repeat_field->SetFont(ward::sans_font(9));
+    grid->Add(repeat_field, 1, flags, 5);
+  } else {
+    spacer();
+    spacer();
+  }
   legacy_kdf_box = new wxCheckBox(this, ID_CHECKBOX1, tr("use legacy KDF"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, wxT("ID_CHECKBOX1"));
   legacy_kdf_box->SetValue(false);
@@ -88,7 +106,8 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
   Bind(wxEVT_BUTTON, &Cap_Questn::OnAbort, this, ID_BUTTON1);
   ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &Cap_Questn::OnDoCappedCrypt, this, ID_BUTTON2);
-  Bind(wxEVT_TEXT_ENTER, &Cap_Questn::OnDoCappedCrypt, this, ID_TEXTCTRL1);
+  Bind(wxEVT_TEXT_ENTER, &Cap_Questn::OnEnterWord, this, ID_TEXTCTRL1);
+  Bind(wxEVT_TEXT_ENTER, &Cap_Questn::OnDoCappedCrypt, this, ID_TEXTCTRL2);
   Bind(wxEVT_CLOSE_WINDOW, &Cap_Questn::OnClose, this);
 
   tick_count = 0;
@@ -98,6 +117,7 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
   answer = answer_;
   use_legacy_kdf = use_legacy_kdf_;
   key_field->ChangeValue(answer ? *answer : wxString());
+  if (repeat_field) repeat_field->ChangeValue(key_field->GetValue());
 }
 
 Cap_Questn::~Cap_Questn() {
@@ -108,10 +128,28 @@ Cap_Questn::~Cap_Questn() {
 // The toolkit keeps its own copy of the field's text.
 void Cap_Questn::blank_field() {
   if (key_field) key_field->ChangeValue(ward::passphrase_filler);
+  if (repeat_field) repeat_field->ChangeValue(ward::passphrase_filler);
+}
+
+// Enter in the first field: while the second still differs it goes on to
+// the second, else it confirms.
+void Cap_Questn::OnEnterWord(wxCommandEvent& event) {
+  if (repeat_field && repeat_field->GetValue() != key_field->GetValue()) {
+    repeat_field->SetFocus();
+    repeat_field->SelectAll();
+    return;
+  }
+  OnDoCappedCrypt(event);
 }
 
 void Cap_Questn::OnDoCappedCrypt(wxCommandEvent&) {
   if (!IsModal()) return;
+  if (repeat_field && repeat_field->GetValue() != key_field->GetValue()) {
+    show_message(tr("The two cap keys differ!\nPlease type the same key twice."), 3);
+    repeat_field->ChangeValue(wxString());
+    repeat_field->SetFocus();
+    return;
+  }
   if (answer) *answer = key_field->GetValue();
   if (use_legacy_kdf) *use_legacy_kdf = legacy_kdf_box->GetValue();
   blank_field();

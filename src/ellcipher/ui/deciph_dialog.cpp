@@ -120,23 +120,35 @@ int deciph_dialog::ShowModal() {
   return wxDialog::ShowModal();
 }
 
-wxString deciph_dialog::file_field() const { return TextCtrl1->GetValue(); }
+// The decipherment runs on the worker of a long run: what it reads from or
+// shows in the dialog is done where the dialog lives.
+wxString deciph_dialog::file_field() const {
+  return ward::on_window_thread([this] { return TextCtrl1->GetValue(); });
+}
 
-bool deciph_dialog::enforce_only() const { return CheckBox1->GetValue(); }
+bool deciph_dialog::enforce_only() const {
+  return ward::on_window_thread([this] { return CheckBox1->GetValue(); });
+}
 
 int deciph_dialog::ask_cap_word(const wxString& prompt, wxString& word, bool& legacy) {
-  Cap_Questn question(this, prompt, &word, &legacy);
-  return question.ShowModal();
+  return ward::on_window_thread([&] {
+    Cap_Questn question(this, prompt, &word, &legacy);
+    return question.ShowModal();
+  });
 }
 
 void deciph_dialog::request_close() {
-  if (GetHandle()) Close();
+  ward::current_responder().on_window_thread([this] {
+    if (GetHandle()) Close();
+  });
 }
 
 void deciph_dialog::show_session_key() {
-  TextCtrl2->ChangeValue(current_privkey.id);
-  TextCtrl3->ChangeValue(current_privkey.holder);
-  TextCtrl4->ChangeValue(current_privkey.domain_name);
+  ward::current_responder().on_window_thread([this] {
+    TextCtrl2->ChangeValue(current_privkey.id);
+    TextCtrl3->ChangeValue(current_privkey.holder);
+    TextCtrl4->ChangeValue(current_privkey.domain_name);
+  });
 }
 
 void deciph_dialog::OnClose(wxCommandEvent&) { Close(); }
@@ -176,4 +188,6 @@ void deciph_dialog::select_key() {
 
 void deciph_dialog::OnSelectKey(wxCommandEvent&) { select_key(); }
 
-void deciph_dialog::OnDoDecipher(wxCommandEvent&) { decipher_session::OnDoDecipher(); }
+void deciph_dialog::OnDoDecipher(wxCommandEvent&) {
+  ward::current_responder().run_long([this] { decipher_session::OnDoDecipher(); });
+}

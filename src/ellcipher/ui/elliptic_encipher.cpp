@@ -225,9 +225,14 @@ void elliptic_encipher::OnNadaHelp(wxCommandEvent&) {
 void elliptic_encipher::OnEncipher(wxCommandEvent&) {
   if (!guard()) return;
   const ward::ellcipher::encipher_fields f = shown_fields();
-  ward::ellcipher::encipher_from_fields(f, [this](wxString& word, bool& legacy) {
-    Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word, &legacy);
-    return question.ShowModal();
+  ward::current_responder().run_long([&] {
+    ward::ellcipher::encipher_from_fields(f, [this](wxString& word, bool& legacy) {
+      return ward::on_window_thread([&] {
+        Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word,
+                            &legacy, cap_entry::twice);
+        return question.ShowModal();
+      });
+    });
   });
 }
 
@@ -248,7 +253,7 @@ ward::ellcipher::encipher_fields elliptic_encipher::shown_fields() {
 void elliptic_encipher::encipher_legacy() {
   if (!guard()) return;
   const ward::ellcipher::encipher_fields f = shown_fields();
-  ward::ellcipher::encipher_legacy_from_fields(f);
+  ward::current_responder().run_long([&] { ward::ellcipher::encipher_legacy_from_fields(f); });
 }
 
 void elliptic_encipher::splice_test() { ward::ellcipher::splice_test(TextCtrl1->GetValue()); }

@@ -284,12 +284,16 @@ void enciph_n_authent::OnSignEncipher(wxCommandEvent&) {
   f.deterministic = deterministic != 0;
   f.cap = NadaCheckBox->GetValue();
   f.recipient.assign(recipient_key);
-  const auto result =
-      ward::ellcipher::sign_then_encipher(f, [this](wxString& word, bool& legacy) {
+  auto result = ward::ellcipher::sign_encipher_result::failed;
+  ward::current_responder().run_long([&] {
+    result = ward::ellcipher::sign_then_encipher(f, [this](wxString& word, bool& legacy) {
+      return ward::on_window_thread([&] {
         Cap_Questn question(this, tr("cipher will be NADA-Capped, give NADA-Cap key!"), &word,
-                            &legacy);
+                            &legacy, cap_entry::twice);
         return question.ShowModal() == 0 ? 0 : 1;
       });
+    });
+  });
   if (result == ward::ellcipher::sign_encipher_result::stopped) Close();
 }
 

@@ -9,6 +9,7 @@
 #include "common/secure.h"
 #include "common/ui/thrower.h"
 #include "keys/key_store.h"
+#include "keys/own_key.h"
 #include "keys/pell_file.h"
 #include "keys/privkey_list.h"
 #include "keys/privkey_transfer.h"
@@ -59,11 +60,6 @@ constexpr int kTickLimit = 30;
 
 wxString hex_text(const longnumber& n) { return wxString::FromAscii(hex_of(n).c_str()); }
 
-const char* const kStorePlaceholderId =
-    "Surely you don't want to save a key with ID \"ID?...\" \nPlease select reasonable ID and "
-    "Name!";
-const char* const kStorePlaceholderName =
-    "Surely you don't want to save a key with Name \"NAME?...\" \nPlease fill in your true Name!";
 const char* const kEntryPlaceholder =
     "Surely you don't want to save a key with ID \"ID?\"\nand Name \"NAME?\"\nPlease select "
     "reasonable ID and Name!";
@@ -302,55 +298,14 @@ void ellip_ky_sav::OnStoreInternally(wxCommandEvent&) {
   action([this] { store_internally(); });
 }
 
-bool ellip_ky_sav::file_public_part() {
-  ell_pubkey pub;
-  pub.id = current_privkey.id;
-  pub.holder = current_privkey.holder;
-  pub.domain_name = current_privkey.domain_name;
-  pub.q = current_privkey.q;
-  if (!append_pubkey_record(pub)) return false;
-  show_message(tr("public key also file saved to \nprotected internal storage!"), 2);
-  return true;
-}
+bool ellip_ky_sav::file_public_part() { return file_own_public_part(current_privkey); }
 
 void ellip_ky_sav::store_internally() {
   if (!read_secret(tr("error reading elliptic privKey d"))) return;
-  current_privkey.id = TextCtrl1->GetValue();
-  current_privkey.holder = TextCtrl2->GetValue();
-  if (id_is_placeholder(current_privkey.id)) {
-    show_message(tr(kStorePlaceholderId), 20);
-    return;
-  }
-  if (name_is_placeholder(current_privkey.holder)) {
-    show_message(tr(kStorePlaceholderName), 20);
-    return;
-  }
-  if (current_privkey.id.Right(5) != IdSuffix) {
-    if (ask_yes_no(tr("improper ID extension!\n Do you want to enforce it?")) == 1) {
-      info_box(tr("Well then, so be it.....\ndon't complain about ID collisions later!"));
-    } else {
-      show_message(tr("Fixing, then proceeding"), 2);
-      current_privkey.id = enforce_id_suffix(current_privkey.id, IdSuffix);
-      TextCtrl1->ChangeValue(current_privkey.id);
-    }
-  }
-  current_privkey.id = blanks_to_underscores(current_privkey.id);
-  current_privkey.holder = blanks_to_underscores(TextCtrl2->GetValue());
-  current_privkey.domain_name = TextCtrl3->GetValue();
-  if (secret_refused(current_privkey.d, &KeyDomain)) return;
-  const int used = key_id_in_use(current_privkey.id, 0);
-  if (used & 1) {
-    show_message(tr("ID in use already for private key\nYou should try another Key ID!"), 20);
-    return;
-  }
-  if (used & 2) {
-    show_message(tr("ID in use already for publice key\nYou should try another Key ID!"), 20);
-    return;
-  }
-  if (!append_privkey_record(current_privkey.id, current_privkey.holder,
-                             current_privkey.domain_name, current_privkey.d))
-    return;
-  show_message(tr("Private key securely stored\n in internal storage"), 3);
+  own_key_fields fields{TextCtrl1->GetValue(), TextCtrl2->GetValue(), TextCtrl3->GetValue()};
+  const own_key_store stored = store_own_key(current_privkey, fields, IdSuffix, KeyDomain);
+  if (fields.id != TextCtrl1->GetValue()) TextCtrl1->ChangeValue(fields.id);
+  if (stored != own_key_store::stored) return;
   if (CheckBox2->GetValue()) {
     recompute();
     file_public_part();
@@ -398,12 +353,8 @@ void ellip_ky_sav::OnMakeNewKey(wxCommandEvent&) {
         KeyDomain.assign(current_domain);
       }
     }
-    KeyDomain.q.recount_always();
     longnumber fresh;
-    fresh.lock_memory();
-    fresh.makerandom(static_cast<int>(KeyDomain.q.used) + 3);  // from the random pool
-    fresh.develop_rounds(2, 0);
-    fresh.mod(KeyDomain.q);
+    make_new_secret(KeyDomain, fresh);
     wxString secret = hex_text(fresh);
     fresh.wipe();
     TextCtrl4->ChangeValue(secret);
@@ -451,12 +402,21 @@ void ellip_ky_sav::OnExportSecret(wxCommandEvent&) {
     if (!read_secret(tr("error reading elliptic privKey d"))) return;
     if (!take_names(tr(kExportPlaceholder))) return;
     if (secret_refused(current_privkey.d, &KeyDomain)) return;
-    wxString password;
+    wxString password, again;
     if (ask_input(tr("Give key_export password:"), password, true) != 1) return;
     // The import refuses an empty password: a file under one could never
     // be read back.
     if (password.empty()) {
       show_message(tr("Empty passphrase - aborting"), 3);
+      return;
+    }
+    // Asked twice: a mistyped password would lock the key away for good.
+    const bool answered = ask_input(tr("Repeat key_export password:"), again, true) == 1;
+    const bool same = answered && again == password;
+    ward::wipe(again);
+    if (!same) {
+      ward::wipe(password);
+      if (answered) show_message(tr("The two passwords differ!\nNothing exported."), 5);
       return;
     }
     export_key k;
@@ -507,7 +467,7 @@ void ellip_ky_sav::OnExportPublic(wxCommandEvent&) {
     if (name.length() > 600) name = name.Left(600);
     if (export_pubkey_file(pub,
                            tr("Choose filename for export, please leave \".pell\" extension."),
-                           name, 600) == pell_export::written)
+                           name) == pell_export::written)
       tick_count = 0;
   });
 }

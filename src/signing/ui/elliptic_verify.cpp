@@ -233,7 +233,10 @@ void elliptic_verify::OnProve(wxCommandEvent&) {
   in.ax = TextCtrl5->GetValue();
   in.ay = TextCtrl6->GetValue();
   in.signer = &signer_key;
-  switch (ward::signing::prove_signature(in, file_name)) {
+  auto result = ward::signing::prove_result::stopped;
+  ward::current_responder().run_long(
+      [&] { result = ward::signing::prove_signature(in, file_name); });
+  switch (result) {
     case ward::signing::prove_result::stopped:
       return;
     case ward::signing::prove_result::rejected_off_curve:

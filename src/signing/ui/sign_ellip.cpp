@@ -206,8 +206,13 @@ void sign_ellip::OnCreateSignature(wxCommandEvent&) {
     return;
   }
   busy = 1;
-  if (work.create_signature(TextCtrl1->GetValue(), Choice1->GetSelection(), CheckBox1->GetValue()))
-    tick_count = 10;
+  const wxString field = TextCtrl1->GetValue();
+  const int hash = Choice1->GetSelection();
+  const bool deterministic = CheckBox1->GetValue();
+  int signed_one = 0;
+  ward::current_responder().run_long(
+      [&] { signed_one = work.create_signature(field, hash, deterministic); });
+  if (signed_one) tick_count = 10;
   show_key();  // a reloaded key shows
   busy = 0;
 }
@@ -219,7 +224,12 @@ void sign_ellip::OnMultipleSignatures(wxCommandEvent&) {
   }
   busy = 1;
   ward::signing::several_result result;
-  if (work.sign_several(Choice1->GetSelection(), CheckBox1->GetValue(), result)) tick_count = 10;
+  const int hash = Choice1->GetSelection();
+  const bool deterministic = CheckBox1->GetValue();
+  bool signed_all = false;
+  ward::current_responder().run_long(
+      [&] { signed_all = work.sign_several(hash, deterministic, result); });
+  if (signed_all) tick_count = 10;
   show_key();
   busy = 0;
 }

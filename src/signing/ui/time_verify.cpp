@@ -219,9 +219,11 @@ void time_verify::OnVerify(wxCommandEvent&) {
   const wxString stamp = ward::stamp::first_line(TimSigFilCtrl->GetValue());
   file_name = ward::stamp::first_line(StampeeCtrl->GetValue());
   ward::stamp::check_outcome out;
-  const ward::stamp::verdict v =
-      ward::stamp::check_stamp(file_name, stamp, signer_key, ward::session::current_domain(),
-                               &ward::session::domain_list(), out);
+  auto v = ward::stamp::verdict::stopped;
+  ward::current_responder().run_long([&] {
+    v = ward::stamp::check_stamp(file_name, stamp, signer_key, ward::session::current_domain(),
+                                 &ward::session::domain_list(), out);
+  });
   if (v == ward::stamp::verdict::rejected) {
     EvalCtrl->ChangeValue(tr("Timestamp rejected"));
     EvalCtrl->SetBackgroundColour(colour_rejected);

@@ -244,5 +244,5 @@ void timstamp::OnDoStamping(wxCommandEvent&) {
     TimSigFilCtrl->ChangeValue(target);
   }
   ward::stamp::stamp_job job{stampee_path, target, timing_text_, hash_id, &dom, &key};
-  ward::stamp::make_stamp(job);
+  ward::current_responder().run_long([&] { ward::stamp::make_stamp(job); });
 }

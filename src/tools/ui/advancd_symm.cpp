@@ -213,9 +213,11 @@ void advancd_symm::OnEncipher(wxCommandEvent& event) {
   in.stretch = SpinCtrl1->GetValue();
   in.legacy = LegacyBox->GetValue();
   in.domain = &::stretch_domain;
-  const ciph_outcome done = ward::tools::encipher_ciph(in);
+  ciph_outcome done = ciph_outcome::stopped;
+  ward::current_responder().run_long([&] { done = ward::tools::encipher_ciph(in); });
   ward::wipe(in.password);
-  if (done != ciph_outcome::stopped && in.pos > 10) OnNewSalt(event);
+  if (done != ciph_outcome::stopped && done != ciph_outcome::aborted && in.pos > 10)
+    OnNewSalt(event);
 }
 
 void advancd_symm::OnDecipher(wxCommandEvent&) {
@@ -225,7 +227,8 @@ void advancd_symm::OnDecipher(wxCommandEvent&) {
   in.password = TextCtrl4->GetValue();
   in.legacy = LegacyBox->GetValue();
   in.domain = &::stretch_domain;
-  const ciph_outcome done = ward::tools::decipher_ciph(in, &salt);
+  ciph_outcome done = ciph_outcome::stopped;
+  ward::current_responder().run_long([&] { done = ward::tools::decipher_ciph(in, &salt); });
   ward::wipe(in.password);
   if (done == ciph_outcome::older_form) decipher_legacy();
 }
@@ -235,6 +238,6 @@ void advancd_symm::decipher_legacy() {
   in.file = TextCtrl1->GetValue();
   in.password = TextCtrl4->GetValue();
   in.domain = &::stretch_domain;
-  ward::tools::decipher_ciph_older(in, &salt);
+  ward::current_responder().run_long([&] { ward::tools::decipher_ciph_older(in, &salt); });
   ward::wipe(in.password);
 }

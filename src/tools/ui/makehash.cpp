@@ -93,8 +93,12 @@ void makehash::OnCancel(wxCommandEvent&) { EndModal(0); }
 
 void makehash::OnMakeHash(wxCommandEvent&) {
   file_name = TextCtrl1->GetValue();
-  ward::tools::make_hash(file_name, Choice1->GetSelection(),
-                         [this](const wxString& text) { TextCtrl2->ChangeValue(text); });
+  const int row = Choice1->GetSelection();
+  ward::current_responder().run_long([&] {
+    ward::tools::make_hash(file_name, row, [this](const wxString& text) {
+      ward::current_responder().on_window_thread([&] { TextCtrl2->ChangeValue(text); });
+    });
+  });
 }
 
 void makehash::OnSelectFile(wxCommandEvent&) {

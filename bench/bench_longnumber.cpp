@@ -1,5 +1,7 @@
-// longnumber beside GMP in the same run: modular products and squares, powers,
-// inverses, square roots and primality at 256, 384, 521, 1024 and 2048 bits,
+// longnumber beside GMP in the same run: division and remainder of a product
+// of two numbers below p by p, modular products and squares at 256, 384,
+// 521, 1024, 2048 and 4096 bits; powers, inverses, square roots and
+// primality at 256-2048 bits,
 // the Montgomery kernels beside GMP's plain multiply-and-divide at 4-32
 // words, then the ratio of each GMP time to the project's (above 1: the
 // project is faster).  Run pinned to one core with repetitions, e.g.
@@ -33,12 +35,13 @@ longnumber from_mpz(const mpz_t z) {
   return x;
 }
 
-// Fixed operands per size: a prime p = 3 mod 4 and two values below it.
+// Fixed operands per size: a prime p = 3 mod 4, two values below it and
+// their product.
 struct operands {
-  mpz_t p, a, b, t;
-  longnumber P, A, B;
+  mpz_t p, a, b, ab, t;
+  longnumber P, A, B, AB;
   explicit operands(int bits) {
-    mpz_inits(p, a, b, t, nullptr);
+    mpz_inits(p, a, b, ab, t, nullptr);
     gmp_randstate_t st;
     gmp_randinit_mt(st);
     gmp_randseed_ui(st, static_cast<unsigned long>(bits));
@@ -50,9 +53,11 @@ struct operands {
     mpz_urandomm(a, st, p);
     mpz_urandomm(b, st, p);
     gmp_randclear(st);
+    mpz_mul(ab, a, b);
     P = from_mpz(p);
     A = from_mpz(a);
     B = from_mpz(b);
+    AB = from_mpz(ab);
   }
 };
 
@@ -63,6 +68,40 @@ operands& ops(int bits) {
   return *o;
 }
 
+// Division works in place: each round sets the dividend again (GMP's call
+// reads it and writes two other numbers).
+void lonu_divide(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber x, r;
+  for (auto _ : s) {
+    x.copy_plain(o.AB);
+    x.divnum_qqq_e(o.P, r);
+  }
+  benchmark::DoNotOptimize(x.data);
+}
+void gmp_divide(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  mpz_t q, r;
+  mpz_inits(q, r, nullptr);
+  for (auto _ : s) mpz_tdiv_qr(q, r, o.ab, o.p);
+  mpz_clears(q, r, nullptr);
+}
+void lonu_remainder(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  longnumber x;
+  for (auto _ : s) {
+    x.copy_plain(o.AB);
+    x.mod(o.P);
+  }
+  benchmark::DoNotOptimize(x.data);
+}
+void gmp_remainder(benchmark::State& s) {
+  auto& o = ops(static_cast<int>(s.range(0)));
+  mpz_t r;
+  mpz_init(r);
+  for (auto _ : s) mpz_tdiv_r(r, o.ab, o.p);
+  mpz_clear(r);
+}
 void lonu_multmod(benchmark::State& s) {
   auto& o = ops(static_cast<int>(s.range(0)));
   longnumber a(o.A), scratch;
@@ -249,10 +288,15 @@ void gmp_multmod_lean(benchmark::State& s) {
 }
 
 #define SIZES ->Arg(256)->Arg(384)->Arg(521)->Arg(1024)->Arg(2048)
-BENCHMARK(lonu_multmod) SIZES;
-BENCHMARK(gmp_multmod) SIZES;
-BENCHMARK(lonu_quadmod) SIZES;
-BENCHMARK(gmp_quadmod) SIZES;
+#define WIDE_SIZES SIZES->Arg(4096)
+BENCHMARK(lonu_divide) WIDE_SIZES;
+BENCHMARK(gmp_divide) WIDE_SIZES;
+BENCHMARK(lonu_remainder) WIDE_SIZES;
+BENCHMARK(gmp_remainder) WIDE_SIZES;
+BENCHMARK(lonu_multmod) WIDE_SIZES;
+BENCHMARK(gmp_multmod) WIDE_SIZES;
+BENCHMARK(lonu_quadmod) WIDE_SIZES;
+BENCHMARK(gmp_quadmod) WIDE_SIZES;
 BENCHMARK(lonu_powmod) SIZES;
 BENCHMARK(gmp_powmod) SIZES;
 BENCHMARK(lonu_invmod) SIZES;

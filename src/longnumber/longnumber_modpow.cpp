@@ -79,6 +79,10 @@ inline void count_now(const longnumber& n) {
   if (!n.counted) n.recount_always();
 }
 
+// Work words of the general product modulo m kept on the stack: operands,
+// modulus and product for moduli up to 4096 bits.
+constexpr size_t kStackWords = 5 * 64 + 1;
+
 // a := (a*b) mod m (b may be a itself), leaving the allocation a copy from a
 // product number of `pbytes` bytes leaves after a was grown to `grown`.
 void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32_t grown,
@@ -95,13 +99,18 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
     words64::with_fixed_size(zn, fixed);
     if (done) return;
   }
-  // one word buffer for the operands, the product and the remainder
-  wbuf w(xn + (square ? 0 : yn) + zn + (xn + yn + 1) + (zn + 1), false);
-  u64* x = w.p();
+  // one word buffer for the operands and the product, which is reduced in
+  // place (at least zn words and one of room above them)
+  const size_t pn = xn + yn > zn ? xn + yn : zn;
+  const size_t words = xn + (square ? 0 : yn) + zn + pn + 1;
+  // on the stack up to 4096-bit moduli, else on the heap; wiped either way
+  u64 stack[kStackWords];
+  wbuf heap;
+  if (words > kStackWords) heap.reset(words, false);
+  u64* x = words > kStackWords ? heap.p() : stack;
   u64* y = square ? x : x + xn;
   u64* z = (square ? x + xn : y + yn);
   u64* p = z + zn;
-  u64* r = p + xn + yn + 1;
   words64::load(x, xn, a.data, a.used);
   if (!square) words64::load(y, yn, b.data, b.used);
   words64::load(z, zn, m.data, m.used);
@@ -109,17 +118,19 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
     words64::sqr(p, x, xn);
   else
     words64::mul(p, x, xn, y, yn);
+  for (size_t i = xn + yn; i < pn; ++i) p[i] = 0;
   size_t rn;
   if (zn == 0) {
     info_box("Division by 0 in lonumodulo_qqq");
     rn = 0;
   } else {
-    words64::mod(r, p, xn + yn, z, zn);
+    words64::mod_in_place(p, pn, z, zn);
     rn = zn;
   }
   set_size(a, target);
   a.free_lean();
-  store_words(a, r, rn);
+  store_words(a, p, rn);
+  if (words <= kStackWords) ward::wipe(stack, words * 8);
 }
 
 // The top bit of the multiplier b once a, b and m are counted; 0 when the

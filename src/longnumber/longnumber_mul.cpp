@@ -39,11 +39,14 @@ int32_t longnumber::mod_core(const longnumber& m) {
     return -1;
   }
   if (used == 0 || compare(m) < 0) return 1;
-  wbuf x, y;
-  size_t xn = to_words(*this, x), yn = to_words(m, y);
-  wbuf r(yn);
-  words64::mod(r.p(), x.p(), xn, y.p(), yn);
-  store_words(*this, r.p(), yn);
+  // the dividend with its overflow word, then the modulus: shifted and
+  // divided in place, wiped once
+  const size_t xn = words64::words_for(used), yn = words64::words_for(m.used);
+  wbuf w(xn + 1 + yn, false);
+  words64::load(w.p(), xn, data, used);
+  words64::load(w.p() + xn + 1, yn, m.data, m.used);
+  words64::mod_in_place(w.p(), xn, w.p() + xn + 1, yn);
+  store_words(*this, w.p(), yn);
   return 1;
 }
 
@@ -64,13 +67,20 @@ int32_t longnumber::divnum_qqq_e(const longnumber& d, longnumber& r) {
     set_uint(1);
     return 1;
   }
-  wbuf x, y;
-  size_t xn = to_words(*this, x), yn = to_words(d, y);
-  wbuf q(xn + 1), rem(yn);
-  words64::divrem(q.p(), rem.p(), x.p(), xn, y.p(), yn);
+  // dividend and its overflow word, divisor, quotient: one buffer, wiped once
+  count();
+  d.count();
+  const size_t xn = words64::words_for(used), yn = words64::words_for(d.used);
+  wbuf w(xn + 1 + yn + (xn - yn + 2), false);
+  u64* u = w.p();
+  u64* dw = u + xn + 1;
+  u64* q = dw + yn;
+  words64::load(u, xn, data, used);
+  words64::load(dw, yn, d.data, d.used);
+  words64::divrem_in_place(q, u, xn, dw, yn);
   if (r.alloc < used + 2) r.resize(used + 2, 1);
-  store_words(r, q.p(), xn - yn + 1);
-  store_words(*this, rem.p(), yn);
+  store_words(r, q, xn - yn + 1);
+  store_words(*this, u, yn);
   swap(r);
   return 1;
 }

@@ -62,8 +62,17 @@ void sqr(u64* r, const u64* a, size_t n);
 void divrem(u64* q, u64* r, const u64* u, size_t un, const u64* d, size_t dn);
 
 // a mod m for a of an words, m of mn words (normalized), into r (mn words);
-// takes the fast path for moduli 2^k - c with c below 2^64.
+// takes the fast path for moduli 2^k - c with c below 2^64.  r may be a.
 void mod(u64* r, const u64* a, size_t an, const u64* m, size_t mn);
+
+// divrem and mod on the caller's words, without copies: u (un words and one
+// word of room above them) by d (dn words, d[dn-1] != 0, un >= dn), both
+// overwritten (d shifted to its top bit); the remainder is left in
+// u[0..dn), the quotient (un - dn + 2 words, the top one 0) goes to q when q
+// is not null.  Up to 5 words the division runs in registers, up to 16 at
+// a width fixed when compiled, above on rows of two carry chains.
+void divrem_in_place(u64* q, u64* u, size_t un, u64* d, size_t dn);
+void mod_in_place(u64* u, size_t un, u64* d, size_t dn);
 
 // r := a*b mod m (a square when b is a) for a, b and m of n words with
 // m[n-1] != 0, at the fixed widths 2..16; false (nothing written) for other

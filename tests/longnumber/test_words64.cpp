@@ -161,6 +161,73 @@ TEST(Words64, ProductsMatchGmp) {
   }
 }
 
+namespace {
+
+std::vector<u64> words_of(const mpz_t z, size_t n) {
+  std::vector<u64> w(n, 0);
+  size_t got = 0;
+  mpz_export(w.data(), &got, -1, sizeof(u64), 0, 0, z);
+  return w;
+}
+
+void set_words(mpz_t z, const std::vector<u64>& w) {
+  mpz_import(z, w.size(), -1, sizeof(u64), 0, 0, w.data());
+}
+
+}  // namespace
+
+// Division at every width the kernels treat apart: one word, in registers
+// (2-5), fixed when compiled (6-16), the rows on two carry chains above,
+// with dividends u = d q + r built so that the windows meet d's top words
+// (quotient words B - 1), the estimate overshoots (add-back), and the
+// divisor's low words are zero; quotient and remainder against GMP.
+TEST(Words64, DivisionMatchesGmp) {
+  std::mt19937_64 rng(23);
+  const u64 ones = ~static_cast<u64>(0);
+  for (size_t dn : {1, 2, 3, 4, 5, 6, 7, 9, 12, 16, 17, 18, 24, 31, 32, 33, 64, 65}) {
+    for (int round = 0; round < 24; ++round) {
+      std::vector<u64> d(dn);
+      for (auto& w : d) w = rng();
+      if (round % 3 == 1) d[dn - 1] >>= 1 + rng() % 63;               // leading zeros
+      if (round % 6 == 2) std::fill(d.begin(), d.end() - 1, 0);        // low words zero
+      if (round % 6 == 5) std::fill(d.begin(), d.end(), ones);         // B^dn - 1
+      if (d[dn - 1] == 0) d[dn - 1] = 1;
+      const size_t qn = round % 4 == 0 ? 1 : round % 4 == 1 ? dn : dn + 3;
+      std::vector<u64> qw(qn);
+      for (auto& w : qw) w = round % 8 < 4 ? ones : rng();             // digits B - 1
+      mpz_t zd, zq, zr, zu, gq, gr;
+      mpz_inits(zd, zq, zr, zu, gq, gr, nullptr);
+      set_words(zd, d);
+      set_words(zq, qw);
+      switch (round % 5) {
+        case 0: mpz_sub_ui(zr, zd, 1); break;                          // r = d - 1
+        case 1: mpz_set_ui(zr, 0); break;
+        default: {
+          std::vector<u64> rw(dn);
+          for (auto& w : rw) w = rng();
+          set_words(zr, rw);
+          mpz_mod(zr, zr, zd);
+        }
+      }
+      mpz_mul(zu, zd, zq);
+      mpz_add(zu, zu, zr);
+      const size_t un = mpz_size(zu) < dn ? dn : mpz_size(zu);
+      std::vector<u64> u = words_of(zu, un), q(un - dn + 2), r(dn);
+      words64::divrem(q.data(), r.data(), u.data(), un, d.data(), dn);
+      mpz_tdiv_qr(gq, gr, zu, zd);
+      ASSERT_EQ(q, words_of(gq, un - dn + 2)) << "quotient, dn=" << dn << " round " << round;
+      ASSERT_EQ(r, words_of(gr, dn)) << "remainder, dn=" << dn << " round " << round;
+      // in place, remainder only
+      std::vector<u64> w = u, dw = d;
+      w.push_back(0);
+      words64::mod_in_place(w.data(), un, dw.data(), dn);
+      w.resize(dn);
+      ASSERT_EQ(w, words_of(gr, dn)) << "mod_in_place, dn=" << dn << " round " << round;
+      mpz_clears(zd, zq, zr, zu, gq, gr, nullptr);
+    }
+  }
+}
+
 // Inverses for moduli of every length around the 62-bit limb borders, the
 // largest modulus of each length (2^k - 1) and operands 1, m-1 and random,
 // in variable and in constant time.

@@ -6,7 +6,7 @@
 # fuzz for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 export LC_ALL=C.UTF-8
 jobs=$(nproc)
 

@@ -1,11 +1,14 @@
 // Speed of the standard primitives: ns and cycles per byte, side by side with
-// Botan (Skein-512, Threefish-512) and with OpenSSL's SHA-2 in memory; the
-// ratios are printed after the table.
+// OpenSSL's SHA-2 in memory and, when built with Botan (WARD_BENCH_BOTAN),
+// with its Skein-512 and Threefish-512; the ratios are printed after the
+// table.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
+#if WARD_BENCH_BOTAN
 #include <botan/skein_512.h>
 #include <botan/threefish_512.h>
+#endif
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -69,6 +72,7 @@ void BM_Skein1024(benchmark::State& s) { skein_ours(s, 1024); }
 void BM_Skein512(benchmark::State& s) { skein_ours(s, 512); }
 void BM_Skein256(benchmark::State& s) { skein_ours(s, 256); }
 
+#if WARD_BENCH_BOTAN
 void BM_Botan_Skein512(benchmark::State& s) {
   const auto& m = message();
   Botan::Skein_512 h(512);
@@ -81,6 +85,7 @@ void BM_Botan_Skein512(benchmark::State& s) {
   }
   cc.finish(message_bytes);
 }
+#endif
 
 template <uint32_t Bits>
 void BM_Threefish(benchmark::State& s) {
@@ -98,6 +103,7 @@ void BM_Threefish(benchmark::State& s) {
   cc.finish(message_bytes);
 }
 
+#if WARD_BENCH_BOTAN
 void BM_Botan_Threefish512(benchmark::State& s) {
   const auto& m = message();
   Botan::Threefish_512 c;
@@ -128,6 +134,7 @@ void BM_Botan_Threefish512_single(benchmark::State& s) {
   }
   cc.finish(message_bytes);
 }
+#endif
 
 void BM_JH512(benchmark::State& s) {
   const auto& m = message();
@@ -199,12 +206,16 @@ void BM_SHA512_openssl_memory(benchmark::State& s) {
 
 BENCHMARK(BM_Skein1024);
 BENCHMARK(BM_Skein512);
+#if WARD_BENCH_BOTAN
 BENCHMARK(BM_Botan_Skein512);
+#endif
 BENCHMARK(BM_Skein256);
 BENCHMARK(BM_Threefish<1024>)->Name("BM_Threefish1024");
 BENCHMARK(BM_Threefish<512>)->Name("BM_Threefish512");
+#if WARD_BENCH_BOTAN
 BENCHMARK(BM_Botan_Threefish512);
 BENCHMARK(BM_Botan_Threefish512_single);
+#endif
 BENCHMARK(BM_Threefish<256>)->Name("BM_Threefish256");
 BENCHMARK(BM_JH512);
 BENCHMARK(BM_SHA256_file);

@@ -1,7 +1,6 @@
 # Shared pieces of the build: toolkit and libcrypto targets, the layer table,
 # the library and the test helpers.
 
-find_package(PkgConfig QUIET)
 find_package(Threads REQUIRED)
 
 # wxBase for engines (wxString, wxThread, wxFileName); no display needed.

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing:
-# as root with apt-get, else through sudo when there is one; else it says
-# in one line what to install and how.
+# Installs the Debian packages that are missing: "run" (run.sh) what building
+# and running the program needs, "test" (test.sh) that and the test,
+# benchmark and fuzz tools.  As root with apt-get, else through sudo when
+# there is one; else it says in one line what to install and how.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libgmp-dev libssl-dev libbotan-2-dev xvfb xauth python3 gnupg valgrind
-      clang libclang-rt-14-dev)
+run_pkgs=(cmake g++ make libwxgtk3.2-dev libssl-dev gnupg)
+test_pkgs=(libgtest-dev libbenchmark-dev libgmp-dev xvfb xauth x11-utils x11-apps python3
+           valgrind clang libclang-rt-14-dev)
+case "${1:-}" in
+  run) pkgs=("${run_pkgs[@]}") ;;
+  test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,5 +31,6 @@ else
   exit 1
 fi
 echo "installing: ${missing[*]}"
-as_root apt-get update -qq
-as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+# apt's own lines show what is fetched while it downloads
+as_root apt-get update
+as_root apt-get install -y "${missing[@]}"

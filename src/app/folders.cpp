@@ -111,6 +111,9 @@ bool find_secrets_dir() {
     return false;
   }
   secrets_dir = config;
+  // The key tray beside it, so that no start asks for one; when it cannot be
+  // made, the key tray step asks.
+  make_private_dirs(home + kConfigPlace + key_tray_dir);
   return true;
 }
 
@@ -136,8 +139,11 @@ bool find_key_tray_dir() {
   }
   show_message(tr("Cannot find ") + key_tray_dir + tr("key_tray folder."), 10);
   show_message(tr("Warning!\nstandard key_tray folder not found"), 10);
+  // A folder made in the chooser is private.
+  const mode_t umask_before = ::umask(077);
   const wxString chosen = ward::current_responder().choose_dir(
       tr("key_tray folder not found, select alternative!"), wxString(), 0);
+  ::umask(umask_before);
   if (chosen.empty()) {
     show_message(tr("Aborting"), 1);
     return false;

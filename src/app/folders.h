@@ -4,13 +4,15 @@
 //   ./x_secrets holding local.flg       (local; both folders stay relative)
 //   $HOME/.config/wardl/x_secrets
 //   $HOME/.wardl/x_secrets
-//   else, on "Ok", $HOME/.config/wardl/x_secrets is created (mode 0700).
+//   else, on "Ok", $HOME/.config/wardl/x_secrets is created (mode 0700),
+//   and the key tray $HOME/.config/wardl/key_tray/ beside it (0700).
 // A secrets folder is taken only when the user owns it and neither group nor
 // others may write to it: a local one is otherwise passed over, one under
 // HOME refused (start-up ends); both messages say how to fix it (chmod 700).
 // Key tray (not with a local secrets folder): $HOME/.config/wardl/key_tray/,
 // then $HOME/.wardl/key_tray/ (announced as the old location), else a folder
-// the user chooses; it must be the user's own (start-up ends otherwise).
+// the user chooses (a folder made in the chooser is 0700); it must be the
+// user's own (start-up ends otherwise).
 #pragma once
 
 #include <wx/string.h>

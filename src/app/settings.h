@@ -16,16 +16,19 @@
 
 #include <wx/string.h>
 
+#include "session/process_state.h"
+
 namespace ward::settings {
 
-// Texts of the two lists; the position is the stored index.
-inline constexpr int cipher_count = 9;
-inline constexpr int hash_count = 6;
+// Texts of the two lists; the position is the stored index.  An unset index
+// shows in the dialog as the unset position (session/process_state.h), and
+// the writer writes that cipher too.
+inline constexpr int cipher_count = cipher_list_size;
+inline constexpr int hash_count = hash_list_size;
 extern const char* const cipher_texts[cipher_count];
 extern const char* const hash_texts[hash_count];
-// The positions the dialog and the writer fall back to.
-inline constexpr int32_t cipher_fallback = 4;       // "V_cnt_lc"
-inline constexpr int32_t hash_dialog_fallback = 4;  // "Vorta_c"
+// The positions the writer and the reader fall back to.
+inline constexpr int32_t cipher_fallback = cipher_unset_position;  // "V_cnt_lc"
 inline constexpr int32_t hash_write_fallback = 3;   // "Vorta_b"
 inline constexpr int32_t hash_read_fallback = 1;    // "JH"
 

@@ -33,6 +33,11 @@ std::string utf8(const wxString& s) {
 
 }  // namespace
 
+bool confirm_privkey_delete(const wxString& id) {
+  return ask_yes_no(tr("Delete the private key\n") + id +
+                    tr("\nfor good?\nFiles enciphered to it can never be opened again.")) == 1;
+}
+
 delete_result delete_privkey(const wxString& id) {
   store_pair_state old;
   if (!read_store_pair(priv_name_store(), priv_key_store(), old)) return delete_result::refused;

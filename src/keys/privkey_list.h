@@ -17,6 +17,10 @@ enum class delete_result { deleted, not_found, refused };
 // files as they were.  not_found: no record has that ID (nothing written).
 delete_result delete_privkey(const wxString& id);
 
+// The one question before a private key goes, naming its ID: files
+// enciphered to it can never be opened after.  True only on "Ok".
+bool confirm_privkey_delete(const wxString& id);
+
 // Whether the private key store holds a key filed under id whose secret
 // number is d (the first record of that ID decides).
 enum class stored_match { same, other, missing, unreadable };

@@ -46,6 +46,16 @@ const uint32_t kyprep_keylen = 64;
 unsigned char local_secrets = 1;
 int32_t def_hash_index = -1;
 int32_t def_cip_index = -1;
+
+int32_t shown_cip_index() {
+  return def_cip_index >= 0 && def_cip_index < cipher_list_size ? def_cip_index
+                                                                 : cipher_unset_position;
+}
+
+int32_t shown_hash_index() {
+  return def_hash_index >= 0 && def_hash_index < hash_list_size ? def_hash_index
+                                                                 : hash_unset_position;
+}
 const uint64_t inactivity_limit = 900;
 // The stores' own flag, under the name the shell uses.
 bool& stores_locked = ward::keys::stores_locked();

@@ -51,6 +51,16 @@ extern const uint32_t kyprep_keylen;       // 64
 extern unsigned char local_secrets;        // 1: the secrets folder is ./x_secrets
 extern int32_t def_hash_index;             // -1: unset
 extern int32_t def_cip_index;              // -1: unset
+// The Settings dialog's two lists have these many entries; an index out of
+// range (unset) shows there as the entry at the unset position.
+inline constexpr int32_t cipher_list_size = 9;
+inline constexpr int32_t hash_list_size = 6;
+inline constexpr int32_t cipher_unset_position = 4;  // "V_cnt_lc"
+inline constexpr int32_t hash_unset_position = 4;    // "Vorta_c"
+// The default cipher and hash as Settings shows them: every dialog presets
+// its choice from these, so that before settings exist it shows the same.
+int32_t shown_cip_index();
+int32_t shown_hash_index();
 extern const uint64_t inactivity_limit;    // 900 s
 extern bool& stores_locked;                // stores stay enciphered between accesses
 

@@ -832,6 +832,134 @@ TEST_F(Frame, DomainDialogReopensWhileItEndsForRedisplay) {
   gone(f);
 }
 
+// Before: with no settings.txt yet, "ellip_encrypt" preselected no cipher
+// ("No algorithm specified!") while Settings showed "V_cnt_lc".
+TEST_F(Frame, BeforeSettingsExistTheDialogsPresetWhatSettingsShows) {
+  using F = ward_coreFrame;
+  const struct {
+    F::item item;
+    const char* choice;
+    const char* shown;  // the entry selected
+  } rows[] = {
+      {F::Settings, "ID_CHOICE1", "V_cnt_lc"},
+      {F::Settings, "ID_CHOICE2", "Vorta_c"},
+      {F::EllipEncrypt, "ID_CHOICE1", "V_cnt_lc (CTR, 2kb, 3 pth)"},
+      {F::SignEncrypt, "ID_CHOICE1", "V_cnt_1c   (Blsiz 4k, 3_paths)"},
+      {F::SignEncrypt, "ID_CHOICE2", "Vorta_c  (512 byte, 3-pth)"},
+      {F::HardenedPasswordEncrypt, "ID_CHOICE1", "V_cnt_1c"},
+      {F::EllipSign, "ID_CHOICE1", "Vorta_c(4096 bit,3 paths)"},
+      {F::MakeTimestamp, "ID_CHOICE1", "Vorta_c(4096 bit, 3 path)"},
+  };
+  enter(false);
+  ward_coreFrame* f = logged_in_frame(wxT("pw"));
+  ASSERT_TRUE(f->started());
+  ASSERT_FALSE(ward::file_exists(secrets + wxT("/settings.txt")));
+  def_cip_index = -1;  // as no settings.txt leaves them (another test may have set them)
+  def_hash_index = -1;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "menu item " << r.item << " " << r.choice);
+    wxString shown = wxT("(no dialog)");
+    ward::test::modal_watch watch;
+    ward::test::run_with(
+        [&] {
+          wxCommandEvent ev(wxEVT_MENU, F::ID_MENUITEMS[r.item]);
+          f->GetEventHandler()->ProcessEvent(ev);
+        },
+        {[&]() -> bool {
+          wxDialog* d = watch.innermost<wxDialog>();
+          if (!d) return false;
+          if (auto* c = dynamic_cast<wxChoice*>(ward::test::child(d, wxString::FromUTF8(r.choice))))
+            shown = c->GetStringSelection();
+          d->EndModal(1);  // an end that keeps the main window
+          return true;
+        }});
+    EXPECT_EQ(shown, wxString::FromUTF8(r.shown));
+  }
+  EXPECT_EQ(def_cip_index, -1);  // presetting sets nothing
+  EXPECT_EQ(def_hash_index, -1);
+  EXPECT_FALSE(closing(f));
+  gone(f);
+}
+
+// The modal results of the dialogs that ended while it lives.
+class modal_results : public wxModalDialogHook {
+ public:
+  modal_results() { Register(); }
+  ~modal_results() override { Unregister(); }
+  std::vector<int> results;
+  wxDialog* open = nullptr;
+
+ protected:
+  int Enter(wxDialog* d) override {
+    if (!open) open = d;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* d) override {
+    if (d == open) results.push_back(d->GetReturnCode()), open = nullptr;
+  }
+};
+
+// Before: no dialog set an escape id, so Escape left every function dialog
+// open.  (The domain editor's Exit raises the domain-list alert here, where
+// no list is stored: it stands out of the table.)
+TEST_F(Frame, EscapeInEveryFunctionDialogDoesWhatItsCancelButtonDoes) {
+  using F = ward_coreFrame;
+  const struct {
+    F::item item;
+    const char* cancel;  // the Cancel/Exit button
+  } rows[] = {
+      {F::ChangePassphrase, "ID_BUTTON1"},     {F::Settings, "ID_BUTTON3"},
+      {F::SeedRng, "ID_BUTTON1"},              {F::EllipSign, "ID_BUTTON4"},
+      {F::EllipVerify, "ID_BUTTON5"},          {F::EllipEncrypt, "ID_BUTTON4"},
+      {F::EllipDecrypt, "ID_BUTTON3"},         {F::SignEncrypt, "ID_BUTTON1"},
+      {F::MakeTimestamp, "ID_BUTTON1"},        {F::CheckTimestamp, "ID_BUTTON1"},
+      {F::CreatePrivkey, "ID_BUTTON1"},        {F::EditPubkeyList, "ID_BUTTON2"},
+      {F::EditPrivkeyList, "ID_BUTTON2"},      {F::LoadSavePublic, "ID_BUTTON4"},
+      {F::GpgSelectVersion, "ID_BUTTON2"},
+      {F::HardenedPasswordEncrypt, "ID_BUTTON1"}, {F::CreateHash, "ID_BUTTON2"},
+      {F::MakePrime, "ID_BUTTON2"},
+  };
+  enter(false);
+  // The first dialog's result and whether the main window is closing, the
+  // dialog ended by Escape or by its button.
+  auto end_by = [&](F::item item, const char* cancel, bool escape, int& result, bool& closes) {
+    new_process();
+    gpg_prefix = wxT("none ");
+    ward_coreFrame* f = logged_in_frame(wxT("pw"));
+    ASSERT_TRUE(f->started());
+    modal_results seen;
+    ward::test::driver steps({[&]() -> bool {
+      wxDialog* d = seen.open;
+      if (!d || !d->IsModal()) return false;
+      if (escape) {
+        ward::test::press_escape(d);
+        if (!d->IsModal()) return true;
+        ADD_FAILURE() << "Escape left the dialog open";
+      }
+      ward::test::click(d, wxString::FromUTF8(cancel));
+      if (d->IsModal()) d->EndModal(-99);
+      return true;
+    }});
+    wxCommandEvent ev(wxEVT_MENU, F::ID_MENUITEMS[item]);
+    f->GetEventHandler()->ProcessEvent(ev);
+    ASSERT_FALSE(seen.results.empty());
+    result = seen.results.front();
+    closes = closing(f);
+    gone(f);
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "menu item " << r.item << " " << r.cancel);
+    int by_button = -100, by_escape = -101;
+    bool closes_by_button = false, closes_by_escape = true;
+    end_by(r.item, r.cancel, false, by_button, closes_by_button);
+    end_by(r.item, r.cancel, true, by_escape, closes_by_escape);
+    EXPECT_EQ(by_escape, by_button);
+    EXPECT_EQ(closes_by_escape, closes_by_button);
+    EXPECT_NE(by_escape, -99);
+  }
+  gpg_prefix = wxT("none ");
+}
+
 // ---------------------------------------------------------------------------
 // Every menu item by its rules
 

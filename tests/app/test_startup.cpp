@@ -138,23 +138,59 @@ TEST_F(Folders, SearchTable) {
   }
 }
 
-TEST_F(Folders, NeitherFolderOkCreatesItPrivateAndAsksForTheKeyTray) {
-  temp_dir tray;
+// Before: the key tray was not made, so every later start showed two 10 s
+// messages and a folder chooser.
+TEST_F(Folders, NeitherFolderOkCreatesBothPrivateAndTheSecondStartAsksNothing) {
   said.answer_ask(1);
-  said.answer_dir(tray.wx());
   ASSERT_TRUE(find_both());
-  EXPECT_EQ(said.texts("ask")[0],
-            wxT("Standard program data folder is absent.\nShould empty version be created?"));
+  EXPECT_EQ(said.texts("ask"),
+            std::vector<wxString>{
+                wxT("Standard program data folder is absent.\nShould empty version be created?")});
   EXPECT_EQ(secrets_dir, at_home("/.config/wardl/x_secrets"));
-  EXPECT_EQ(mode_of(home.file(".config/wardl/x_secrets")), 0700);
-  EXPECT_EQ(mode_of(home.file(".config/wardl")), 0700);
-  EXPECT_FALSE(ward::dir_exists(at_home("/.config/wardl/key_tray")));  // not created
-  EXPECT_EQ(key_tray_dir, tray.wx() + wxT("/"));
-  const auto msgs = said.texts("message");
-  ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_EQ(msgs[0], wxT("Cannot find key_tray/key_tray folder."));
-  EXPECT_EQ(msgs[1], wxT("Warning!\nstandard key_tray folder not found"));
-  EXPECT_EQ(said.texts("dir")[0], wxT("key_tray folder not found, select alternative!"));
+  EXPECT_EQ(key_tray_dir, at_home("/.config/wardl/key_tray/"));
+  for (const char* d : {".config", ".config/wardl", ".config/wardl/x_secrets", ".config/wardl/key_tray"})
+    EXPECT_EQ(mode_of(home.file(d)), 0700) << d;
+  EXPECT_EQ(said.log().size(), 1u);  // the question alone
+
+  // the second start
+  secrets_dir = wxT("x_secrets");
+  key_tray_dir = wxT("key_tray/");
+  said.clear();
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(secrets_dir, at_home("/.config/wardl/x_secrets"));
+  EXPECT_EQ(key_tray_dir, at_home("/.config/wardl/key_tray/"));
+  EXPECT_TRUE(said.log().empty());
+}
+
+// A chooser that makes the folder it returns, as the toolkit's does with the
+// process umask.
+class making_chooser : public ward::test::scripted_responder {
+ public:
+  wxString choose_dir(const wxString& message, const wxString& default_path, long style) override {
+    const wxString chosen = scripted_responder::choose_dir(message, default_path, style);
+    made = ::mkdir(chosen.utf8_string().c_str(), 0777) == 0;
+    return chosen;
+  }
+  bool made = false;
+};
+
+// Before: a folder made in the chooser was 0755.
+TEST_F(Folders, MissingKeyTrayIsAskedForAndAFolderMadeInTheChooserIsPrivate) {
+  mkdirs(home.file(".config/wardl/x_secrets"));
+  making_chooser chooser;
+  chooser.answer_dir(home.wx() + wxT("/tray"));
+  const mode_t umask_before = ::umask(022);
+  ASSERT_TRUE(find_both());
+  EXPECT_EQ(::umask(umask_before), 022);  // as it was
+  EXPECT_TRUE(chooser.made);
+  EXPECT_EQ(mode_of(home.file("tray")), 0700);
+  EXPECT_EQ(key_tray_dir, at_home("/tray/"));
+  EXPECT_FALSE(ward::dir_exists(at_home("/.config/wardl/key_tray")));  // not made there
+  EXPECT_EQ(chooser.texts("message"),
+            (std::vector<wxString>{wxT("Cannot find key_tray/key_tray folder."),
+                                   wxT("Warning!\nstandard key_tray folder not found")}));
+  EXPECT_EQ(chooser.texts("dir"),
+            std::vector<wxString>{wxT("key_tray folder not found, select alternative!")});
 }
 
 TEST_F(Folders, FailuresAndTheirMessages) {

@@ -252,7 +252,7 @@ TEST_F(Dialogs, SignEncipherDialogControlsAndScreenGrab) {
   ASSERT_NE(cipher, nullptr);
   EXPECT_EQ(hash->GetCount(), 7u);
   EXPECT_EQ(cipher->GetCount(), 11u);
-  EXPECT_EQ(hash->GetStringSelection(), wxT("skein(128 byte)"));
+  EXPECT_EQ(hash->GetStringSelection(), wxT("Vorta_c  (512 byte, 3-pth)"));  // unset: as Settings
   EXPECT_EQ(cipher->GetStringSelection(), wxT("Vorta_l   (1kbyte 2_pth, CBC)"));  // setting 6
   wxButton* go = part<wxButton>(&d, "ID_BUTTON5");
   EXPECT_EQ(go->GetLabel(), wxT("Do Sign && Enciph"));

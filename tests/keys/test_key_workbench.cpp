@@ -6,6 +6,8 @@
 
 #include "common/clock.h"
 #include "common/files.h"
+#include "common/ui/AskDialog.h"
+#include "common/ui/gui_responder.h"
 #include "ellkeys/maintainer.h"
 #include "keys/key_select.h"
 #include "keys/privkey_transfer.h"
@@ -362,6 +364,7 @@ TEST_F(list_test, DeletesTheSelectedKeyAndShots) {
   ASSERT_EQ(list_of(&d)->GetCount(), 3u);
   EXPECT_EQ(list_of(&d)->GetString(1), wxT("k2  H_2"));
   shoot(d, "Del_imp_priv.png");
+  said.answer_ask(1);
   EXPECT_EQ(run_modal(d, {[&] { click(&d, wxT("ID_BUTTON1")); },
                           [&] {
                             list_of(&d)->SetSelection(1);
@@ -369,8 +372,63 @@ TEST_F(list_test, DeletesTheSelectedKeyAndShots) {
                           }}),
             1);
   EXPECT_TRUE(said.saw(wxT("Nothing selected!\nDo nothing!")));
+  EXPECT_EQ(said.texts("ask"), std::vector<wxString>{wxT("Delete the private key\nk2\nfor good?\n"
+                                                         "Files enciphered to it can never be opened again.")});
   EXPECT_EQ(plain(priv_name_store()), priv_name_rewrite("k1", "H_1") + priv_name_rewrite("k3", "H_3"));
   expect_no_plain_store();
+}
+
+// Before: one click deleted the key, with no question, and the files
+// enciphered to it could never be opened again.
+TEST_F(list_test, DeleteAsksOnceNamingTheKeyAndOnlyOkDeletes) {
+  ward::gui_responder windows;  // the question as the program shows it
+  ward::responder_scope in_force(&windows);
+  const std::string names_before = plain(priv_name_store());
+  const std::string keys_before = plain(priv_key_store());
+  const struct {
+    const char* answer;
+    void (*end)(AskDialog*);
+    bool deleted;
+  } rows[] = {
+      {"No", [](AskDialog* a) { click(a, wxT("ID_CANCEL")); }, false},
+      {"close box", [](AskDialog* a) { close_box(a); }, false},
+      {"Ok", [](AskDialog* a) { click(a, wxT("ID_OK")); }, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.answer);
+    modal_watch watch;
+    Del_imp_priv d(nullptr);
+    std::vector<wxString> asked;
+    std::vector<step> steps{[&] {
+                              list_of(&d)->SetSelection(1);
+                              click(&d, wxT("ID_BUTTON1"));
+                            },
+                            on<AskDialog>([&](AskDialog* a) {
+                              asked.push_back(
+                                  dynamic_cast<wxTextCtrl*>(child(a, wxT("ID_TEXTCTRL1")))->GetValue());
+                              r.end(a);
+                            })};
+    if (!r.deleted)  // "Exit", once the question's loop has ended
+      steps.push_back([&]() -> bool {
+        if (watch.innermost<Del_imp_priv>() != &d) return false;
+        click(&d, wxT("ID_BUTTON2"));
+        return true;
+      });
+    // run_modal's closing check would run inside the question's ending loop
+    driver drv(steps);
+    EXPECT_EQ(d.ShowModal(), r.deleted ? 1 : 0);
+    EXPECT_EQ(drv.ran(), drv.total());
+    EXPECT_EQ(asked, std::vector<wxString>{wxT("Delete the private key\nk2\nfor good?\n"
+                                               "Files enciphered to it can never be opened again.")});
+    if (r.deleted) {
+      EXPECT_EQ(plain(priv_name_store()),
+                priv_name_rewrite("k1", "H_1") + priv_name_rewrite("k3", "H_3"));
+    } else {
+      EXPECT_EQ(plain(priv_name_store()), names_before);
+      EXPECT_EQ(plain(priv_key_store()), keys_before);
+    }
+    expect_no_plain_store();
+  }
 }
 
 TEST_F(list_test, IdleTimerClosesAfterTwentyOneTicks) {

@@ -52,6 +52,7 @@ class dialog_test : public session_fixture {
 };
 
 TEST_F(dialog_test, a_signature_made_in_the_dialog_verifies_and_changes_are_rejected) {
+  def_hash_index = 0;  // sha512: no padding warning on the small document
   {
     sign_ellip d(nullptr);
     EXPECT_EQ(text_of(&d, "ID_TEXTCTRL2")->GetValue(), wxT("alice-1"));

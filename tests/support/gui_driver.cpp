@@ -127,6 +127,14 @@ void press_enter(wxWindow* top, const wxString& name) {
   t->GetEventHandler()->ProcessEvent(ev);
 }
 
+void press_escape(wxWindow* top) {
+  if (!top) return;
+  wxKeyEvent ev(wxEVT_CHAR_HOOK);
+  ev.m_keyCode = WXK_ESCAPE;
+  ev.SetEventObject(top);
+  top->GetEventHandler()->ProcessEvent(ev);
+}
+
 void close_box(wxWindow* top) {
   if (top) top->Close();
 }

@@ -110,6 +110,8 @@ wxWindow* child(wxWindow* top, const wxString& name);
 // A button press, Enter in a text field, the close box.
 void click(wxWindow* top, const wxString& name);
 void press_enter(wxWindow* top, const wxString& name);
+// The Escape key as the dialog's keyboard hook receives it.
+void press_escape(wxWindow* top);
 void close_box(wxWindow* top);
 // Shown top-level windows.
 int shown_windows();

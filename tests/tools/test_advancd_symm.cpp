@@ -97,8 +97,8 @@ TEST_F(Dialog, PreselectionFromTheDefaultCipher) {
   const struct {
     int32_t def_cip_index;
     int selected;
-  } rows[] = {{-1, wxNOT_FOUND}, {0, 0}, {1, 11}, {2, 16}, {3, 14}, {4, 12},
-              {5, 13},           {6, 5}, {7, 9},  {8, 17}, {9, wxNOT_FOUND}};
+  } rows[] = {{-1, 12}, {0, 0}, {1, 11}, {2, 16}, {3, 14}, {4, 12},
+              {5, 13},  {6, 5}, {7, 9},  {8, 17}, {9, 12}};  // unset: as Settings, "V_cnt_lc"
   for (const auto& r : rows) {
     SCOPED_TRACE(r.def_cip_index);
     ::def_cip_index = r.def_cip_index;

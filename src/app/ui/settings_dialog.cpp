@@ -6,6 +6,7 @@
 #include "app/settings_file.h"
 #include "common/messages.h"
 #include "common/responder.h"
+#include "common/ui/thrower.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 
@@ -45,14 +46,13 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     grid->Add(t, 1, flags | wxEXPAND, 5);
     return t;
   };
-  auto choice = [&](long cid, const char* const* texts, int count, int preset, int32_t index,
+  auto choice = [&](long cid, const char* const* texts, int count, int32_t shown,
                     const char* name) {
     wxArrayString items;
     for (int i = 0; i < count; ++i) items.Add(tr(texts[i]));
     wxChoice* c = new wxChoice(this, cid, wxDefaultPosition, wxDefaultSize, items, 0,
                                wxDefaultValidator, wxString::FromUTF8(name));
-    c->SetSelection(preset);
-    if (index >= 0 && index < count) c->SetSelection(index);
+    c->SetSelection(shown);
     grid->Add(c, 1, flags, 5);
     return c;
   };
@@ -68,16 +68,15 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   TextCtrl2 = field(ID_TEXTCTRL2, cryptpath, "ID_TEXTCTRL2");
   button(ID_BUTTON4, tr("Select Directory"), "ID_BUTTON4");
   label(ID_STATICTEXT4, tr("Default Cipher"), "ID_STATICTEXT4");
-  Choice1 = choice(ID_CHOICE1, cipher_texts, cipher_count, cipher_fallback, def_cip_index,
-                   "ID_CHOICE1");
+  Choice1 = choice(ID_CHOICE1, cipher_texts, cipher_count, shown_cip_index(), "ID_CHOICE1");
   label(ID_STATICTEXT5, tr("Default Hash"), "ID_STATICTEXT5");
-  Choice2 = choice(ID_CHOICE2, hash_texts, hash_count, hash_dialog_fallback, def_hash_index,
-                   "ID_CHOICE2");
+  Choice2 = choice(ID_CHOICE2, hash_texts, hash_count, shown_hash_index(), "ID_CHOICE2");
   SetSizer(grid);
   grid->Fit(this);
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &Settings::OnCancel, this, ID_BUTTON3);
+  ward::escape_presses(this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &Settings::OnAccept, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &Settings::OnSelectDocDir, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &Settings::OnSelectCryptDir, this, ID_BUTTON4);

@@ -46,6 +46,7 @@ AskDialog::AskDialog(wxWindow* parent, const wxString& question)
 
   Bind(wxEVT_BUTTON, &AskDialog::OnOk, this, ID_OK);
   Bind(wxEVT_BUTTON, &AskDialog::OnNo, this, ID_CANCEL);
+  ward::escape_presses(this, ID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &AskDialog::OnClose, this);
 
   TextCtrl1->SetValue(question);

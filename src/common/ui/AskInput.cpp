@@ -78,6 +78,7 @@ AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, w
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &AskInput::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_TEXT_ENTER, &AskInput::OnOk, this, ID_TEXTCTRL2);
   Bind(wxEVT_BUTTON, &AskInput::OnOk, this, ID_BUTTON2);
   Bind(wxEVT_CLOSE_WINDOW, &AskInput::OnClose, this);

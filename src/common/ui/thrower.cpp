@@ -16,6 +16,22 @@ wxFont sans_font(int points) {
   return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                 wxT("Sans"));
 }
+
+// Not SetEscapeId: the toolkit's close box would then press the button too,
+// and a button whose handler closes the dialog would close it never.
+void escape_presses(wxDialog* d, wxWindowID id) {
+  d->Bind(wxEVT_CHAR_HOOK, [d, id](wxKeyEvent& ev) {
+    if (ev.GetKeyCode() != WXK_ESCAPE) {
+      ev.Skip();
+      return;
+    }
+    wxButton* b = dynamic_cast<wxButton*>(d->FindWindow(id));
+    if (!b || !b->IsEnabled()) return;
+    wxCommandEvent press(wxEVT_BUTTON, id);
+    press.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(press);
+  });
+}
 }  // namespace ward
 
 namespace {

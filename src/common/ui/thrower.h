@@ -14,6 +14,9 @@
 namespace ward {
 // The face of the message and prompt dialogs: Swiss family "Sans", normal.
 wxFont sans_font(int points);
+// Escape in d presses its button id (the dialog's Cancel or Exit) while that
+// is enabled; the close box keeps its own handling.
+void escape_presses(wxDialog* d, wxWindowID id);
 }  // namespace ward
 
 class thrower : public wxDialog {

@@ -104,6 +104,7 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* answe
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &Cap_Questn::OnAbort, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &Cap_Questn::OnDoCappedCrypt, this, ID_BUTTON2);
   Bind(wxEVT_TEXT_ENTER, &Cap_Questn::OnEnterWord, this, ID_TEXTCTRL1);
   Bind(wxEVT_TEXT_ENTER, &Cap_Questn::OnDoCappedCrypt, this, ID_TEXTCTRL2);

@@ -104,6 +104,7 @@ deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &deciph_dialog::OnClose, this, ID_BUTTON3);
+  ward::escape_presses(this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &deciph_dialog::OnSelectFile, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &deciph_dialog::OnSelectKey, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &deciph_dialog::OnDoDecipher, this, ID_BUTTON4);

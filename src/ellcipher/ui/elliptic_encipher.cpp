@@ -140,6 +140,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent) {
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnCancel, this, ID_BUTTON4);
+  ward::escape_presses(this, ID_BUTTON4);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnSelectFile, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnLoadKeyFromStore, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &elliptic_encipher::OnLoadKeyFromFile, this, ID_BUTTON3);
@@ -151,7 +152,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent) {
   ward::ellcipher::ensure_current_pubkey();
   key_record.assign(current_pubkey);
   show_key();
-  const int preselected = ward::ellcipher::preselected_cipher(def_cip_index);
+  const int preselected = ward::ellcipher::preselected_cipher(shown_cip_index());
   if (preselected >= 0) Choice1->SetSelection(preselected);
 }
 

@@ -172,6 +172,7 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &enciph_n_authent::OnExit, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &enciph_n_authent::OnSelectFile, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &enciph_n_authent::OnOutputFolder, this, ID_BUTTON7);
   Bind(wxEVT_BUTTON, &enciph_n_authent::OnSelectRecipientKey, this, ID_BUTTON3);
@@ -189,8 +190,8 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
   show_signer(wxT(", "));
   recipient_key.assign(current_pubkey);
   show_recipient(wxT(", "));
-  Choice2->SetSelection(ward::ellcipher::preselected_sign_hash(def_hash_index));
-  Choice1->SetSelection(ward::ellcipher::preselected_sign_cipher(def_cip_index));
+  Choice2->SetSelection(ward::ellcipher::preselected_sign_hash(shown_hash_index()));
+  Choice1->SetSelection(ward::ellcipher::preselected_sign_cipher(shown_cip_index()));
   busy = 0;
 }
 

@@ -47,6 +47,7 @@ gnupg_select::gnupg_select(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   Bind(wxEVT_CHOICE, &gnupg_select::OnChoice, this, ID_CHOICE1);
   Bind(wxEVT_BUTTON, &gnupg_select::OnOk, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &gnupg_select::OnCancel, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
 
   ward::gnupg::detect_programs();
   Choice1->SetString(1, ward::gnupg::program_entry(1));

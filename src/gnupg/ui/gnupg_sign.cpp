@@ -93,6 +93,7 @@ gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint&, const wx
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &gnupg_sign::OnExit, this, ID_BUTTON3);
+  ward::escape_presses(this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &gnupg_sign::OnSelectKey, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &gnupg_sign::OnSelectFile, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &gnupg_sign::OnDoSign, this, ID_BUTTON4);

@@ -76,6 +76,7 @@ gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID id, const wxPoint&, const 
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &gpg_add_pub::OnUseKey, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_LISTBOX_DCLICK, &gpg_add_pub::OnUseKey, this, ID_LISTBOX1);
   Bind(wxEVT_BUTTON, &gpg_add_pub::OnExportKey, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &gpg_add_pub::OnDeleteKey, this, ID_BUTTON4);

@@ -68,6 +68,7 @@ gpg_dec_dialog::gpg_dec_dialog(wxWindow* parent, wxWindowID, const wxPoint&, con
   outer->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnExit, this, ID_BUTTON3);
+  ward::escape_presses(this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnSelectCipher, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnDoDecipher, this, ID_BUTTON4);
   accept_drops(TextCtrl3, [this](const wxString& path) { adopt_cipher(path); });

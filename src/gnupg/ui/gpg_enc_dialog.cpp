@@ -89,6 +89,7 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnExit, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnSelectPlainfile, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnSelectRecipient, this, ID_BUTTON6);
   Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnMakeCipher, this, ID_BUTTON3);

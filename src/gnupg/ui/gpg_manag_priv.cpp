@@ -63,6 +63,7 @@ gpg_manag_priv::gpg_manag_priv(wxWindow* parent, wxWindowID id, const wxPoint&, 
   ListBox1->SetFocus();
 
   Bind(wxEVT_BUTTON, &gpg_manag_priv::OnExit, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_LISTBOX_DCLICK, &gpg_manag_priv::OnExit, this, ID_LISTBOX1);
   Bind(wxEVT_BUTTON, &gpg_manag_priv::OnExportKey, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &gpg_manag_priv::OnSelectForSigning, this, ID_BUTTON4);

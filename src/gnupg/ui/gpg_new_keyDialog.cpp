@@ -121,6 +121,7 @@ gpg_new_keyDialog::gpg_new_keyDialog(wxWindow* parent, wxWindowID id, const wxPo
   grid->Fit(this);
   grid->SetSizeHints(this);
   Bind(wxEVT_BUTTON, &gpg_new_keyDialog::OnCancel, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &gpg_new_keyDialog::OnMakeKey, this, ID_BUTTON1);
 }
 

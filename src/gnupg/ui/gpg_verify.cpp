@@ -100,6 +100,7 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint&, const wx
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &gpg_verify::OnExit, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &gpg_verify::OnSelectDocument, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &gpg_verify::OnSelectSignature, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &gpg_verify::OnSelectSigner, this, ID_BUTTON6);

@@ -76,6 +76,7 @@ Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint&, cons
   grid->Fit(this);
   grid->SetSizeHints(this);
   Bind(wxEVT_BUTTON, &Del_imp_priv::OnExit, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &Del_imp_priv::OnDeleteKey, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &Del_imp_priv::OnImportKey, this, ID_BUTTON3);
 
@@ -127,7 +128,12 @@ void Del_imp_priv::OnDeleteKey(wxCommandEvent&) {
     return;
   }
   // The record is found by its ID, never by its place in the list.
-  const delete_result r = delete_privkey(key_ids[static_cast<size_t>(sel)]);
+  const wxString id = key_ids[static_cast<size_t>(sel)];
+  if (!confirm_privkey_delete(id)) {
+    nostop = false;
+    return;
+  }
+  const delete_result r = delete_privkey(id);
   nostop = false;
   if (r != delete_result::refused) Finish(1);
 }

@@ -78,6 +78,7 @@ DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& p
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &DeletePubEllky::OnExit, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &DeletePubEllky::OnExportKey, this, ID_EXP_BUTTON);
   Bind(wxEVT_BUTTON, &DeletePubEllky::OnImportKey, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &DeletePubEllky::OnMoveDown, this, ID_BUTTON5);

@@ -97,6 +97,7 @@ DomainSelector::DomainSelector(wxWindow* parent, wxWindowID id, const wxPoint& p
   Bind(wxEVT_BUTTON, &DomainSelector::OnOk, this, ID_BUTTON1);
   Bind(wxEVT_LISTBOX_DCLICK, &DomainSelector::OnOk, this, ID_LISTBOX1);
   Bind(wxEVT_BUTTON, &DomainSelector::OnExitDiscard, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &DomainSelector::OnSetDefault, this, ID_BUTTON9);
   Bind(wxEVT_BUTTON, &DomainSelector::OnDeleteDomain, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &DomainSelector::OnSortAsc, this, ID_BUTTON4);

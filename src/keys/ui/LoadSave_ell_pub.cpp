@@ -80,6 +80,7 @@ LoadSave_ell_pub::LoadSave_ell_pub(wxWindow* parent, wxWindowID id, const wxPoin
   Bind(wxEVT_BUTTON, &LoadSave_ell_pub::OnRetrieveLocally, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &LoadSave_ell_pub::OnImportFromFile, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &LoadSave_ell_pub::OnCancel, this, ID_BUTTON4);
+  ward::escape_presses(this, ID_BUTTON4);
 
   if (refused_) return;
   working_.assign(ward::session::current_pubkey());

@@ -48,6 +48,7 @@ PWShow::PWShow(wxWindow* parent, wxString* text, wxWindowID id, const wxPoint& p
 
   Timer1.start(kCloseMs, true);
   Bind(wxEVT_BUTTON, &PWShow::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &PWShow::OnUpdate, this, ID_BUTTON2);
   Bind(wxEVT_TEXT, &PWShow::OnTextChanged, this, ID_TEXTCTRL1);
   Bind(wxEVT_TEXT_ENTER, &PWShow::OnUpdate, this, ID_TEXTCTRL1);

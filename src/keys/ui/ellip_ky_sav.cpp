@@ -147,6 +147,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &ellip_ky_sav::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_TEXT_ENTER, &ellip_ky_sav::refresh_public, this, ID_TEXTCTRL4);
   Bind(wxEVT_BUTTON, &ellip_ky_sav::OnShowPrivKey, this, ID_BUTTON9);
   Bind(wxEVT_BUTTON, &ellip_ky_sav::OnLoadStored, this, ID_BUTTON6);

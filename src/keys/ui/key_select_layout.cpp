@@ -66,6 +66,7 @@ bool selection_dialog::build(const selection_look& look) {
   const selection_controls c = build_selection_dialog(
       this, look, {ID_BUTTON1, ID_STATICTEXT1, ID_STATICTEXT2, ID_BUTTON2, ID_LISTBOX1});
   Button1 = c.cancel;
+  ward::escape_presses(this, ID_BUTTON1);
   StaticText1 = c.heading;
   StaticText2 = c.notice;
   Button2 = c.load;

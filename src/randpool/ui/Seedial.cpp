@@ -39,6 +39,7 @@ Seedial::Seedial(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
   grid->SetSizeHints(this);
   develop_button->Bind(wxEVT_BUTTON, &Seedial::OnDevelop, this);
   cancel_button->Bind(wxEVT_BUTTON, &Seedial::OnCancel, this);
+  SetEscapeId(cancel_button->GetId());  // Escape presses it
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
     wipe_field();
     EndModal(0);

@@ -4,6 +4,7 @@
 
 #include "common/messages.h"
 #include "common/secure.h"
+#include "common/ui/thrower.h"
 #include "longnumber/longnumber.h"
 #include "keys/key_change.h"
 #include "session/process_state.h"
@@ -78,6 +79,7 @@ changPasphr::changPasphr(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   TextCtrl1->SetFocus();
 
   Bind(wxEVT_BUTTON, &changPasphr::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &changPasphr::OnDoChange, this, ID_BUTTON2);
   Bind(wxEVT_TEXT_ENTER, &changPasphr::OnDoChange, this, ID_TEXTCTRL3);
   Bind(wxEVT_BUTTON, &changPasphr::OnChangeSalt, this, ID_BUTTON3);

@@ -123,6 +123,7 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
   grid->SetSizeHints(this);
 
   Bind(wxEVT_BUTTON, &elliptic_verify::OnCancel, this, ID_BUTTON5);
+  ward::escape_presses(this, ID_BUTTON5);
   Bind(wxEVT_TEXT_ENTER, &elliptic_verify::OnFileEnter, this, ID_TEXTCTRL1);
   Bind(wxEVT_BUTTON, &elliptic_verify::OnSelectFile, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &elliptic_verify::OnProve, this, ID_BUTTON6);

@@ -133,6 +133,7 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
   Timer1.start(tick_ms, false);
   Bind(wxEVT_BUTTON, &sign_ellip::OnCancel, this, ID_BUTTON4);
+  ward::escape_presses(this, ID_BUTTON4);
   Bind(wxEVT_BUTTON, &sign_ellip::OnSelectFile, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &sign_ellip::OnSelectKey, this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &sign_ellip::OnCreateSignature, this, ID_BUTTON3);
@@ -141,7 +142,7 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
   work.open();
   show_key();
-  Choice1->SetSelection(ward::signing::sign_hash_preselect(def_hash_index));
+  Choice1->SetSelection(ward::signing::sign_hash_preselect(shown_hash_index()));
   busy = 0;
 }
 

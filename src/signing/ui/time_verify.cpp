@@ -96,6 +96,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   Timer1.start(ward::stamp::tick_ms, false);
   g.finish();
   Bind(wxEVT_BUTTON, &time_verify::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &time_verify::OnSelectFile, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &time_verify::OnSelectKey, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &time_verify::OnVerify, this, ID_BUTTON2);

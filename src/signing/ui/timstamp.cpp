@@ -98,6 +98,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
 
   Timer1.start(ward::stamp::tick_ms, false);
   Bind(wxEVT_BUTTON, &timstamp::OnCancel, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &timstamp::OnSelectFile, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &timstamp::OnRefresh, this, ID_BUTTON4);
   Bind(wxEVT_BUTTON, &timstamp::OnSelectKey, this, ID_BUTTON5);
@@ -113,7 +114,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
   timing_text_ = ward::stamp::date_time_text(stamp_time);
   client_name = wxT("anonymous");
   stampee_path = wxT("empty");
-  const int item = ward::stamp::choice_from_hash_setting(::def_hash_index);
+  const int item = ward::stamp::choice_from_hash_setting(shown_hash_index());
   if (item >= 0) Choice1->SetSelection(item);
   tick_count = 0;
 }

@@ -116,6 +116,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   g.finish();
 
   Bind(wxEVT_BUTTON, &advancd_symm::OnAbort, this, ID_BUTTON1);
+  ward::escape_presses(this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &advancd_symm::OnSelectFile, this, ID_BUTTON3);
   Bind(wxEVT_TEXT_ENTER, &advancd_symm::OnDoSymmetric, this, ID_TEXTCTRL4);
   Bind(wxEVT_BUTTON, &advancd_symm::OnDoSymmetric, this, ID_BUTTON2);
@@ -130,7 +131,7 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   ward::tools::make_ciph_salt(salt, salt_text);
   TextCtrl2->ChangeValue(salt_text);
   kdf_keylen = ward::tools::ciph_keylen;
-  const int item = ward::tools::ciph_choice_for_default(::def_cip_index);
+  const int item = ward::tools::ciph_choice_for_default(shown_cip_index());
   if (item >= 0) Choice1->SetSelection(item);
 }
 

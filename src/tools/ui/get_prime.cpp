@@ -4,6 +4,7 @@
 
 #include "common/messages.h"
 #include "common/ui/control_grid.h"
+#include "common/ui/thrower.h"
 
 const long get_prime::ID_BUTTON2 = wxNewId();
 const long get_prime::ID_STATICTEXT1 = wxNewId();
@@ -44,6 +45,7 @@ get_prime::get_prime(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
   g.finish();
 
   Bind(wxEVT_BUTTON, &get_prime::OnExit, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &get_prime::OnHexToDec, this, ID_BUTTON5);
   Bind(wxEVT_BUTTON, &get_prime::OnDecToHex, this, ID_BUTTON6);
   Bind(wxEVT_BUTTON, &get_prime::OnRandomStarter, this, ID_BUTTON1);

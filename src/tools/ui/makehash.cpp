@@ -81,6 +81,7 @@ makehash::makehash(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   g.finish();
 
   Bind(wxEVT_BUTTON, &makehash::OnCancel, this, ID_BUTTON2);
+  ward::escape_presses(this, ID_BUTTON2);
   Bind(wxEVT_BUTTON, &makehash::OnMakeHash, this, ID_BUTTON3);
   Bind(wxEVT_BUTTON, &makehash::OnSelectFile, this, ID_BUTTON1);
   TextCtrl1->SetDropTarget(new ward::drop_files([this](const wxArrayString& f) { OnDropFile(f); }));

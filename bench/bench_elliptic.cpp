@@ -30,16 +30,16 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/hex_words.h"
 
-using ell_fast::u64;
+using ward::ell_fast::u64;
 
 namespace {
 
 using ellfast_test::hex_words;
 
 struct dom {
-  std::shared_ptr<const ell_fast::engine> e;
+  std::shared_ptr<const ward::ell_fast::engine> e;
   size_t n = 0;
-  ell_fast::wpoint G, P;  // P: a point other than G
+  ward::ell_fast::wpoint G, P;  // P: a point other than G
 };
 
 // The built-in domains from the known-answer file (same numbers as the
@@ -62,7 +62,7 @@ std::map<std::string, dom>& domains() {
       x.G.x = hex_words(gx, x.n);
       x.G.y = hex_words(gy, x.n);
       x.G.inf = false;
-      x.e = ell_fast::get_engine(pw.data(), aw.data(), bw.data(), x.G.x.data(), x.G.y.data(),
+      x.e = ward::ell_fast::get_engine(pw.data(), aw.data(), bw.data(), x.G.x.data(), x.G.y.data(),
                                  x.n);
     } else if (kind == "mult") {
       std::string k, px, py;
@@ -97,7 +97,7 @@ void BM_ward(benchmark::State& st, const std::string& name, int mode) {
   std::mt19937_64 rng(1);
   auto k = random_scalar(d.n, rng), k2 = random_scalar(d.n, rng);
   auto dg = digits_of(k);
-  ell_fast::wpoint r;
+  ward::ell_fast::wpoint r;
   d.e->mult_base(k.data(), k.size(), r);  // table built outside the timing
   for (auto _ : st) {
     switch (mode) {

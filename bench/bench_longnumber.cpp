@@ -187,17 +187,17 @@ void gmp_sqrtmod(benchmark::State& s) {
 // The kernels alone: a Montgomery product or square of N words against
 // GMP's plain product and division (mpn_mul_n or mpn_sqr, mpn_tdiv_qr).
 struct kernel_operands {
-  std::vector<words64::u64> m, a, b, q, t;
-  words64::u64 minv = 0;
+  std::vector<ward::words64::u64> m, a, b, q, t;
+  ward::words64::u64 minv = 0;
   explicit kernel_operands(size_t n) : m(n), a(n), b(n), q(n + 1), t(2 * n + 2) {
     std::mt19937_64 rng(n);
     for (auto& w : m) w = rng();
     m[0] |= 1;
-    m[n - 1] |= static_cast<words64::u64>(1) << 63;
+    m[n - 1] |= static_cast<ward::words64::u64>(1) << 63;
     for (size_t i = 0; i < n; ++i) a[i] = rng(), b[i] = rng();
     a[n - 1] >>= 1;
     b[n - 1] >>= 1;
-    words64::mont M;
+    ward::words64::mont M;
     M.init(m.data(), n);
     minv = M.minv;
   }
@@ -205,13 +205,13 @@ struct kernel_operands {
 template <size_t N>
 void lonu_kernel_mul(benchmark::State& s) {
   kernel_operands o(N);
-  for (auto _ : s) words64::mont_mul_n<N>(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.minv);
+  for (auto _ : s) ward::words64::mont_mul_n<N>(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.minv);
   benchmark::DoNotOptimize(o.a.data());
 }
 template <size_t N>
 void lonu_kernel_sqr(benchmark::State& s) {
   kernel_operands o(N);
-  for (auto _ : s) words64::mont_sqr_n<N>(o.a.data(), o.a.data(), o.m.data(), o.minv);
+  for (auto _ : s) ward::words64::mont_sqr_n<N>(o.a.data(), o.a.data(), o.m.data(), o.minv);
   benchmark::DoNotOptimize(o.a.data());
 }
 // Widths above the unrolled ones: the curve fields' column loops.
@@ -219,7 +219,7 @@ void lonu_kernel_mul_loop(benchmark::State& s) {
   const size_t n = static_cast<size_t>(s.range(0));
   kernel_operands o(n);
   for (auto _ : s)
-    words64::mont_mul_any(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.minv, n, o.q.data(),
+    ward::words64::mont_mul_any(o.a.data(), o.a.data(), o.b.data(), o.m.data(), o.minv, n, o.q.data(),
                           o.t.data());
   benchmark::DoNotOptimize(o.a.data());
 }
@@ -227,7 +227,7 @@ void lonu_kernel_sqr_loop(benchmark::State& s) {
   const size_t n = static_cast<size_t>(s.range(0));
   kernel_operands o(n);
   for (auto _ : s)
-    words64::mont_sqr_any(o.a.data(), o.a.data(), o.m.data(), o.minv, n, o.q.data(), o.t.data());
+    ward::words64::mont_sqr_any(o.a.data(), o.a.data(), o.m.data(), o.minv, n, o.q.data(), o.t.data());
   benchmark::DoNotOptimize(o.a.data());
 }
 void gmp_kernel_mul(benchmark::State& s) {

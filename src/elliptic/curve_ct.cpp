@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 // routines of a secret multiplication kept their temporaries.
 __attribute__((noinline)) void burn_stack() {
   unsigned char buf[16384];
-  words64::wipe_bytes(buf, sizeof buf);
+  ward::wipe(buf, sizeof buf);
 }
 
 }  // namespace
@@ -147,10 +147,10 @@ inline void curve<N>::mult_ct(jac<N>& R, const u64* k, size_t kw, const jac<N>& 
   add_ct(P2, R, E);
   cmov(R, P2, even);
   idx = neg = 0;
-  words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
-  words64::wipe_bytes(T, sizeof T);
-  words64::wipe_bytes(&P2, sizeof P2);
-  words64::wipe_bytes(&E, sizeof E);
+  ward::wipe(kb.data(), kb.size() * sizeof(u64));
+  ward::wipe(T, sizeof T);
+  ward::wipe(&P2, sizeof P2);
+  ward::wipe(&E, sizeof E);
 }
 
 // R := k G; false when k has bits beyond the table.  The partial sum
@@ -172,7 +172,7 @@ inline bool curve<N>::base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
   if (base_bits() % 64) {
     const u64 over = kb[cover - 1] >> (base_bits() % 64);
     if (!declassify(over == 0)) {
-      words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
+      ward::wipe(kb.data(), kb.size() * sizeof(u64));
       return false;
     }
   }
@@ -182,7 +182,7 @@ inline bool curve<N>::base_mult_ct(jac<N>& R, const u64* k, size_t kw) const {
   base_rows<false>(R, kb.data(), cover, even, equal);
   if (declassify(equal != 0)) base_rows<true>(R, kb.data(), cover, even, equal);
   equal = 0;
-  words64::wipe_bytes(kb.data(), kb.size() * sizeof(u64));
+  ward::wipe(kb.data(), kb.size() * sizeof(u64));
   return true;
 }
 
@@ -209,8 +209,8 @@ inline void curve<N>::base_rows(jac<N>& R, const u64* kb, size_t cover, u64 even
   madd_ct<Complete>(S, R, E, equal);
   cmov(R, S, even);
   idx = neg = 0;
-  words64::wipe_bytes(&E, sizeof E);
-  words64::wipe_bytes(&S, sizeof S);
+  ward::wipe(&E, sizeof E);
+  ward::wipe(&S, sizeof S);
 }
 
 // A coordinate of N words or fewer goes into Montgomery form directly (the
@@ -225,7 +225,7 @@ inline void curve<N>::coord_ct(u64* r, const std::vector<u64>& v) const {
   else
     reduce(v.data(), v.size(), t);
   F.to_mont(r, t);
-  words64::wipe_bytes(t, sizeof t);
+  ward::wipe(t, sizeof t);
 }
 
 template <size_t N>
@@ -252,11 +252,11 @@ inline void curve<N>::store_ct(wpoint& out, const jac<N>& P) const {
   F.from_mont(out.x.data(), x);
   F.from_mont(out.y.data(), y);
   out.inf = F_t::is_zero_mask(P.Z) != 0;
-  words64::wipe_bytes(zi, sizeof zi);
-  words64::wipe_bytes(zi2, sizeof zi2);
-  words64::wipe_bytes(t, sizeof t);
-  words64::wipe_bytes(x, sizeof x);
-  words64::wipe_bytes(y, sizeof y);
+  ward::wipe(zi, sizeof zi);
+  ward::wipe(zi2, sizeof zi2);
+  ward::wipe(t, sizeof t);
+  ward::wipe(x, sizeof x);
+  ward::wipe(y, sizeof y);
 }
 
 template <size_t N>
@@ -265,8 +265,8 @@ void curve<N>::mult(const u64* k, size_t kw, const wpoint& P, wpoint& out) const
   load_ct(J, P);
   mult_ct(R, k, scalar_words(k, kw, N + 1), J);
   store_ct(out, R);
-  words64::wipe_bytes(&J, sizeof J);
-  words64::wipe_bytes(&R, sizeof R);
+  ward::wipe(&J, sizeof J);
+  ward::wipe(&R, sizeof R);
   burn_stack();
 }
 
@@ -275,7 +275,7 @@ bool curve<N>::mult_base(const u64* k, size_t kw, wpoint& out) const {
   jac<N> R;
   bool ok = base_mult_ct(R, k, kw);
   if (ok) store_ct(out, R);
-  words64::wipe_bytes(&R, sizeof R);
+  ward::wipe(&R, sizeof R);
   burn_stack();
   return ok;
 }
@@ -295,4 +295,4 @@ bool curve<N>::is_base(const wpoint& P) const {
 WARD_ENGINE_WIDTHS(WARD_CURVE_CT)
 #undef WARD_CURVE_CT
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 template <size_t N>
 curve<N>::curve(const u64* p, const u64* a, const u64* b, const u64* gx, const u64* gy) {
@@ -112,7 +112,7 @@ const field<K>& field_of(const u64* m) {
   return f;
 }
 
-// a^-1 mod m by constant-time division steps (words64::invmod_odd_ct); a
+// a^-1 mod m by constant-time division steps (ward::words64::invmod_odd_ct); a
 // of K words or fewer is reduced through Montgomery form (x R^2 / R is
 // reduced for any x < R), so every a of that length takes the same time.
 template <size_t K>
@@ -126,7 +126,7 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
     std::copy(a, a + top, aw);
     F.to_mont(am, aw);
     F.from_mont(aw, am);
-    words64::wipe_bytes(am, sizeof am);
+    ward::wipe(am, sizeof am);
   } else {
     // aw = a mod m by Horner over the bits of a (longer than any secret here)
     one_plain[0] = 1;
@@ -138,10 +138,10 @@ bool inv_mod_n(const u64* a, size_t an, const u64* m, size_t n, u64* r) {
     }
   }
   u64 out[K] = {};
-  const bool ok = declassify(words64::invmod_odd_ct(out, aw, mw, K) != 0);
+  const bool ok = declassify(ward::words64::invmod_odd_ct(out, aw, mw, K) != 0);
   std::memcpy(r, out, n * sizeof(u64));
-  words64::wipe_bytes(aw, sizeof aw);
-  words64::wipe_bytes(out, sizeof out);
+  ward::wipe(aw, sizeof aw);
+  ward::wipe(out, sizeof out);
   return ok;
 }
 
@@ -221,5 +221,5 @@ uint32_t order_below(const u64* m, size_t mn, const u64* q, size_t n, uint32_t l
   }
 }
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 using u64 = uint64_t;
 
@@ -107,4 +107,4 @@ bool inv_mod_prime(const u64* a, size_t an, const u64* m, size_t n, u64* r);
 uint32_t order_below(const u64* m, size_t mn, const u64* q, size_t n, uint32_t limit,
                      const std::function<void(uint32_t)>& tick);
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast

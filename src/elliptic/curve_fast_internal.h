@@ -32,7 +32,7 @@
 #include "elliptic/curve_fast.h"
 #include "elliptic/field_mont64.h"
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 template <size_t N>
 struct jac {
@@ -201,4 +201,4 @@ class curve final : public engine {
 WARD_ENGINE_WIDTHS(WARD_CURVE_EXTERN)
 #undef WARD_CURVE_EXTERN
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast

@@ -9,7 +9,7 @@
 
 #include "elliptic/curve_fast_internal.h"
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 // The general formulas, without the special cases: a doubling with
 // Y = 0 or Z = 0 gives Z3 = 0; a sum gives Z3 = 0 when H = 0 (equal or
@@ -183,4 +183,4 @@ inline void curve<N>::digit(const u64* k, size_t kw, size_t i, size_t n, u64& id
   idx = (b ^ neg) & (kHalf - 1);
 }
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast

@@ -4,7 +4,7 @@
 // operations and the checks.  Public points and scalars only.
 #include "elliptic/curve_formulas.h"
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 template <size_t N>
 inline void curve<N>::dbl(jac<N>& r, const jac<N>& P) const {
@@ -452,4 +452,4 @@ bool curve<N>::sqrt(const u64* a, u64* r) const {
 WARD_ENGINE_WIDTHS(WARD_CURVE_VARTIME)
 #undef WARD_CURVE_VARTIME
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast

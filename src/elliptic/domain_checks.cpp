@@ -62,7 +62,7 @@ bool mov_condition_test(const ell_domain& d) {
   std::vector<u64> pw = to_words(d.p), qw = to_words(d.q, qn);
   uint32_t found = 0;
   if (qn > 0 && (qw[0] & 1)) {
-    found = ell_fast::order_below(pw.data(), pw.size(), qw.data(), qn, 49999,
+    found = ward::ell_fast::order_below(pw.data(), pw.size(), qw.data(), qn, 49999,
                                   [&](uint32_t i) {
                                     if (prog) prog->update((int)i);
                                   });
@@ -137,7 +137,7 @@ bool find_primitive_point(ell_point& pt, const ell_domain& d) {
           borrow = (u64)(t >> 64) & 1;
         }
       }
-      ell_fast::wpoint w;
+      ward::ell_fast::wpoint w;
       w.x = x;
       w.y = y;
       w.inf = false;

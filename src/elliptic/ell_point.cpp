@@ -73,7 +73,7 @@ void reduce_slow(std::vector<u64>& v, const std::vector<u64>& p, size_t n) {
 }
 }  // namespace
 
-std::shared_ptr<const ell_fast::engine> engine_for(const ell_domain& d) {
+std::shared_ptr<const ward::ell_fast::engine> engine_for(const ell_domain& d) {
   size_t n = word_count(d.p);
   if (n == 0 || n > 32) return nullptr;  // before the fields are reduced
   std::vector<u64> p = to_words(d.p, n);
@@ -81,10 +81,10 @@ std::shared_ptr<const ell_fast::engine> engine_for(const ell_domain& d) {
   std::vector<u64> f[4] = {to_words(d.a, n), to_words(d.b, n), to_words(d.g.x, n),
                            to_words(d.g.y, n)};
   for (auto& v : f) reduce_slow(v, p, n);
-  return ell_fast::get_engine(p.data(), f[0].data(), f[1].data(), f[2].data(), f[3].data(), n);
+  return ward::ell_fast::get_engine(p.data(), f[0].data(), f[1].data(), f[2].data(), f[3].data(), n);
 }
 
-std::shared_ptr<const ell_fast::engine> engine_or_report(const ell_domain& d) {
+std::shared_ptr<const ward::ell_fast::engine> engine_or_report(const ell_domain& d) {
   auto e = engine_for(d);
   if (!e) {
     show_message(tr("curve domain not usable:\nmodulus p must be an odd prime\n"
@@ -94,8 +94,8 @@ std::shared_ptr<const ell_fast::engine> engine_or_report(const ell_domain& d) {
   return e;
 }
 
-ell_fast::wpoint to_wpoint(const ell_point& pt, size_t n) {
-  ell_fast::wpoint w;
+ward::ell_fast::wpoint to_wpoint(const ell_point& pt, size_t n) {
+  ward::ell_fast::wpoint w;
   w.inf = pt.neutral != 0;
   if (!w.inf) {
     w.x = to_words(pt.x, n);
@@ -104,7 +104,7 @@ ell_fast::wpoint to_wpoint(const ell_point& pt, size_t n) {
   return w;
 }
 
-void from_wpoint(ell_point& pt, const ell_fast::wpoint& w) {
+void from_wpoint(ell_point& pt, const ward::ell_fast::wpoint& w) {
   if (w.inf) {
     pt.neutral = 1;
     pt.x.setzero();
@@ -151,11 +151,11 @@ void ell_point::mult(const longnumber& k, const ell_domain& d, int) {
   if (neutral) return;
   auto e = engine_or_report(d);
   if (!e) {
-    from_wpoint(*this, ell_fast::wpoint());
+    from_wpoint(*this, ward::ell_fast::wpoint());
     return;
   }
   size_t n = e->words();
-  ell_fast::wpoint P = to_wpoint(*this, n), R;
+  ward::ell_fast::wpoint P = to_wpoint(*this, n), R;
   std::vector<u64> kw = to_words(k);
   if (!e->is_base(P) || !e->mult_base(kw.data(), kw.size(), R))
     e->mult(kw.data(), kw.size(), P, R);
@@ -166,7 +166,7 @@ void ell_point::mult(const longnumber& k, const ell_domain& d, int) {
 void ell_point::add(const ell_point& other, const ell_domain& d) {
   auto e = engine_or_report(d);
   if (!e) return;
-  ell_fast::wpoint R;
+  ward::ell_fast::wpoint R;
   e->add(to_wpoint(*this, e->words()), to_wpoint(other, e->words()), R);
   from_wpoint(*this, R);
 }
@@ -174,7 +174,7 @@ void ell_point::add(const ell_point& other, const ell_domain& d) {
 void ell_point::dbl(const ell_domain& d) {
   auto e = engine_or_report(d);
   if (!e) return;
-  ell_fast::wpoint R;
+  ward::ell_fast::wpoint R;
   e->dbl(to_wpoint(*this, e->words()), R);
   from_wpoint(*this, R);
 }
@@ -184,7 +184,7 @@ void ell_point::negate(const ell_domain& d) {
   auto e = engine_or_report(d);
   if (!e) return;
   // -(x, y) = (x, p - y); y = 0 stays 0
-  ell_fast::wpoint P = to_wpoint(*this, e->words()), R;
+  ward::ell_fast::wpoint P = to_wpoint(*this, e->words()), R;
   std::vector<u64> p = to_words(d.p, e->words());
   std::vector<u64> yr(e->words());
   e->reduce(P.y.data(), P.y.size(), yr.data());
@@ -216,8 +216,8 @@ void ell_point_proj::from_affine(const ell_point& p) {
 }
 
 namespace {
-ell_fast::wjac to_wjac(const ell_point_proj& P, size_t n) {
-  ell_fast::wjac j;
+ward::ell_fast::wjac to_wjac(const ell_point_proj& P, size_t n) {
+  ward::ell_fast::wjac j;
   j.inf = P.neutral != 0;
   if (!j.inf) {
     j.X = to_words(P.X, n);
@@ -226,7 +226,7 @@ ell_fast::wjac to_wjac(const ell_point_proj& P, size_t n) {
   }
   return j;
 }
-void from_wjac(ell_point_proj& P, const ell_fast::wjac& j) {
+void from_wjac(ell_point_proj& P, const ward::ell_fast::wjac& j) {
   P.neutral = j.inf ? 1 : 0;
   if (j.inf) {
     P.X.setzero();
@@ -243,7 +243,7 @@ void from_wjac(ell_point_proj& P, const ell_fast::wjac& j) {
 bool ell_point_proj::to_affine(ell_point& out, const ell_domain& d) const {
   auto e = engine_or_report(d);
   if (!e) return false;
-  ell_fast::wpoint R;
+  ward::ell_fast::wpoint R;
   e->to_affine(to_wjac(*this, e->words()), R);
   from_wpoint(out, R);
   return true;
@@ -252,7 +252,7 @@ bool ell_point_proj::to_affine(ell_point& out, const ell_domain& d) const {
 void ell_point_proj::add(const ell_point_proj& other, const ell_domain& d) {
   auto e = engine_or_report(d);
   if (!e) return;
-  ell_fast::wjac R;
+  ward::ell_fast::wjac R;
   e->jadd(to_wjac(*this, e->words()), to_wjac(other, e->words()), R);
   from_wjac(*this, R);
 }
@@ -260,7 +260,7 @@ void ell_point_proj::add(const ell_point_proj& other, const ell_domain& d) {
 void ell_point_proj::dbl(const ell_domain& d) {
   auto e = engine_or_report(d);
   if (!e) return;
-  ell_fast::wjac R;
+  ward::ell_fast::wjac R;
   e->jdbl(to_wjac(*this, e->words()), R);
   from_wjac(*this, R);
 }
@@ -269,11 +269,11 @@ void ell_mult_joint(const longnumber& k1, const longnumber& k2, const ell_point&
                     const ell_domain& d, ell_point& out) {
   auto e = engine_or_report(d);
   if (!e) {
-    from_wpoint(out, ell_fast::wpoint());
+    from_wpoint(out, ward::ell_fast::wpoint());
     return;
   }
   std::vector<u64> a = to_words(k1), b = to_words(k2);
-  ell_fast::wpoint R;
+  ward::ell_fast::wpoint R;
   e->mult_joint_vartime(a.data(), a.size(), b.data(), b.size(), to_wpoint(Q, e->words()), R);
   from_wpoint(out, R);
 }

@@ -17,7 +17,7 @@
 
 namespace ward::ell_detail {
 
-using ell_fast::u64;
+using ward::ell_fast::u64;
 
 // Every allocated byte of v as little-endian words, at least n of them.
 std::vector<u64> to_words(const longnumber& v, size_t n = 0);
@@ -27,14 +27,14 @@ void from_words(longnumber& v, const std::vector<u64>& w);
 size_t word_count(const longnumber& v);
 // The engine of d, nullptr when the domain cannot be computed on (p even,
 // below 3 or above 32 words).
-std::shared_ptr<const ell_fast::engine> engine_for(const ell_domain& d);
+std::shared_ptr<const ward::ell_fast::engine> engine_for(const ell_domain& d);
 // Same with the "not usable" message shown when there is none.
-std::shared_ptr<const ell_fast::engine> engine_or_report(const ell_domain& d);
+std::shared_ptr<const ward::ell_fast::engine> engine_or_report(const ell_domain& d);
 
 inline void wipe_words(std::vector<u64>& w) { ward::wipe(w.data(), w.size() * sizeof(u64)); }
 
-ell_fast::wpoint to_wpoint(const ell_point& pt, size_t n);
-void from_wpoint(ell_point& pt, const ell_fast::wpoint& w);
+ward::ell_fast::wpoint to_wpoint(const ell_point& pt, size_t n);
+void from_wpoint(ell_point& pt, const ward::ell_fast::wpoint& w);
 
 }  // namespace ward::ell_detail
 

@@ -20,11 +20,11 @@
 #include "longnumber/mont_columns.h"
 #include "longnumber/words64.h"
 
-namespace ell_fast {
+namespace ward::ell_fast {
 
 using u64 = uint64_t;
 using u128 = unsigned __int128;
-using words64::value_barrier;
+using ward::words64::value_barrier;
 
 // All ones when x == 0, else zero.
 inline u64 zero_mask(u64 x) { return value_barrier(((x | (0 - x)) >> 63) - 1); }
@@ -76,7 +76,7 @@ struct field {
 
   // r = a - p when c:a >= p (c the carry word above a).
   void final_sub(u64* r, const u64* a, u64 c) const {
-    words64::final_sub_masked(r, a, c, p, N);
+    ward::words64::final_sub_masked(r, a, c, p, N);
   }
 
   void add(u64* r, const u64* a, const u64* b) const {
@@ -115,19 +115,19 @@ struct field {
   // r = a*b/R mod p.  r may alias a or b.
   void mul(u64* r, const u64* a, const u64* b) const {
     if constexpr (N <= 16) {
-      words64::mont_mul_n<N>(r, a, b, p, pinv);
+      ward::words64::mont_mul_n<N>(r, a, b, p, pinv);
     } else {
       u64 q[N] = {}, t[N] = {};
-      words64::mont_mul_any(r, a, b, p, pinv, N, q, t);
+      ward::words64::mont_mul_any(r, a, b, p, pinv, N, q, t);
     }
   }
 
   void sqr(u64* r, const u64* a) const {
     if constexpr (N <= 16) {
-      words64::mont_sqr_n<N>(r, a, p, pinv);
+      ward::words64::mont_sqr_n<N>(r, a, p, pinv);
     } else {
       u64 q[N] = {}, t[N] = {};
-      words64::mont_sqr_any(r, a, p, pinv, N, q, t);
+      ward::words64::mont_sqr_any(r, a, p, pinv, N, q, t);
     }
   }
 
@@ -156,18 +156,18 @@ struct field {
       }
     }
     copy(r, acc);
-    words64::wipe_bytes(tab, sizeof tab);
-    words64::wipe_bytes(acc, sizeof acc);
+    ward::wipe(tab, sizeof tab);
+    ward::wipe(acc, sizeof acc);
   }
 
   // r = a^-1 (Montgomery form); 0 for 0.  Constant time: the divsteps of
-  // words64::invmod_odd_ct give (aR)^-1, times R^3 / R makes a^-1 R.
+  // ward::words64::invmod_odd_ct give (aR)^-1, times R^3 / R makes a^-1 R.
   void inv(u64* r, const u64* a) const {
     u64 t[N] = {};
-    words64::invmod_odd_ct(t, a, p, N);
+    ward::words64::invmod_odd_ct(t, a, p, N);
     mul(r, t, r3);
-    words64::wipe_bytes(t, sizeof t);
+    ward::wipe(t, sizeof t);
   }
 };
 
-}  // namespace ell_fast
+}  // namespace ward::ell_fast

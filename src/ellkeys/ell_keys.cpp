@@ -100,7 +100,7 @@ int32_t inverse_mod(const longnumber& a, longnumber& out, const longnumber& m) {
   size_t n = ward::ell_detail::word_count(m);
   if (n > 0 && n <= 32) {
     std::vector<u64> aw = ward::ell_detail::to_words(a), mw = ward::ell_detail::to_words(m, n), r(n);
-    bool ok = ell_fast::inv_mod_prime(aw.data(), aw.size(), mw.data(), n, r.data());
+    bool ok = ward::ell_fast::inv_mod_prime(aw.data(), aw.size(), mw.data(), n, r.data());
     ward::ell_detail::wipe_words(aw);
     if (ok) ward::ell_detail::from_words(out, r);
     ward::ell_detail::wipe_words(r);

@@ -5,7 +5,7 @@
 // inputs; public ones take invmod_lehmer.
 #include "longnumber/words64_internal.h"
 
-namespace words64 {
+namespace ward::words64 {
 namespace {
 
 using i64 = int64_t;
@@ -228,4 +228,4 @@ u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn) {
   return value_barrier(((other | (0 - other)) >> 63) - 1);
 }
 
-}  // namespace words64
+}  // namespace ward::words64

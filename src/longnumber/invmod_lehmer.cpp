@@ -23,7 +23,7 @@
 #include <cstring>
 #include <utility>
 
-namespace words64 {
+namespace ward::words64 {
 namespace {
 
 using i128 = __int128;
@@ -271,4 +271,4 @@ int invmod_lehmer(u64* r, const u64* a, size_t an, const u64* m, size_t mn) {
   return 1;
 }
 
-}  // namespace words64
+}  // namespace ward::words64

@@ -74,11 +74,11 @@ void free_table(unsigned char*& t) {
 
 }  // namespace
 
-namespace lonu_detail {
+namespace ward::lonu_detail {
 
 void store_words(longnumber& a, const u64* w, size_t nw) {
-  nw = words64::normalized(w, nw);
-  words64::store(a.data, a.alloc, w, nw);
+  nw = ward::words64::normalized(w, nw);
+  ward::words64::store(a.data, a.alloc, w, nw);
   count_stored(a, w, nw);
 }
 
@@ -89,7 +89,7 @@ void count_stored(longnumber& a, const u64* w, size_t nw) {
     a.counted = 1;
     return;
   }
-  uint32_t bits = static_cast<uint32_t>((nw - 1) * 64 + words64::bitlen(w[nw - 1]));
+  uint32_t bits = static_cast<uint32_t>((nw - 1) * 64 + ward::words64::bitlen(w[nw - 1]));
   if (bits > 8u * a.alloc) {  // cut to the allocation
     a.counted = 0;
     a.recount_always();
@@ -109,7 +109,7 @@ void assign_product(longnumber& a, const u64* w, size_t nw, uint32_t product_all
   store_words(a, w, nw);
 }
 
-}  // namespace lonu_detail
+}  // namespace ward::lonu_detail
 
 // ---- construction -----------------------------------------------------------
 

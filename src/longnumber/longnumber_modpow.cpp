@@ -24,7 +24,7 @@ namespace {
 template <size_t N>
 inline void load_n(u64* w, const longnumber& n) {
   if (n.alloc < N * 8) {
-    words64::load(w, N, n.data, n.used);
+    ward::words64::load(w, N, n.data, n.used);
     return;
   }
   std::memcpy(w, n.data, N * 8);
@@ -54,7 +54,7 @@ bool mulmod_n(longnumber& a, const longnumber& b, const longnumber& m, uint32_t 
   load_n<N>(x, a);
   if (!square) load_n<N>(y, b);
   load_n<N>(z, m);
-  const bool done = words64::mulmod_fixed_width<N>(r, x, y, z, x + 3 * N);
+  const bool done = ward::words64::mulmod_fixed_width<N>(r, x, y, z, x + 3 * N);
   if (done) {
     set_size(a, target);
     if (a.has_lean) a.free_lean();
@@ -62,10 +62,10 @@ bool mulmod_n(longnumber& a, const longnumber& b, const longnumber& m, uint32_t 
       // word by word: a wide load of the words the kernel just stored
       // singly would wait for them
       for (size_t i = 0; i < N; ++i) {
-        const u64 v = words64::value_barrier(r[i]);
+        const u64 v = ward::words64::value_barrier(r[i]);
         std::memcpy(a.data + 8 * i, &v, 8);
       }
-      count_stored(a, r, words64::normalized(r, N));
+      count_stored(a, r, ward::words64::normalized(r, N));
     } else {
       store_words(a, r, N);
     }
@@ -90,13 +90,13 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
   count_now(a);
   count_now(b);
   count_now(m);
-  const size_t xn = words64::words_for(a.used), yn = square ? xn : words64::words_for(b.used);
-  const size_t zn = words64::words_for(m.used);
+  const size_t xn = ward::words64::words_for(a.used), yn = square ? xn : ward::words64::words_for(b.used);
+  const size_t zn = ward::words64::words_for(m.used);
   const uint32_t target = copy_alloc(a.alloc > grown ? a.alloc : grown, pbytes);
   if (xn <= zn && yn <= zn) {
     bool done = false;
     const auto fixed = [&](auto k) { done = mulmod_n<decltype(k)::value>(a, b, m, target, square); };
-    words64::with_fixed_size(zn, fixed);
+    ward::words64::with_fixed_size(zn, fixed);
     if (done) return;
   }
   // one word buffer for the operands and the product, which is reduced in
@@ -111,20 +111,20 @@ void mulmod_into(longnumber& a, const longnumber& b, const longnumber& m, uint32
   u64* y = square ? x : x + xn;
   u64* z = (square ? x + xn : y + yn);
   u64* p = z + zn;
-  words64::load(x, xn, a.data, a.used);
-  if (!square) words64::load(y, yn, b.data, b.used);
-  words64::load(z, zn, m.data, m.used);
+  ward::words64::load(x, xn, a.data, a.used);
+  if (!square) ward::words64::load(y, yn, b.data, b.used);
+  ward::words64::load(z, zn, m.data, m.used);
   if (square)
-    words64::sqr(p, x, xn);
+    ward::words64::sqr(p, x, xn);
   else
-    words64::mul(p, x, xn, y, yn);
+    ward::words64::mul(p, x, xn, y, yn);
   for (size_t i = xn + yn; i < pn; ++i) p[i] = 0;
   size_t rn;
   if (zn == 0) {
     info_box("Division by 0 in lonumodulo_qqq");
     rn = 0;
   } else {
-    words64::mod_in_place(p, pn, z, zn);
+    ward::words64::mod_in_place(p, pn, z, zn);
     rn = zn;
   }
   set_size(a, target);
@@ -435,14 +435,14 @@ int32_t longnumber::powmod(const longnumber& e, const longnumber& m) {
     set_uint(1);
     return 0;
   }
-  if (!lonu_detail::reduce_base(*this, m)) return 0;
+  if (!ward::lonu_detail::reduce_base(*this, m)) return 0;
   wbuf ew;
   const size_t en = to_words(e, ew);
   powmod_words(*this, ew.p(), en, m);
   return 1;
 }
 
-bool lonu_detail::reduce_base(longnumber& a, const longnumber& m) {
+bool ward::lonu_detail::reduce_base(longnumber& a, const longnumber& m) {
   a.mod(m);
   a.count();
   if (a.used != 0) return true;
@@ -450,14 +450,14 @@ bool lonu_detail::reduce_base(longnumber& a, const longnumber& m) {
   return false;
 }
 
-void lonu_detail::powmod_words(longnumber& a, const u64* e, size_t en, const longnumber& m) {
+void ward::lonu_detail::powmod_words(longnumber& a, const u64* e, size_t en, const longnumber& m) {
   wbuf x, z;
   to_words(m, z);
-  size_t zn = words64::words_for(m.used);
+  size_t zn = ward::words64::words_for(m.used);
   to_words(a, x, zn);
   wbuf r(zn, false);
-  words64::powmod(r.p(), x.p(), e, en, z.p(), zn);
-  size_t rn = words64::normalized(r.p(), zn);
+  ward::words64::powmod(r.p(), x.p(), e, en, z.p(), zn);
+  size_t rn = ward::words64::normalized(r.p(), zn);
   uint32_t rbytes = static_cast<uint32_t>(rn * 8);
   uint32_t s = ((rbytes + m.used + 2) & ~3u) + 12;
   uint32_t grown = a.used + 12;

@@ -15,7 +15,7 @@ void product_into(longnumber& a, const longnumber& b, uint32_t grown, uint32_t p
   wbuf x, y;
   size_t xn = to_words(a, x), yn = to_words(b, y);
   wbuf r(xn + yn + 1);
-  words64::mul(r.p(), x.p(), xn, y.p(), yn);
+  ward::words64::mul(r.p(), x.p(), xn, y.p(), yn);
   uint32_t cur = a.alloc > grown ? a.alloc : grown;
   set_size(a, copy_alloc(cur, pbytes));
   a.free_lean();
@@ -41,11 +41,11 @@ int32_t longnumber::mod_core(const longnumber& m) {
   if (used == 0 || compare(m) < 0) return 1;
   // the dividend with its overflow word, then the modulus: shifted and
   // divided in place, wiped once
-  const size_t xn = words64::words_for(used), yn = words64::words_for(m.used);
+  const size_t xn = ward::words64::words_for(used), yn = ward::words64::words_for(m.used);
   wbuf w(xn + 1 + yn, false);
-  words64::load(w.p(), xn, data, used);
-  words64::load(w.p() + xn + 1, yn, m.data, m.used);
-  words64::mod_in_place(w.p(), xn, w.p() + xn + 1, yn);
+  ward::words64::load(w.p(), xn, data, used);
+  ward::words64::load(w.p() + xn + 1, yn, m.data, m.used);
+  ward::words64::mod_in_place(w.p(), xn, w.p() + xn + 1, yn);
   store_words(*this, w.p(), yn);
   return 1;
 }
@@ -70,14 +70,14 @@ int32_t longnumber::divnum_qqq_e(const longnumber& d, longnumber& r) {
   // dividend and its overflow word, divisor, quotient: one buffer, wiped once
   count();
   d.count();
-  const size_t xn = words64::words_for(used), yn = words64::words_for(d.used);
+  const size_t xn = ward::words64::words_for(used), yn = ward::words64::words_for(d.used);
   wbuf w(xn + 1 + yn + (xn - yn + 2), false);
   u64* u = w.p();
   u64* dw = u + xn + 1;
   u64* q = dw + yn;
-  words64::load(u, xn, data, used);
-  words64::load(dw, yn, d.data, d.used);
-  words64::divrem_in_place(q, u, xn, dw, yn);
+  ward::words64::load(u, xn, data, used);
+  ward::words64::load(dw, yn, d.data, d.used);
+  ward::words64::divrem_in_place(q, u, xn, dw, yn);
   if (r.alloc < used + 2) r.resize(used + 2, 1);
   store_words(r, q, xn - yn + 1);
   store_words(*this, u, yn);
@@ -180,7 +180,7 @@ int32_t longnumber::lonumodulo_qqq(const longnumber& m) {
   wbuf x, y;
   size_t xn = to_words(*this, x), yn = to_words(m, y);
   wbuf q(xn + 1), r(yn);
-  words64::divrem(q.p(), r.p(), x.p(), xn, y.p(), yn);
+  ward::words64::divrem(q.p(), r.p(), x.p(), xn, y.p(), yn);
   int32_t ones = 0;
   for (size_t i = 0; i < xn + 1; ++i) ones += __builtin_popcountll(q[i]);
   store_words(*this, r.p(), yn);
@@ -230,28 +230,28 @@ int32_t longnumber::addmod(longnumber& b, const longnumber& m, int reduce_inputs
   }
   b.count();
   m.count();
-  size_t n = words64::words_for(alloc);
-  size_t bn = words64::words_for(b.used);
-  size_t mn = words64::words_for(m.used);
+  size_t n = ward::words64::words_for(alloc);
+  size_t bn = ward::words64::words_for(b.used);
+  size_t mn = ward::words64::words_for(m.used);
   size_t w = n > bn ? n : bn;
   if (w < mn) w = mn;
   wbuf x(w + 1), y(w + 1), z(w + 1);
-  words64::load(x.p(), w + 1, data, used);
-  words64::load(y.p(), w + 1, b.data, b.used);
-  words64::load(z.p(), w + 1, m.data, m.used);
-  words64::add_n(x.p(), x.p(), y.p(), w + 1);
+  ward::words64::load(x.p(), w + 1, data, used);
+  ward::words64::load(y.p(), w + 1, b.data, b.used);
+  ward::words64::load(z.p(), w + 1, m.data, m.used);
+  ward::words64::add_n(x.p(), x.p(), y.p(), w + 1);
   // overflow past the allocation: the sum lost its top bytes
-  size_t sn = words64::normalized(x.p(), w + 1);
-  size_t sbytes = sn ? (sn - 1) * 8 + (words64::bitlen(x[sn - 1]) + 7) / 8 : 0;
+  size_t sn = ward::words64::normalized(x.p(), w + 1);
+  size_t sbytes = sn ? (sn - 1) * 8 + (ward::words64::bitlen(x[sn - 1]) + 7) / 8 : 0;
   bool overflow = sbytes > alloc;
   if (overflow) {
     info_box("overflow in add\n care for carry!");
-    words64::store(data, alloc, x.p(), w + 1);
+    ward::words64::store(data, alloc, x.p(), w + 1);
     counted = 0;
     cheapmod(m);
     return -1;
   }
-  if (words64::cmp(x.p(), z.p(), w + 1) >= 0) words64::sub_n(x.p(), x.p(), z.p(), w + 1);
+  if (ward::words64::cmp(x.p(), z.p(), w + 1) >= 0) ward::words64::sub_n(x.p(), x.p(), z.p(), w + 1);
   store_words(*this, x.p(), w + 1);
   return 0;
 }
@@ -267,29 +267,29 @@ int32_t longnumber::submod(const longnumber& b, const longnumber& m) {
   if (c > 0) {
     size_t xn = to_words(*this, x);
     to_words(b, y, xn);
-    words64::sub_n(x.p(), x.p(), y.p(), xn);
+    ward::words64::sub_n(x.p(), x.p(), y.p(), xn);
     wbuf r(zn);
-    words64::mod(r.p(), x.p(), xn, z.p(), zn);
+    ward::words64::mod(r.p(), x.p(), xn, z.p(), zn);
     store_words(*this, r.p(), zn);
     return 1;
   }
   size_t xn = to_words(*this, x), yn = to_words(b, y);
   wbuf ra(zn + 1), rb(zn + 1);
-  words64::mod(ra.p(), x.p(), xn, z.p(), zn);
-  words64::mod(rb.p(), y.p(), yn, z.p(), zn);
-  int d = words64::cmp(ra.p(), rb.p(), zn);
+  ward::words64::mod(ra.p(), x.p(), xn, z.p(), zn);
+  ward::words64::mod(rb.p(), y.p(), yn, z.p(), zn);
+  int d = ward::words64::cmp(ra.p(), rb.p(), zn);
   if (d == 0) {
     setzero();
     return 1;
   }
   if (d > 0) {
-    words64::sub_n(ra.p(), ra.p(), rb.p(), zn);
+    ward::words64::sub_n(ra.p(), ra.p(), rb.p(), zn);
     store_words(*this, ra.p(), zn);
     return 1;
   }
   // a mod m + m - b mod m; the sum is formed in a copy of m
-  ra[zn] = words64::add_n(ra.p(), ra.p(), z.p(), zn);
-  words64::sub(ra.p(), ra.p(), zn + 1, rb.p(), zn);
+  ra[zn] = ward::words64::add_n(ra.p(), ra.p(), z.p(), zn);
+  ward::words64::sub(ra.p(), ra.p(), zn + 1, rb.p(), zn);
   uint32_t t = m.alloc > m.used + 4 ? m.alloc : m.used + 4;
   set_size(*this, copy_alloc(alloc, t));
   free_lean();
@@ -303,7 +303,7 @@ int32_t longnumber::times3mod(const longnumber& m) {
   wbuf x;
   size_t xn = to_words(*this, x, 0);
   wbuf t(xn + 1);
-  u64 c = words64::mul_1(t.p(), x.p(), xn, 3);
+  u64 c = ward::words64::mul_1(t.p(), x.p(), xn, 3);
   t[xn] = c;
   store_words(*this, t.p(), xn + 1);
   if (compare(m) >= 0) mod_core(m);

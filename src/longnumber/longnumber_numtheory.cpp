@@ -49,8 +49,8 @@ void store_inverse(longnumber& out, const u64* r, size_t zn, const longnumber& m
 // a's words into x (zn words at least), reduced below z when it is not.
 void load_reduced(const longnumber& a, wbuf& x, const wbuf& z, size_t zn, wbuf& r) {
   const size_t xn = to_words(a, x, zn);
-  if (words64::cmp_any(x.p(), xn, z.p(), zn) >= 0) {
-    words64::mod(r.p(), x.p(), xn, z.p(), zn);
+  if (ward::words64::cmp_any(x.p(), xn, z.p(), zn) >= 0) {
+    ward::words64::mod(r.p(), x.p(), xn, z.p(), zn);
     std::memcpy(x.p(), r.p(), zn * 8);
   }
 }
@@ -77,7 +77,7 @@ int32_t longnumber::invmod(longnumber& out, const longnumber& m) const {
     const size_t zn = to_words(m, z);
     wbuf r(zn);
     load_reduced(*this, x, z, zn, r);
-    if (words64::normalized(x.p(), zn) && words64::invmod_lehmer(r.p(), x.p(), zn, z.p(), zn)) {
+    if (ward::words64::normalized(x.p(), zn) && ward::words64::invmod_lehmer(r.p(), x.p(), zn, z.p(), zn)) {
       store_inverse(out, r.p(), zn, m);
       return 1;
     }
@@ -93,7 +93,7 @@ int32_t longnumber::invmod_secret(longnumber& out, const longnumber& m) const {
   const size_t zn = to_words(m, z);
   wbuf r(zn);
   load_reduced(*this, x, z, zn, r);  // a key is below m: no reduction
-  if (words64::invmod_odd_ct(r.p(), x.p(), z.p(), zn) == 0) {
+  if (ward::words64::invmod_odd_ct(r.p(), x.p(), z.p(), zn) == 0) {
     out.set_zero_int();
     return 0;
   }
@@ -229,33 +229,33 @@ bool longnumber::sqrtmod(const longnumber& p, longnumber& out, uint8_t low) cons
   wbuf z;
   const size_t zn = to_words(p, z);
   wbuf e(zn, false), h(zn, false);
-  words64::rshift(e.p(), z.p(), zn, 2);
-  words64::add_1(e.p(), e.p(), zn, 1);
-  words64::rshift(h.p(), z.p(), zn, 1);
+  ward::words64::rshift(e.p(), z.p(), zn, 2);
+  ward::words64::add_1(e.p(), e.p(), zn, 1);
+  ward::words64::rshift(h.p(), z.p(), zn, 1);
   out.copy_plain(*this);
-  if (lonu_detail::reduce_base(out, p)) powmod_words(out, e.p(), zn, p);
+  if (ward::lonu_detail::reduce_base(out, p)) powmod_words(out, e.p(), zn, p);
   wbuf o;
   size_t on = to_words(out, o, zn);
-  const int c = words64::cmp_any(o.p(), on, h.p(), zn);
+  const int c = ward::words64::cmp_any(o.p(), on, h.p(), zn);
   if ((c > 0 && low) || (c <= 0 && !low)) {
     // out := p - out, with the allocation a copy of p leaves
-    words64::sub_n(o.p(), z.p(), o.p(), zn);
+    ward::words64::sub_n(o.p(), z.p(), o.p(), zn);
     if (out.alloc < p.alloc || out.alloc > p.alloc + 8) out.resize(p.alloc, 0);
     out.free_lean();
     store_words(out, o.p(), zn);
-    on = words64::normalized(o.p(), zn);
+    on = ward::words64::normalized(o.p(), zn);
   }
   // out^2 = a (mod p); out has at most zn words (o is zero above them)
   wbuf root(zn), x, scratch(3 * zn + 1, false);
-  if (!words64::mulmod_fixed_size(root.p(), o.p(), o.p(), z.p(), zn, scratch.p())) {
+  if (!ward::words64::mulmod_fixed_size(root.p(), o.p(), o.p(), z.p(), zn, scratch.p())) {
     wbuf sq(2 * on);
-    words64::sqr(sq.p(), o.p(), on);
-    words64::mod(root.p(), sq.p(), 2 * on, z.p(), zn);
+    ward::words64::sqr(sq.p(), o.p(), on);
+    ward::words64::mod(root.p(), sq.p(), 2 * on, z.p(), zn);
   }
   const size_t xn = to_words(*this, x);
   wbuf ar(zn);
-  words64::mod(ar.p(), x.p(), xn, z.p(), zn);
-  return words64::cmp(root.p(), ar.p(), zn) == 0;
+  ward::words64::mod(ar.p(), x.p(), xn, z.p(), zn);
+  return ward::words64::cmp(root.p(), ar.p(), zn) == 0;
 }
 
 bool longnumber::sqrtmod(const longnumber& a, const longnumber& p, longnumber& out, uint8_t low) {

@@ -97,18 +97,18 @@ bool longnumber::to_decimal_b(std::wstring& out) {
     return false;
   }
   grow_by(4);
-  words64::wbuf w;
-  size_t n = lonu_detail::to_words(*this, w);
+  ward::words64::wbuf w;
+  size_t n = ward::lonu_detail::to_words(*this, w);
   const u64 big = 10000000000000000000ull;
   std::wstring rev;
   while (n > 0) {
     u64 rem = 0;
     for (size_t i = n; i-- > 0;) {
-      words64::u128 num = (static_cast<words64::u128>(rem) << 64) | w[i];
+      ward::words64::u128 num = (static_cast<ward::words64::u128>(rem) << 64) | w[i];
       w[i] = static_cast<u64>(num / big);
       rem = static_cast<u64>(num % big);
     }
-    n = words64::normalized(w.p(), n);
+    n = ward::words64::normalized(w.p(), n);
     for (int k = 0; k < 19; ++k) {
       if (n == 0 && rem == 0) break;
       rev.push_back(static_cast<wchar_t>(L'0' + rem % 10));
@@ -136,7 +136,7 @@ bool longnumber::from_decimal(const std::wstring& text) {
   }
   // acc := acc*10^19 + chunk, words grow as needed
   size_t cap = text.size() / 19 + 2;
-  words64::wbuf acc(cap);
+  ward::words64::wbuf acc(cap);
   size_t n = 0;
   size_t pos = 0;
   size_t first = text.size() % 19;
@@ -149,19 +149,19 @@ bool longnumber::from_decimal(const std::wstring& text) {
       scale *= 10;
     }
     pos += len;
-    u64 c = words64::mul_1(acc.p(), acc.p(), n, scale);
+    u64 c = ward::words64::mul_1(acc.p(), acc.p(), n, scale);
     if (c) acc[n++] = c;
     if (n == 0) {
       if (chunk) acc[n++] = chunk;
     } else {
-      u64 cc = words64::add_1(acc.p(), acc.p(), n, chunk);
+      u64 cc = ward::words64::add_1(acc.p(), acc.p(), n, chunk);
       if (cc) acc[n++] = cc;
     }
   }
-  n = words64::normalized(acc.p(), n);
+  n = ward::words64::normalized(acc.p(), n);
   uint32_t bytes = static_cast<uint32_t>(n * 8);
   longnumber t(bytes + 8);
-  lonu_detail::store_words(t, acc.p(), n);
+  ward::lonu_detail::store_words(t, acc.p(), n);
   copy_plain(t);
   return true;
 }

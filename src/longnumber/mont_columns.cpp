@@ -5,7 +5,7 @@
 #include <cpuid.h>
 #endif
 
-namespace words64 {
+namespace ward::words64 {
 
 const bool kernels_use_mulx = [] {
 #if defined(__x86_64__)
@@ -107,4 +107,4 @@ void mont_sqr_any(u64* r, const u64* a, const u64* m, u64 minv, size_t n, u64* q
     mont_sqr_loop<mac_int128>(r, a, m, minv, n, q, t);
 }
 
-}  // namespace words64
+}  // namespace ward::words64

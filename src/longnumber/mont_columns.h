@@ -26,7 +26,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace words64 {
+namespace ward::words64 {
 
 using u64 = uint64_t;
 using u128 = unsigned __int128;
@@ -483,4 +483,4 @@ bool with_fixed_size(size_t n, F&& f) {
 WORDS64_FIXED_WIDTHS(WORDS64_DECLARE)
 #undef WORDS64_DECLARE
 
-}  // namespace words64
+}  // namespace ward::words64

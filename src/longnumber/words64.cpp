@@ -2,7 +2,7 @@
 // products by one word, shifts.
 #include "longnumber/words64.h"
 
-namespace words64 {
+namespace ward::words64 {
 
 void load(u64* w, size_t nw, const unsigned char* b, size_t nbytes) {
   size_t full = nbytes / 8;
@@ -187,4 +187,4 @@ u64 rshift(u64* r, const u64* a, size_t n, unsigned s) {
   return out;
 }
 
-}  // namespace words64
+}  // namespace ward::words64

@@ -9,10 +9,7 @@
 
 #include "common/secret_memory.h"
 
-namespace words64 {
-
-// The kernels' name for ward::wipe.
-inline void wipe_bytes(void* p, size_t n) { ward::wipe(p, n); }
+namespace ward::words64 {
 
 using u64 = uint64_t;
 using u128 = unsigned __int128;
@@ -110,4 +107,4 @@ u64 invmod_odd_ct(u64* r, const u64* a, const u64* m, size_t mn);
 
 inline unsigned bitlen(u64 x) { return x ? 64u - static_cast<unsigned>(__builtin_clzll(x)) : 0u; }
 
-}  // namespace words64
+}  // namespace ward::words64

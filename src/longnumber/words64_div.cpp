@@ -2,7 +2,7 @@
 // for moduli 2^k - c.
 #include "longnumber/words64_internal.h"
 
-namespace words64 {
+namespace ward::words64 {
 
 // Reciprocal for dividing three words by the normalized two-word d1:d0,
 // from floor((B^2-1)/d1) - B: one hardware division of (B-1-d1):(B-1) by d1
@@ -66,7 +66,7 @@ void divrem_fixed(u64* q, u64* u, size_t un, const u64* d) {
     }
     register_steps<N>(q, rem, u, steps, d, dinv);
     for (size_t j = 0; j < N; ++j) u[j] = value_barrier(rem[j]);
-    wipe_bytes(rem, sizeof rem);
+    ward::wipe(rem, sizeof rem);
     if (q) q[un + 1 - N] = 0;
   }
 }
@@ -204,4 +204,4 @@ void mod_in_place(u64* u, size_t un, u64* d, size_t dn) {
   divrem_in_place(nullptr, u, un, d, dn);
 }
 
-}  // namespace words64
+}  // namespace ward::words64

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace words64 {
+namespace ward::words64 {
 
 // Row products with mulx (BMI2): the product's two words leave the flags
 // free for the carry or borrow chain.  r[0..n) += or -= a[0..n) * b; the
@@ -302,7 +302,7 @@ struct fixed_division {
         --q;
       }
       ((w[J] = t[J]), ...);
-      wipe_bytes(t, sizeof t);
+      ward::wipe(t, sizeof t);
     } else {
       u64 r1, r0;
       udiv_qr_3by2(q, r1, r0, n2, n1, n0, d1, d0, dinv);
@@ -351,4 +351,4 @@ void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq);
 // r := t/R mod m by rows (words64_mont.cpp).
 void redc_rows(u64* r, u64* t, const u64* m, u64 minv, size_t n);
 
-}  // namespace words64
+}  // namespace ward::words64

@@ -2,7 +2,7 @@
 // windows.
 #include "longnumber/words64_internal.h"
 
-namespace words64 {
+namespace ward::words64 {
 
 // r := t/R mod m for t of 2n words below m R, by rows: row i adds q*m at
 // word i (clearing it) and leaves its carry word there, to be added to the
@@ -64,12 +64,12 @@ struct plain_mod {
   size_t mn;
   u64* t;
   void mul(u64* r, const u64* a, const u64* b) const {
-    words64::mul(t, a, mn, b, mn);
-    words64::mod(r, t, 2 * mn, m, mn);
+    ward::words64::mul(t, a, mn, b, mn);
+    ward::words64::mod(r, t, 2 * mn, m, mn);
   }
   void sqr(u64* r, const u64* a) const {
-    words64::sqr(t, a, mn);
-    words64::mod(r, t, 2 * mn, m, mn);
+    ward::words64::sqr(t, a, mn);
+    ward::words64::mod(r, t, 2 * mn, m, mn);
   }
 };
 
@@ -166,4 +166,4 @@ void powmod(u64* r, const u64* x, const u64* e, size_t en, const u64* m, size_t 
   redc_rows(r, tmp.p(), M.m, M.minv, mn);
 }
 
-}  // namespace words64
+}  // namespace ward::words64

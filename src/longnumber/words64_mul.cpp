@@ -2,7 +2,7 @@
 // words, Karatsuba above them, rows for unequal lengths.
 #include "longnumber/words64_internal.h"
 
-namespace words64 {
+namespace ward::words64 {
 
 namespace {
 
@@ -117,7 +117,7 @@ void kmul(u64* r, const u64* a, const u64* b, size_t n, bool sq) {
   if (words <= kStackScratch) {
     u64 w[kStackScratch];
     kmul_into(r, a, b, n, sq, w);
-    wipe_bytes(w, words * 8);
+    ward::wipe(w, words * 8);
     return;
   }
   wbuf w(words, false);
@@ -145,4 +145,4 @@ void sqr(u64* r, const u64* a, size_t n) {
   sqr_rows(r, a, n);
 }
 
-}  // namespace words64
+}  // namespace ward::words64

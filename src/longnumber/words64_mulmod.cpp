@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace words64 {
+namespace ward::words64 {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool mulmod_fixed_size(u64* r, const u64* a, const u64* b, const u64* m, size_t 
   return done;
 }
 
-}  // namespace words64
+}  // namespace ward::words64

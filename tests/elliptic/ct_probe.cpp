@@ -25,8 +25,8 @@
 #include "elliptic/elliptic.h"
 #include "elliptic/elliptic_internal.h"
 
-using ell_fast::u64;
-using ell_fast::wpoint;
+using ward::ell_fast::u64;
+using ward::ell_fast::wpoint;
 
 namespace {
 
@@ -64,7 +64,7 @@ std::vector<u64> scalar_below(const std::vector<u64>& q, std::mt19937_64& rng) {
 }
 
 // k*P by the variable-time windows: the reference, and the planted leak.
-wpoint vartime_mult(const ell_fast::engine& e, const std::vector<u64>& k, const wpoint& P) {
+wpoint vartime_mult(const ward::ell_fast::engine& e, const std::vector<u64>& k, const wpoint& P) {
   std::vector<int8_t> d(64 * k.size());
   for (size_t i = 0; i < d.size(); ++i) d[i] = (int8_t)((k[i / 64] >> (i % 64)) & 1);
   wpoint R;
@@ -105,10 +105,10 @@ void probe(const char* name, const ell_domain& dom, bool planted) {
     std::vector<u64> k = scalar_below(q, rng), r(n), check(n);
     std::vector<u64> kc = k;
     secret(k);
-    bool ok = ell_fast::inv_mod_prime(k.data(), k.size(), q.data(), n, r.data());
+    bool ok = ward::ell_fast::inv_mod_prime(k.data(), k.size(), q.data(), n, r.data());
     reveal(r);
     expect(ok, std::string(name) + ": k^-1 refused");
-    ell_fast::inv_mod_prime(r.data(), r.size(), q.data(), n, check.data());
+    ward::ell_fast::inv_mod_prime(r.data(), r.size(), q.data(), n, check.data());
     expect(check == kc, std::string(name) + ": (k^-1)^-1");
   }
   // caps and key agreement d P for a public P

@@ -12,8 +12,8 @@
 #include "elliptic/curve_fast.h"
 #include "hex_words.h"
 
-using ell_fast::u64;
-using ell_fast::wpoint;
+using ward::ell_fast::u64;
+using ward::ell_fast::wpoint;
 
 namespace {
 
@@ -78,9 +78,9 @@ ref_point from_w(const wpoint& w) {
   return {(int64_t)w.x[0], (int64_t)w.y[0], false};
 }
 
-std::shared_ptr<const ell_fast::engine> make(const tiny_curve& c, const ref_point& g) {
+std::shared_ptr<const ward::ell_fast::engine> make(const tiny_curve& c, const ref_point& g) {
   u64 p = (u64)c.p, a = (u64)md(c.a, c.p), b = (u64)md(c.b, c.p), gx = (u64)g.x, gy = (u64)g.y;
-  return ell_fast::get_engine(&p, &a, &b, &gx, &gy, 1);
+  return ward::ell_fast::get_engine(&p, &a, &b, &gx, &gy, 1);
 }
 
 // Signed-binary digits: runs of three or more ones become +1 above, -1 below.
@@ -180,22 +180,22 @@ TEST(curve_engine, off_curve_points_and_singular_curves_are_found) {
   EXPECT_FALSE(e->on_curve(w));
   EXPECT_FALSE(e->singular());
   u64 p = 67, a = 0, b = 0, g = 0;
-  EXPECT_TRUE(ell_fast::get_engine(&p, &a, &b, &g, &g, 1)->singular());
+  EXPECT_TRUE(ward::ell_fast::get_engine(&p, &a, &b, &g, &g, 1)->singular());
   // y^2 = x^3 - 3x + 2 = (x - 1)^2 (x + 2)
   a = 64;
   b = 2;
-  EXPECT_TRUE(ell_fast::get_engine(&p, &a, &b, &g, &g, 1)->singular());
+  EXPECT_TRUE(ward::ell_fast::get_engine(&p, &a, &b, &g, &g, 1)->singular());
 }
 
 TEST(curve_engine, even_or_tiny_moduli_get_no_engine) {
   u64 z = 0, p = 64, two = 2;
-  EXPECT_FALSE(ell_fast::get_engine(&p, &z, &z, &z, &z, 1));
-  EXPECT_FALSE(ell_fast::get_engine(&two, &z, &z, &z, &z, 1));
+  EXPECT_FALSE(ward::ell_fast::get_engine(&p, &z, &z, &z, &z, 1));
+  EXPECT_FALSE(ward::ell_fast::get_engine(&two, &z, &z, &z, &z, 1));
 }
 
 TEST(curve_engine, square_roots_modulo_3_mod_4_primes) {
   u64 p = 67, a = 2, b = 3, g = 0;
-  auto e = ell_fast::get_engine(&p, &a, &b, &g, &g, 1);
+  auto e = ward::ell_fast::get_engine(&p, &a, &b, &g, &g, 1);
   for (u64 v = 0; v < 67; ++v) {
     u64 r = 0;
     bool square = false;
@@ -209,11 +209,11 @@ TEST(curve_engine, square_roots_modulo_3_mod_4_primes) {
 
 TEST(curve_engine, multiplicative_order_search) {
   u64 q = 7, m = 2;
-  EXPECT_EQ(ell_fast::order_below(&m, 1, &q, 1, 100, nullptr), 3u);  // 2^3 = 8 = 1 mod 7
+  EXPECT_EQ(ward::ell_fast::order_below(&m, 1, &q, 1, 100, nullptr), 3u);  // 2^3 = 8 = 1 mod 7
   m = 3;
-  EXPECT_EQ(ell_fast::order_below(&m, 1, &q, 1, 5, nullptr), 0u);  // order 6 is beyond 5
+  EXPECT_EQ(ward::ell_fast::order_below(&m, 1, &q, 1, 5, nullptr), 0u);  // order 6 is beyond 5
   m = 10;  // reduced first: 10 = 3 mod 7
-  EXPECT_EQ(ell_fast::order_below(&m, 1, &q, 1, 6, nullptr), 6u);
+  EXPECT_EQ(ward::ell_fast::order_below(&m, 1, &q, 1, 6, nullptr), 6u);
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ using ellfast_test::hex_words;
 TEST(curve_engine, multiples_on_the_built_in_domains_match_the_vectors) {
   std::ifstream in(WARD_TEST_DATA "/elliptic_mult.txt");
   ASSERT_TRUE(in.good());
-  std::map<std::string, std::pair<std::shared_ptr<const ell_fast::engine>, size_t>> engines;
+  std::map<std::string, std::pair<std::shared_ptr<const ward::ell_fast::engine>, size_t>> engines;
   std::string line;
   int checked = 0;
   while (std::getline(in, line)) {
@@ -239,7 +239,7 @@ TEST(curve_engine, multiples_on_the_built_in_domains_match_the_vectors) {
       size_t n = (p.size() + 15) / 16;
       auto pw = hex_words(p, n), aw = hex_words(a, n), bw = hex_words(b, n),
            xw = hex_words(gx, n), yw = hex_words(gy, n);
-      engines[name] = {ell_fast::get_engine(pw.data(), aw.data(), bw.data(), xw.data(),
+      engines[name] = {ward::ell_fast::get_engine(pw.data(), aw.data(), bw.data(), xw.data(),
                                             yw.data(), n),
                        n};
       ASSERT_TRUE(engines[name].first) << name;

@@ -10,13 +10,13 @@
 #include "elliptic/curve_fast.h"
 #include "elliptic/elliptic_internal.h"
 
-using ell_fast::u64;
+using ward::ell_fast::u64;
 
 TEST(InverseModPrime, EverySmallResidue) {
   for (u64 m : {3ull, 5ull, 7ull, 251ull, 65521ull}) {
     for (u64 a = 1; a < (m < 300 ? m : 300); ++a) {
       u64 r = 0;
-      ASSERT_TRUE(ell_fast::inv_mod_prime(&a, 1, &m, 1, &r)) << a << " mod " << m;
+      ASSERT_TRUE(ward::ell_fast::inv_mod_prime(&a, 1, &m, 1, &r)) << a << " mod " << m;
       EXPECT_EQ((unsigned __int128)a * r % m, 1u) << a << " mod " << m;
     }
   }
@@ -24,7 +24,7 @@ TEST(InverseModPrime, EverySmallResidue) {
 
 TEST(InverseModPrime, ReducesLongInput) {
   u64 m = 65521, a[3] = {5, 7, 9}, r = 0;  // a = 9 * 2^128 + 7 * 2^64 + 5
-  ASSERT_TRUE(ell_fast::inv_mod_prime(a, 3, &m, 1, &r));
+  ASSERT_TRUE(ward::ell_fast::inv_mod_prime(a, 3, &m, 1, &r));
   unsigned __int128 am = 0;
   for (int i = 2; i >= 0; --i) am = ((am << 64) + a[i]) % m;  // fits: am < 2^16
   EXPECT_EQ(am * r % m, 1u);
@@ -34,11 +34,11 @@ TEST(InverseModPrime, RefusesZeroCompositeAndEven) {
   u64 r = 0;
   const u64 zero = 0, six = 6, one = 1;
   const u64 p = 65521, composite = 65521ull * 3, even = 1024;
-  EXPECT_FALSE(ell_fast::inv_mod_prime(&zero, 1, &p, 1, &r));
-  EXPECT_FALSE(ell_fast::inv_mod_prime(&p, 1, &p, 1, &r));  // a = m
-  EXPECT_FALSE(ell_fast::inv_mod_prime(&six, 1, &composite, 1, &r));
-  EXPECT_FALSE(ell_fast::inv_mod_prime(&six, 1, &even, 1, &r));
-  EXPECT_FALSE(ell_fast::inv_mod_prime(&six, 1, &one, 1, &r));
+  EXPECT_FALSE(ward::ell_fast::inv_mod_prime(&zero, 1, &p, 1, &r));
+  EXPECT_FALSE(ward::ell_fast::inv_mod_prime(&p, 1, &p, 1, &r));  // a = m
+  EXPECT_FALSE(ward::ell_fast::inv_mod_prime(&six, 1, &composite, 1, &r));
+  EXPECT_FALSE(ward::ell_fast::inv_mod_prime(&six, 1, &even, 1, &r));
+  EXPECT_FALSE(ward::ell_fast::inv_mod_prime(&six, 1, &one, 1, &r));
 }
 
 TEST(InverseMod, AgreesWithEuclidOnGroupOrders) {

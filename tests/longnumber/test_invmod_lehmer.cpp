@@ -9,7 +9,7 @@
 
 #include "longnumber/invmod_lehmer.h"
 
-using words64::u64;
+using ward::words64::u64;
 
 namespace {
 
@@ -36,7 +36,7 @@ void expect_inverse(const mpz_t a, const mpz_t m, const std::string& what) {
   std::vector<u64> wa = words_of(a, an), wm = words_of(m, mn), r(mn, ~static_cast<u64>(0));
   mpz_value want;
   const bool unit = mpz_invert(want.v, a, m) != 0;
-  ASSERT_EQ(words64::invmod_lehmer(r.data(), wa.data(), an, wm.data(), mn), unit ? 1 : 0) << what;
+  ASSERT_EQ(ward::words64::invmod_lehmer(r.data(), wa.data(), an, wm.data(), mn), unit ? 1 : 0) << what;
   std::vector<u64> expect(mn, 0);
   if (unit) expect = words_of(want.v, mn);
   ASSERT_EQ(r, expect) << what;
@@ -142,7 +142,7 @@ TEST(InvmodLehmer, SmallModuli) {
   const u64 one = 1;
   for (u64 x : {static_cast<u64>(0), static_cast<u64>(1), static_cast<u64>(5)}) {
     u64 r = 7;
-    EXPECT_EQ(words64::invmod_lehmer(&r, &x, 1, &one, 1), 1) << x << " mod 1";
+    EXPECT_EQ(ward::words64::invmod_lehmer(&r, &x, 1, &one, 1), 1) << x << " mod 1";
     EXPECT_EQ(r, 0u) << x << " mod 1";
   }
 }

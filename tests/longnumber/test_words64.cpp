@@ -10,7 +10,7 @@
 #include "longnumber/mont_columns.h"
 #include "longnumber/words64.h"
 
-using words64::u64;
+using ward::words64::u64;
 
 TEST(Words64, FixedMontgomeryKernelsMatchGeneric) {
   std::mt19937_64 rng(7);
@@ -27,31 +27,31 @@ TEST(Words64, FixedMontgomeryKernelsMatchGeneric) {
         for (size_t i = 0; i < n; ++i) wide[i] = rng();
         wide[n] = rng();
         if (round % 8 == 2) std::fill(wide.begin(), wide.end(), 0);  // zero operand
-        words64::mod(x->data(), wide.data(), n + 1, m.data(), n);
+        ward::words64::mod(x->data(), wide.data(), n + 1, m.data(), n);
       }
       if (round % 8 == 3) {  // m - 1
-        words64::sub_1(a.data(), m.data(), n, 1);
+        ward::words64::sub_1(a.data(), m.data(), n, 1);
         b = a;
       }
-      words64::mont M;
+      ward::words64::mont M;
       M.init(m.data(), n);
       M.mul(r1.data(), a.data(), b.data(), t.data());
-      ASSERT_TRUE(words64::mont_mul_fixed_size(r2.data(), a.data(), b.data(), M));
+      ASSERT_TRUE(ward::words64::mont_mul_fixed_size(r2.data(), a.data(), b.data(), M));
       ASSERT_EQ(r1, r2) << "mul n=" << n << " round " << round;
       M.sqr(r1.data(), a.data(), t.data());
-      ASSERT_TRUE(words64::mont_sqr_fixed_size(r2.data(), a.data(), M));
+      ASSERT_TRUE(ward::words64::mont_sqr_fixed_size(r2.data(), a.data(), M));
       ASSERT_EQ(r1, r2) << "sqr n=" << n << " round " << round;
       // output aliasing the input
       r2 = a;
-      words64::mont_mul_fixed_size(r2.data(), r2.data(), b.data(), M);
+      ward::words64::mont_mul_fixed_size(r2.data(), r2.data(), b.data(), M);
       M.mul(r1.data(), a.data(), b.data(), t.data());
       ASSERT_EQ(r1, r2) << "aliased mul n=" << n;
     }
   }
-  words64::mont M;
+  ward::words64::mont M;
   std::vector<u64> m(17, 3), a(17), r(17);
   M.init(m.data(), 17);
-  EXPECT_FALSE(words64::mont_mul_fixed_size(r.data(), a.data(), a.data(), M));
+  EXPECT_FALSE(ward::words64::mont_mul_fixed_size(r.data(), a.data(), a.data(), M));
 }
 
 namespace {
@@ -96,15 +96,15 @@ void fixed_width_against_gmp(std::mt19937_64& rng) {
     for (auto* x : {&a, &b}) {
       std::copy(x->begin(), x->end(), wide.begin());
       wide[N] = 0;
-      words64::mod(x->data(), wide.data(), N + 1, m.data(), N);
+      ward::words64::mod(x->data(), wide.data(), N + 1, m.data(), N);
     }
-    words64::mont M;
+    ward::words64::mont M;
     M.init(m.data(), N);
     const auto want_mul = gmp_redc(a, b, m), want_sqr = gmp_redc(a, a, m);
-    if constexpr (N <= words64::kFixedWidths) {
-      words64::mont_mul_n<N>(r.data(), a.data(), b.data(), m.data(), M.minv);
+    if constexpr (N <= ward::words64::kFixedWidths) {
+      ward::words64::mont_mul_n<N>(r.data(), a.data(), b.data(), m.data(), M.minv);
       ASSERT_EQ(r, want_mul) << "unrolled mul, " << N << " words";
-      words64::mont_sqr_n<N>(r.data(), a.data(), m.data(), M.minv);
+      ward::words64::mont_sqr_n<N>(r.data(), a.data(), m.data(), M.minv);
       ASSERT_EQ(r, want_sqr) << "unrolled sqr, " << N << " words";
     }
     std::vector<u64> q(N), t(N), wide_t(2 * N + 2);
@@ -113,16 +113,16 @@ void fixed_width_against_gmp(std::mt19937_64& rng) {
     M.sqr(r.data(), a.data(), wide_t.data());
     ASSERT_EQ(r, want_sqr) << "any-width sqr, " << N << " words";
     r2 = a;  // loops, output on the input
-    words64::mont_mul_any(r2.data(), r2.data(), b.data(), m.data(), M.minv, N, q.data(), t.data());
+    ward::words64::mont_mul_any(r2.data(), r2.data(), b.data(), m.data(), M.minv, N, q.data(), t.data());
     ASSERT_EQ(r2, want_mul) << "loop mul, " << N << " words";
-    words64::mont_sqr_any(r.data(), a.data(), m.data(), M.minv, N, q.data(), t.data());
+    ward::words64::mont_sqr_any(r.data(), a.data(), m.data(), M.minv, N, q.data(), t.data());
     ASSERT_EQ(r, want_sqr) << "loop sqr, " << N << " words";
     // the __int128 form, which processors without mulx run
-    using words64::mac_int128;
-    words64::mont_mul_loop<mac_int128>(r.data(), a.data(), b.data(), m.data(), M.minv, N, q.data(),
+    using ward::words64::mac_int128;
+    ward::words64::mont_mul_loop<mac_int128>(r.data(), a.data(), b.data(), m.data(), M.minv, N, q.data(),
                                        t.data());
     ASSERT_EQ(r, want_mul) << "int128 mul, " << N << " words";
-    words64::mont_sqr_loop<mac_int128>(r.data(), a.data(), m.data(), M.minv, N, q.data(), t.data());
+    ward::words64::mont_sqr_loop<mac_int128>(r.data(), a.data(), m.data(), M.minv, N, q.data(), t.data());
     ASSERT_EQ(r, want_sqr) << "int128 sqr, " << N << " words";
   }
 }
@@ -151,10 +151,10 @@ TEST(Words64, ProductsMatchGmp) {
       }
       static_assert(sizeof(mp_limb_t) == sizeof(u64), "64-bit limbs");
       auto limbs = [](std::vector<u64>& v) { return reinterpret_cast<mp_limb_t*>(v.data()); };
-      words64::mul(r.data(), a.data(), n, b.data(), n);
+      ward::words64::mul(r.data(), a.data(), n, b.data(), n);
       mpn_mul_n(limbs(want), limbs(a), limbs(b), static_cast<mp_size_t>(n));
       ASSERT_EQ(r, want) << "mul n=" << n;
-      words64::sqr(r.data(), a.data(), n);
+      ward::words64::sqr(r.data(), a.data(), n);
       mpn_sqr(limbs(want), limbs(a), static_cast<mp_size_t>(n));
       ASSERT_EQ(r, want) << "sqr n=" << n;
     }
@@ -213,14 +213,14 @@ TEST(Words64, DivisionMatchesGmp) {
       mpz_add(zu, zu, zr);
       const size_t un = mpz_size(zu) < dn ? dn : mpz_size(zu);
       std::vector<u64> u = words_of(zu, un), q(un - dn + 2), r(dn);
-      words64::divrem(q.data(), r.data(), u.data(), un, d.data(), dn);
+      ward::words64::divrem(q.data(), r.data(), u.data(), un, d.data(), dn);
       mpz_tdiv_qr(gq, gr, zu, zd);
       ASSERT_EQ(q, words_of(gq, un - dn + 2)) << "quotient, dn=" << dn << " round " << round;
       ASSERT_EQ(r, words_of(gr, dn)) << "remainder, dn=" << dn << " round " << round;
       // in place, remainder only
       std::vector<u64> w = u, dw = d;
       w.push_back(0);
-      words64::mod_in_place(w.data(), un, dw.data(), dn);
+      ward::words64::mod_in_place(w.data(), un, dw.data(), dn);
       w.resize(dn);
       ASSERT_EQ(w, words_of(gr, dn)) << "mod_in_place, dn=" << dn << " round " << round;
       mpz_clears(zd, zq, zr, zu, gq, gr, nullptr);
@@ -249,19 +249,19 @@ TEST(Words64, InverseAtLimbBorders) {
       for (int op = 0; op < 3; ++op) {
         std::fill(a.begin(), a.end(), 0);
         if (op == 0) a[0] = 1;
-        if (op == 1) words64::sub_1(a.data(), m.data(), n, 1);
+        if (op == 1) ward::words64::sub_1(a.data(), m.data(), n, 1);
         if (op == 2) {
           std::vector<u64> wide(n + 1);
           for (auto& w : wide) w = rng();
-          words64::mod(a.data(), wide.data(), n + 1, m.data(), n);
+          ward::words64::mod(a.data(), wide.data(), n + 1, m.data(), n);
         }
-        if (words64::normalized(a.data(), n) == 0) continue;
+        if (ward::words64::normalized(a.data(), n) == 0) continue;
         mpz_import(za, n, -1, 8, 0, 0, a.data());
         int want = mpz_invert(zr, za, zm);
-        int got = words64::invmod_lehmer(r.data(), a.data(), n, m.data(), n);
+        int got = ward::words64::invmod_lehmer(r.data(), a.data(), n, m.data(), n);
         ASSERT_EQ(got != 0, want != 0) << k << " bits, kind " << kind << ", op " << op;
         std::vector<u64> rc(n);
-        u64 ok = words64::invmod_odd_ct(rc.data(), a.data(), m.data(), n);
+        u64 ok = ward::words64::invmod_odd_ct(rc.data(), a.data(), m.data(), n);
         ASSERT_EQ(ok != 0, want != 0) << "constant time, " << k << " bits, kind " << kind;
         if (!want) continue;
         std::vector<u64> w(n);
@@ -296,7 +296,7 @@ TEST(Words64, InverseOfLargeOperandsAgreesWithGmp) {
       mpz_mul(zm, zp, zq);
       std::vector<u64> m(n), a(n), r(n), want(n);
       mpz_export(m.data(), nullptr, -1, 8, 0, 0, zm);
-      const size_t mn = words64::normalized(m.data(), n);
+      const size_t mn = ward::words64::normalized(m.data(), n);
       for (int op = 0; op < 8; ++op) {
         if (op == 0) mpz_set_ui(za, 1);
         if (op == 1) mpz_sub_ui(za, zm, 1);
@@ -313,7 +313,7 @@ TEST(Words64, InverseOfLargeOperandsAgreesWithGmp) {
         mpz_export(a.data(), nullptr, -1, 8, 0, 0, za);
         r.assign(n, ~static_cast<u64>(0));
         const int expect = mpz_invert(zr, za, zm);
-        const int got = words64::invmod_lehmer(r.data(), a.data(), n, m.data(), mn);
+        const int got = ward::words64::invmod_lehmer(r.data(), a.data(), n, m.data(), mn);
         ASSERT_EQ(got != 0, expect != 0) << bits << " bits, round " << round << ", op " << op;
         want.assign(n, 0);
         if (expect) mpz_export(want.data(), nullptr, -1, 8, 0, 0, zr);

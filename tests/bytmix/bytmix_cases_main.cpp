@@ -23,7 +23,7 @@ int main() {
       std::cout << "unknown\n";
       continue;
     }
-    std::cout << rc << ' ' << bytmix_test::to_hex(block) << '\n';
+    std::cout << rc << ' ' << bytmix_test::hex(block) << '\n';
   }
   return 0;
 }

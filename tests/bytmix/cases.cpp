@@ -8,32 +8,6 @@
 
 namespace bytmix_test {
 
-bytes from_hex(const std::string& hex) {
-  bytes out;
-  int hi = -1;
-  for (char c : hex) {
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    if (hi < 0) {
-      hi = v;
-    } else {
-      out.push_back(static_cast<unsigned char>(hi * 16 + v));
-      hi = -1;
-    }
-  }
-  return out;
-}
-
-std::string to_hex(const bytes& b) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : b) {
-    s += digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s;
-}
-
 bool parse_case(const std::string& line, std::string& name, std::vector<long>& args, bytes& in,
                 bytes& key) {
   std::vector<std::string> parts;
@@ -46,8 +20,8 @@ bool parse_case(const std::string& line, std::string& name, std::vector<long>& a
   args.clear();
   long v;
   while (head >> v) args.push_back(v);
-  in = from_hex(parts[1]);
-  key = parts.size() > 2 ? from_hex(parts[2]) : bytes();
+  in = unhex(parts[1]);
+  key = parts.size() > 2 ? unhex(parts[2]) : bytes();
   return true;
 }
 

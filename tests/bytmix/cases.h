@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/vector_file.h"
+
 namespace bytmix_test {
 
 typedef std::vector<unsigned char> bytes;
 
-std::vector<unsigned char> from_hex(const std::string& hex);
-std::string to_hex(const bytes& b);
+using ward::test::hex;
+using ward::test::unhex;
 
 // False for an unknown name; rc receives the call's result.
 bool run_case(const std::string& name, const std::vector<long>& args, bytes& block,

@@ -48,7 +48,7 @@ TEST(BytmixVectors, KnownAnswers) {
     int rc = 0;
     ASSERT_TRUE(bytmix_test::run_case(name, args, block, key, rc)) << line;
     EXPECT_EQ(rc, 1) << line;
-    EXPECT_EQ(bytmix_test::to_hex(block), bytmix_test::to_hex(bytmix_test::from_hex(line.substr(last + 1))))
+    EXPECT_EQ(bytmix_test::hex(block), bytmix_test::hex(bytmix_test::unhex(line.substr(last + 1))))
         << line;
     ++count;
   }

@@ -18,6 +18,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "ellcipher_fixture.h"
+#include "support/vector_file.h"
 
 using namespace ellcipher_test;
 using ward::test::scripted_responder;
@@ -25,15 +26,7 @@ using ward::test::temp_dir;
 
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : bytes) {
-    h += digits[c >> 4];
-    h += digits[c & 15];
-  }
-  return h;
-}
+using ward::test::hex;
 
 enum class route_kind { encipher, separate, signed_stage };
 

@@ -18,6 +18,7 @@
 #include "ellkeys/kyprep.h"
 #include "ellkeys_fixture.h"
 #include "support/scripted_responder.h"
+#include "support/vector_file.h"
 
 using namespace ellkeys_test;
 using ward::test::scripted_responder;
@@ -33,12 +34,8 @@ std::string buf_hex(const longnumber& v) {
   }
   return s;
 }
-std::vector<unsigned char> unhex(const std::string& h) {
-  std::vector<unsigned char> b;
-  if (h == "-") return b;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back((unsigned char)std::stoi(h.substr(i, 2), nullptr, 16));
-  return b;
-}
+// "-" stands for no bytes.
+std::vector<unsigned char> unhex(const std::string& h) { return h == "-" ? std::vector<unsigned char>() : ward::test::unhex(h); }
 
 const ell_domain* domain_named(const domains& d, const std::string& n) {
   for (const ell_domain* x : d.all())

@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "common/random_source.h"
+#include "support/draws.h"
 #include "longnumber/longnumber.h"
 #include "support/scripted_responder.h"
 #include "support/test_util.h"
@@ -20,10 +21,7 @@ using bytes = std::vector<unsigned char>;
 using ward::test::pattern;
 
 inline void seed_draws(unsigned seed) {
-  ward::set_random_source([x = seed * 7919u + 3]() mutable {
-    x = x * 1664525u + 1013904223u;
-    return static_cast<unsigned char>(x >> 24);
-  });
+  ward::set_random_source(ward::test::draws_from(seed * 7919u + 3));
 }
 
 class lock_fixture : public ::testing::Test {

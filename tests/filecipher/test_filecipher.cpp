@@ -15,6 +15,7 @@
 #include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/random_source.h"
+#include "support/draws.h"
 #include "filecipher/filecipher.h"
 #include "filecipher/filecipher_internal.h"
 #include "hashes/threefish.h"
@@ -33,10 +34,7 @@ using ward::test::pattern;
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_draws {
   explicit scripted_draws(unsigned seed)
-      : in_force([x = seed * 7919u + 3]() mutable {
-          x = x * 1664525u + 1013904223u;
-          return static_cast<unsigned char>(x >> 24);
-        }) {}
+      : in_force(ward::test::draws_from(seed * 7919u + 3)) {}
   ward::random_source_scope in_force;
 };
 

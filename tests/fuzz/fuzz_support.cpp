@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/random_source.h"
+#include "support/draws.h"
 #include "common/responder.h"
 
 namespace ward::fuzz {
@@ -79,10 +80,7 @@ void start() {
   static silent_responder quiet;
   set_responder(&quiet);
   // Repeatable draws: a finding replays the same way.
-  set_random_source([x = 12345u]() mutable {
-    x = x * 1664525u + 1013904223u;
-    return static_cast<unsigned char>(x >> 24);
-  });
+  set_random_source(ward::test::draws_from(12345u));
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ward_fuzz_XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());

@@ -1,5 +1,7 @@
 #include "support/test_util.h"
 
+#include "support/draws.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -25,10 +27,7 @@ temp_dir::~temp_dir() {
 }
 
 seeded_draws::seeded_draws(uint32_t seed)
-    : state_(seed), scope_([this] {
-        state_ = state_ * 1664525u + 1013904223u;
-        return static_cast<unsigned char>(state_ >> 24);
-      }) {}
+    : scope_(draws_from(seed)) {}
 
 std::vector<unsigned char> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

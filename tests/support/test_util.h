@@ -42,7 +42,6 @@ class seeded_draws {
   seeded_draws& operator=(const seeded_draws&) = delete;
 
  private:
-  uint32_t state_;
   ward::random_source_scope scope_;
 };
 

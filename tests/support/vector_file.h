@@ -42,9 +42,23 @@ inline std::vector<vector_record> read_vectors(const std::string& name) {
   return out;
 }
 
+// Bytes of pairs of hex digits; any other character (a blank) is passed over.
 inline std::vector<uint8_t> unhex(const std::string& h) {
   std::vector<uint8_t> v;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
+  int high = -1;
+  for (char c : h) {
+    const int d = c >= '0' && c <= '9' ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) continue;
+    if (high < 0) {
+      high = d;
+    } else {
+      v.push_back(static_cast<uint8_t>(high * 16 + d));
+      high = -1;
+    }
+  }
   return v;
 }
 
@@ -59,5 +73,8 @@ inline std::string hex(const uint8_t* p, size_t n) {
 }
 
 inline std::string hex(const std::vector<uint8_t>& v) { return hex(v.data(), v.size()); }
+inline std::string hex(const std::string& bytes) {
+  return hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
 
 }  // namespace ward::test

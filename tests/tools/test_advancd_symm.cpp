@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "common/random_source.h"
+#include "support/draws.h"
 #include "session/process_state.h"
 #include "support/gui_driver.h"
 #include "support/scripted_responder.h"
@@ -55,13 +56,9 @@ class Dialog : public testing::Test {
     choice(&d)->SetSelection(pos);
   }
 
-  uint32_t seed = 99;
   temp_dir dir;
   scripted_responder ui;
-  ward::random_source_scope seeded_draws{[this] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<unsigned char>(seed >> 24);
-  }};
+  ward::random_source_scope seeded_draws{ward::test::draws_from(99)};
 };
 
 TEST_F(Dialog, CellsAndFirstState) {

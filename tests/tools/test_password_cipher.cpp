@@ -20,6 +20,7 @@
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
 #include "common/random_source.h"
+#include "support/draws.h"
 #include "support/cancel_table.h"
 #include "support/fault_driver.h"
 #include "support/scripted_responder.h"
@@ -54,10 +55,7 @@ std::string header_of(const std::string& file) {
 // Draws of the random pool made repeatable for the length of a test.
 struct scripted_pool {
   explicit scripted_pool(uint32_t seed)
-      : in_force([x = seed]() mutable {
-          x = x * 1664525u + 1013904223u;
-          return static_cast<unsigned char>(x >> 24);
-        }) {}
+      : in_force(ward::test::draws_from(seed)) {}
   ward::random_source_scope in_force;
 };
 
@@ -379,10 +377,7 @@ TEST_F(PasswordCipher, DecipheringANameWithoutCiphWarnsAndGoesOn) {
 std::vector<unsigned> first_draws(uint32_t seed, int n) {
   std::vector<unsigned> out;
   uint32_t x = seed;
-  for (int i = 0; i < n; ++i) {
-    x = x * 1664525u + 1013904223u;
-    out.push_back(x >> 24);
-  }
+  for (int i = 0; i < n; ++i) out.push_back(ward::test::next_draw(x));
   return out;
 }
 

@@ -16,18 +16,18 @@
 #include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "common/responder.h"
 #include "common/secure.h"
 #include "ellcipher/ellcipher.h"
 #include "ellcipher/ellcipher_internal.h"
 #include "filecipher/lockfile.h"
-#include "randpool/randpool.h"
 
 namespace ward::ellcipher {
 
 namespace {
 
-unsigned char pool_byte() { return randpool::get_byte(global_pool); }
+unsigned char pool_byte() { return ward::random_byte(); }
 
 void incompatible_key() {
   current_responder().message_box(

@@ -5,15 +5,15 @@
 
 #include <wx/filename.h>
 
+#include "common/random_source.h"
 #include "ellcipher/ellcipher.h"
 #include "ellcipher/ellcipher_internal.h"
-#include "randpool/randpool.h"
 
 namespace ward::ellcipher {
 
 namespace {
 
-unsigned char pool_byte() { return randpool::get_byte(global_pool); }
+unsigned char pool_byte() { return ward::random_byte(); }
 
 bool holds_end_mark(const std::string& s) { return s.find("X:") != std::string::npos; }
 

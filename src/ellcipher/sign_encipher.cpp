@@ -10,11 +10,11 @@
 #include "common/cancel.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "ellcipher/ellcipher_internal.h"
 #include "ellcipher/ellcipher_ops_internal.h"
 #include "ellkeys/ell_sig.h"
 #include "ellkeys/maintainer.h"
-#include "randpool/randpool.h"
 #include "session/process_state.h"
 #include "session/session_state.h"
 #include "signing/signature_file.h"
@@ -66,7 +66,7 @@ int preselect(const int (&table)[N], int32_t index, int otherwise) {
 
 wxString quoted(const wxString& s) { return wxT("\"") + s + wxT("\""); }
 
-unsigned char pool_byte() { return randpool::get_byte(global_pool); }
+unsigned char pool_byte() { return ward::random_byte(); }
 
 // The determinate word: empty unless the question is answered with OK; cut
 // to 100 characters after the alert.

@@ -20,9 +20,9 @@
 
 #include "bytmix/bytmix.h"
 #include "common/cpus.h"
+#include "common/random_source.h"
 #include "common/secure.h"
 #include "filecipher/filecipher_internal.h"
-#include "randpool/randpool.h"
 
 namespace ward::fc {
 
@@ -273,11 +273,11 @@ cipher_status block_encipher(const cipher_entry& e, const unsigned char* key, in
 
   // IV, then the lead (whole blocks), then the data in chunks of whole blocks.
   std::vector<unsigned char> prev(B), lead(static_cast<std::size_t>(lead_size(total, B)));
-  randpool::get_bytes(global_pool, prev.data(), B);
+  ward::random_bytes(prev.data(), B);
   if (!out.write(prev.data(), B)) return cipher_status::write_failed;
   std::string text = length_text(total);
   std::memcpy(lead.data(), text.data(), text.size());
-  randpool::get_bytes(global_pool, lead.data() + text.size(), lead.size() - text.size());
+  ward::random_bytes(lead.data() + text.size(), lead.size() - text.size());
   if (!cbc_encipher(*fn, B, prev.data(), lead.data(), lead.size())) return cipher_status::failed;
   if (!out.write(lead.data(), lead.size())) return cipher_status::write_failed;
 
@@ -293,7 +293,7 @@ cipher_status block_encipher(const cipher_entry& e, const unsigned char* key, in
                 emit = whole;
                 if (last && whole < n) {
                   if (data != buf) std::memcpy(buf + whole, data + whole, n - whole);
-                  randpool::get_bytes(global_pool, buf + n, whole + B - n);
+                  ward::random_bytes(buf + n, whole + B - n);
                   if (!cbc_encipher(*fn, B, prev.data(), buf + whole, B))
                     return cipher_status::failed;
                   emit += B;

@@ -30,10 +30,10 @@
 #include <wx/thread.h>
 
 #include "bytmix/bytmix.h"
-#include "hashes/threefish.h"
-#include "randpool/randpool.h"
+#include "common/random_source.h"
 #include "common/secure.h"
 #include "filecipher/filecipher_internal.h"
+#include "hashes/threefish.h"
 
 namespace ward::fc {
 
@@ -247,7 +247,7 @@ class develop_stream : public ranged_stream {
   std::size_t stored_size() const override { return L_; }
 
   bool seal(unsigned char* stored) override {
-    randpool::get_bytes(global_pool, iv_.data(), L_);
+    ward::random_bytes(iv_.data(), L_);
     return dofeistel_named(L_, klen(), iv_.data(), stored, key_.data(), s_, r_iv_, family_) == 1;
   }
 
@@ -291,7 +291,7 @@ class threefish_stream : public ranged_stream {
 
   bool seal(unsigned char* stored) override {
     unsigned char v[128];
-    randpool::get_bytes(global_pool, v, 128);
+    ward::random_bytes(v, 128);
     load_words(v, iv_, 16);
     threefish_encrypt_bytes(&rec_, v, stored);
     wipe(v, sizeof v);
@@ -355,7 +355,7 @@ class chimera_stream : public ranged_stream {
   std::size_t stored_size() const override { return 1024; }
 
   bool seal(unsigned char* stored) override {
-    randpool::get_bytes(global_pool, v_.data(), 1024);
+    ward::random_bytes(v_.data(), 1024);
     return dofeistel_named(1024, klen(), v_.data(), stored, key_.data(), iv_feistel_rounds,
                            light_iv_develop_rounds, wxT("chimera")) == 1 &&
            tf_.open_plain(v_.data());

@@ -26,13 +26,13 @@
 #include "bytmix/bytmix.h"
 #include "common/files.h"
 #include "common/messages.h"
+#include "common/random_source.h"
 #include "common/secure.h"
 #include "common/text_helpers.h"
 #include "common/text_scan.h"
 #include "filecipher/filecipher_internal.h"
 #include "hashes/lonu_mac.h"
 #include "longnumber/longnumber.h"
-#include "randpool/randpool.h"
 
 using namespace ward;
 
@@ -180,7 +180,7 @@ bool write_container(const wxString& path, const longnumber& key, const wxString
   bool ok = encipher_file(path, body, algo, k.data(), k.size(), p) == cipher_status::ok;
   if (ok) {
     unsigned char nonce[nonce_bytes];
-    randpool::get_bytes(global_pool, nonce, nonce_bytes);
+    ward::random_bytes(nonce, nonce_bytes);
     const std::string head = header_start(std::string(algo.utf8_str()), p, nonce, mac_algo);
     longnumber mac(8);
     ok = body_mac(body, 0, k, mac_algo, head, mac);
@@ -436,7 +436,7 @@ bool lock_container_bytes(const std::string& plain, const longnumber& key, const
             encipher_stream(algo, k.data(), k.size(), p, src, sink) == cipher_status::ok;
   if (ok) {
     unsigned char nonce[nonce_bytes];
-    randpool::get_bytes(global_pool, nonce, nonce_bytes);
+    ward::random_bytes(nonce, nonce_bytes);
     const std::string head = header_start(std::string(algo.utf8_str()), p, nonce, mac_algo);
     longnumber mac(8);
     std::wstring hex;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/vector_file.h"
+#include "support/hex.h"
 
 namespace bytmix_test {
 

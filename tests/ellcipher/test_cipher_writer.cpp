@@ -18,7 +18,7 @@
 #include "common/files.h"
 #include "common/messages.h"
 #include "ellcipher_fixture.h"
-#include "support/vector_file.h"
+#include "support/hex.h"
 
 using namespace ellcipher_test;
 using ward::test::scripted_responder;

@@ -18,7 +18,7 @@
 #include "ellkeys/kyprep.h"
 #include "ellkeys_fixture.h"
 #include "support/scripted_responder.h"
-#include "support/vector_file.h"
+#include "support/hex.h"
 
 using namespace ellkeys_test;
 using ward::test::scripted_responder;

@@ -15,6 +15,7 @@
 #include "common/clock.h"
 #include "gnupg/gpg_channel.h"
 #include "gnupg/gpg_process.h"
+#include "support/hex.h"
 
 namespace ward::test {
 
@@ -26,15 +27,8 @@ inline gnupg::gpg_command child(std::initializer_list<const char*> actions) {
 }
 
 inline std::string hex_of_utf8(const wxString& s) {
-  static const char* digits = "0123456789abcdef";
   const wxScopedCharBuffer b = s.utf8_str();
-  std::string h;
-  for (std::size_t i = 0; i < b.length(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(b.data()[i]);
-    h += digits[c >> 4];
-    h += digits[c & 15];
-  }
-  return h;
+  return hex(std::string(b.data(), b.length()));
 }
 
 inline std::vector<std::string> strings(const wxArrayString& a) {

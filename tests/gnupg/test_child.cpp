@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/hex.h"
+
 namespace {
 
 void write_all(int fd, const std::string& s) {
@@ -54,15 +56,7 @@ std::string unescape(const char* p) {
   return s;
 }
 
-std::string hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : s) {
-    h += digits[c >> 4];
-    h += digits[c & 15];
-  }
-  return h;
-}
+using ward::test::hex;
 
 bool starts(const char* a, const char* prefix, const char** rest) {
   const std::size_t n = std::strlen(prefix);

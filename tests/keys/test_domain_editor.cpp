@@ -282,11 +282,8 @@ TEST_F(editor, ExportAtEachFaultPointIsWholeOrAsItWas) {
   c.whole = [&](const std::string& t) { return t == text; };
   c.ui = &said;
   c.done = wxT("wrote domain file named: ");
-  const auto n = ward::test::drive_output(c);
-  EXPECT_GT(n.failed, 2);
-  EXPECT_GT(n.kills, 2);
-  std::printf("domain export: %d fault points (%d failed runs), %d kill points, %d kills, %d "
-              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
+  c.name = "domain export";
+  ward::test::drive_output(c);
 }
 
 TEST_F(editor, ExportIsByteExact) {

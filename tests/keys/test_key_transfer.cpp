@@ -227,11 +227,8 @@ TEST_F(transfer_test, ExportAndImportAtEachFaultPoint) {
   c.whole = [&](const std::string& t) { return t == made; };
   c.ui = &said;
   c.done = wxT("Secret key exported to");
-  const auto n = ward::test::drive_output(c);
-  EXPECT_GT(n.failed, 2);
-  EXPECT_GT(n.kills, 2);
-  std::printf("key export: %d fault points (%d failed runs), %d kill points, %d kills, %d "
-              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
+  c.name = "key export";
+  ward::test::drive_output(c);
 
   write_text(c.target, made);
   int refused = 0;

@@ -135,11 +135,8 @@ TEST_F(pubkey_list_test, ExportAtEachFaultPointIsWholeOrAsItWas) {
   c.whole = [&](const std::string& t) { return t == pell_text(k); };
   c.ui = &said;
   c.done = wxT("Public key exported to");
-  const auto n = ward::test::drive_output(c);
-  EXPECT_GT(n.failed, 2);
-  EXPECT_GT(n.kills, 2);
-  std::printf(".pell export: %d fault points (%d failed runs), %d kill points, %d kills, %d "
-              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
+  c.name = ".pell export";
+  ward::test::drive_output(c);
 }
 
 // One limit for writer and reader: a text value of 300 bytes goes out and

@@ -459,19 +459,16 @@ class checker {
     return u != units_.end() && u->second.program;
   }
 
-  bool may_use(const std::string& user, const std::string& used) {
+  // user may name used when it is itself, a program, or in its set (its
+  // direct uses for includes, all it reaches for links).
+  bool may_name(const std::string& user, const std::string& used, bool reaching) {
     if (user == used) return true;
     if (is_program(used)) return false;
     if (is_program(user)) return true;
-    return allowed(user).count(used) > 0;
+    return (reaching ? reached(user) : allowed(user)).count(used) > 0;
   }
-
-  bool may_link(const std::string& user, const std::string& used) {
-    if (user == used) return true;
-    if (is_program(used)) return false;
-    if (is_program(user)) return true;
-    return reached(user).count(used) > 0;
-  }
+  bool may_use(const std::string& user, const std::string& used) { return may_name(user, used, false); }
+  bool may_link(const std::string& user, const std::string& used) { return may_name(user, used, true); }
 
   void check_includes() {
     static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");

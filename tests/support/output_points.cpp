@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "common/files.h"
@@ -84,6 +85,10 @@ output_counts drive_output(const output_case& c) {
     n.kill_points += k.points;
     n.kills += k.kills;
   }
+  EXPECT_GT(n.failed, 2) << c.name;
+  EXPECT_GT(n.kills, 2) << c.name;
+  std::printf("%s: %d fault points (%d failed runs), %d kill points, %d kills, %d leftovers\n",
+              c.name.c_str(), n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
   return n;
 }
 

@@ -15,6 +15,7 @@
 namespace ward::test {
 
 struct output_case {
+  std::string name;                                    // in the counts' line
   std::string folder;                                  // the target's folder
   std::string target;                                  // the output's path
   std::function<void()> prepare;                       // before each run
@@ -29,7 +30,8 @@ struct output_counts {
   int kill_points = 0, kills = 0, leftovers = 0;
 };
 
-// Drives the case (ADD_FAILURE for every fault found) and gives the counts.
+// Drives the case (ADD_FAILURE for every fault found), expects more than two
+// failed runs and kills, prints the counts and gives them.
 output_counts drive_output(const output_case& c);
 
 }  // namespace ward::test

@@ -231,11 +231,8 @@ TEST_F(HashText, EachPointFailingOrKilledLeavesTheTextWholeOrAsItWas) {
   };
   c.ui = &ui;
   c.done = kDone;
-  const auto n = ward::test::drive_output(c);
-  EXPECT_GT(n.failed, 2);
-  EXPECT_GT(n.kills, 2);
-  std::printf("hash text: %d fault points (%d failed runs), %d kill points, %d kills, %d "
-              "leftovers\n", n.fail_points, n.failed, n.kill_points, n.kills, n.leftovers);
+  c.name = "hash text";
+  ward::test::drive_output(c);
 }
 
 }  // namespace
